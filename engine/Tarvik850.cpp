@@ -1,0 +1,92 @@
+#include "Tarvik850.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "TarvikMath.h"
+
+Tarvik850::Tarvik850(const ProgramRecord* factoryBank, const ParamInfo* table) {
+    scratchCutoff.reset(new float[kMaxSlice]());
+    scratchNoise.reset(new float[kMaxSlice]());
+    mgBuffer.reset(new float[kMaxSlice]());
+    waveBuf1.reset(new int16_t[kWaveLevels * kWaveLength]());
+    waveBuf2.reset(new int16_t[kWaveLevels * kWaveLength]());
+    for (int s = 0; s < chorusStages; ++s)
+        for (int c = 0; c < 2; ++c) chorusLine[s][c].reset(new float[static_cast<size_t>(chorusLineLength)]());
+
+    paramTable = table;
+    if (factoryBank != nullptr) std::memcpy(programs, factoryBank, sizeof(programs));
+    initParameters(kEngineParamCount, programs[0].values);
+    paramValues[64] = 0.5f;  // pitch wheel at rest
+    paramValues[62] = 0.0f;
+
+    polyphony = 16;
+    bendRange = 2;
+    currentProgram = 0;
+
+    // Ready to render from construction, as if the host had set 44100 Hz:
+    // a host that renders before sending a rate gets sound, not garbage.
+    setSampleRate(44100.0);
+    reset();
+    refreshParameters();
+}
+
+Tarvik850::~Tarvik850() = default;
+
+void Tarvik850::setSampleRate(double rate) {
+    buildPitchTables(rate);
+    sampleRate = static_cast<float>(rate);
+    phasePerHz = static_cast<float>(4294967296.0 / rate);
+    onePoleCoefficients(3500.0f, toneA1, toneB0);
+    const double sr = sampleRate;
+    const float w = static_cast<float>(2.0 * rate * tmath::atan(25.0 * 3.141592653589793 / rate));
+    dcBlockA1 = static_cast<float>((w - 2.0 * sr) / (w + 2.0 * sr));
+    dcBlockB0 = static_cast<float>(2.0 * sr / (w + 2.0 * sr));
+    buildCutoffTable();
+}
+
+void Tarvik850::reset() {
+    std::memset(static_cast<void*>(voices), 0, sizeof(voices));
+    for (Voice& v : voices) {
+        v.released = 1;
+        v.releaseOffset = -1;
+    }
+    mgPhase = 0;
+    std::memset(filterState, 0, sizeof(filterState));
+    std::memset(dcBlockState, 0, sizeof(dcBlockState));
+    std::memset(chorusState, 0, sizeof(chorusState));
+    for (int s = 0; s < chorusStages; ++s)
+        for (int c = 0; c < 2; ++c) {
+            std::fill_n(chorusLine[s][c].get(), chorusLineLength, 0.0f);
+            chorusWritePos[s][c] = 0;
+        }
+}
+
+void Tarvik850::setProgram(int32_t index) {
+    if (index < 0 || index >= kNumPrograms) return;
+    currentProgram = index;
+    reset();
+    const ProgramRecord& record = programs[index];
+    for (int32_t i = 0; i < kHostParamCount; ++i) {
+        if (owner != nullptr) {
+            owner->applyParameter(i, record.values[i]);
+        } else {
+            paramValues[static_cast<size_t>(i)] = record.values[i];
+            setParameter(i, record.values[i]);
+        }
+    }
+}
+
+void Tarvik850::setPolyphony(int32_t count) { polyphony = count <= kMaxVoices ? count : kMaxVoices; }
+
+void Tarvik850::render(int32_t count, float* const outputs[2]) {
+    float* left = outputs[0];
+    float* right = outputs[1];
+    while (count > 0) {
+        const int32_t n = std::min<int32_t>(count, kMaxSlice);
+        renderSlice(n, left, right);
+        left += n;
+        right += n;
+        count -= n;
+    }
+}

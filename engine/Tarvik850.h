@@ -1,0 +1,151 @@
+// The sound engine. Single-threaded: no operation may run while render runs;
+// the plug-in shell serialises every call (see plugin/).
+#pragma once
+
+#include "Module.h"
+#include "ParamInfo.h"
+#include "Voice.h"
+
+#include <cstdint>
+#include <memory>
+
+// Whoever owns the engine: program selection applies each value through it,
+// so the owner can store the value and keep its views in step.
+class EngineOwner {
+public:
+    virtual ~EngineOwner() = default;
+    virtual void applyParameter(int32_t index, float value) = 0;
+};
+
+constexpr int kMaxVoices = 20;
+constexpr int kMaxSlice = 32768;           // frames one render call may produce
+constexpr int kEngineParamCount = 65;      // indices 0..64
+constexpr int kWaveLevels = 10;
+constexpr int kWaveLength = 2048;
+constexpr int kPitchTableSize = 18432;     // 12 octaves of 1536 pitch units
+constexpr int kCutoffTableSize = 4096;
+constexpr int kChorusLineCapacity = 50000; // frames: the longest delay at 192 kHz plus the taps
+
+class Tarvik850 : public Module {
+public:
+    // factoryBank: 96 records copied into the engine's bank; paramTable: the
+    // 65 static parameter records (kept by pointer). Both may be null in tests.
+    Tarvik850(const ProgramRecord* factoryBank, const ParamInfo* paramTable);
+    ~Tarvik850() override;
+
+    // Module operations.
+    void setParameter(int32_t index, float value) override;  // parameter mapping
+    void setSampleRate(double rate) override;
+    void reset() override;
+    void setProgram(int32_t index) override;
+    ProgramRecord* getPrograms() override { return programs; }
+    void setPolyphony(int32_t count) override;
+
+    virtual void noteOn(int8_t key, int8_t velocity, int32_t offset);
+    virtual void noteOff(int8_t key, int8_t velocity, int32_t offset);
+
+    void setPitchBend(int32_t units) { pitchBend = static_cast<float>(units); }
+    void allNotesOff() { reset(); }
+
+    // Renders count frames into outputs[0] (left) and outputs[1] (right),
+    // overwriting them. Any count is accepted: above kMaxSlice it is rendered
+    // in pieces, 0 or less does nothing.
+    void render(int32_t count, float* const outputs[2]);
+
+    // --- Internal operations, one block of the signal path per source file ---
+    // Tables.cpp
+    void buildPitchTables(double rate);
+    void buildCutoffTable();
+    void rebuildWaves();
+    void onePoleCoefficients(float frequency, float& a1, float& b0) const;
+    // ParameterMapping.cpp
+    float expMap(float x, float a, float b) const;
+    float envelopeRate(float x, float a, float b) const;
+    // Voices.cpp
+    Voice* claimVoice(int8_t key, int8_t velocity, int32_t offset, int32_t unit);
+    // Render.cpp: one slice of at most kMaxSlice frames
+    void renderSlice(int32_t count, float* left, float* right);
+    // Envelope.cpp: EG3 step for one frame; returns the level after the step.
+    float eg3Step();
+    void eg3Start();
+    // ModulationGenerator.cpp
+    void generateModulation(int32_t count);
+    void restartModulation();
+    // FilterStage.cpp: in place on both channels, left pass then right.
+    void filterStage(int32_t count, float* left, float* right, float filterEnvAmount, float glideIncrement);
+    // Chorus.cpp: in place on both channels.
+    void chorusStage(int32_t count, float* left, float* right, bool active);
+
+    // --- Fields, in the documented order ---
+    const ParamInfo* paramTable = nullptr;
+    float lastVelocityAmp = 0.0f;
+    std::unique_ptr<int16_t[]> waveBuf1, waveBuf2;  // kWaveLevels x kWaveLength each
+    int16_t* waveLevel1[kWaveLevels] = {};
+    int16_t* waveLevel2[kWaveLevels] = {};
+    int32_t chorusPrevDelayInt = 0;
+    std::unique_ptr<float[]> scratchCutoff, scratchNoise;  // kMaxSlice each
+    std::unique_ptr<float[]> mgBuffer;                      // kMaxSlice
+    int32_t currentKey = 60;
+    float volume = 0.0f;
+    float noiseLevel = 0.0f;
+    uint32_t noiseSeed = 0;
+    float lastVelocity = 0.0f;
+    uint32_t mgPhase = 0;
+    int32_t mgDelaySamples = 0;
+    uint32_t mgDelayCount = 0;
+    float mgSlope = 0.0f, mgVelocity = 0.0f, modWheel = 0.0f;
+    float filterState[2][10] = {};  // per channel: x1, x2, y1, y2 used
+    float dcBlockState[2][2] = {};  // per channel: x1, y1
+    int32_t cutoffGlideCount = 0;
+    uint8_t cutoffGlidePending = 0;
+    float filterVelSens = 0.0f;
+    float dcBlockA1 = 0.0f, dcBlockB0 = 0.0f;
+    float pan1 = 0.0f, pan2 = 0.0f;
+    EnvelopeSettings eg1{}, eg2{}, eg3{};
+    int32_t multiTrigger = 0;
+    EgPhase eg3Phase = Rising;
+    uint8_t allReleased = 1;
+    float eg3Rate = 0.0f, eg3Target = 0.0f;
+    int32_t eg3Stage = 0;
+    float eg3Level = 0.0f;
+    float cutoffTarget = 0.5f, cutoffCurrent = 0.5f, cutoffStep = 0.0f;
+    float resonance = 0.5f;
+    float filterEgAmount = 0.0f, filterKeyTrack = 0.0f, filterModWheel = 0.0f;
+    int32_t mix1 = 0, mix2 = 0;
+    float level1 = 0.0f, level2 = 0.0f;
+    int32_t semi1 = 0, semi2 = 0;
+    int32_t fine1 = 0, fine2 = 0;
+    float mgFrequency = 0.0f;
+    float mgToPitch = 0.0f, mgToCutoff = 0.0f;
+    uint8_t footageMask1 = 0, footageMask2 = 0;
+    std::unique_ptr<float[]> chorusLine[4][2];  // only stage 0 exists
+    int32_t chorusWritePos[4][2] = {};
+    float chorusState[4][4] = {};  // per line: toneX1, toneY1
+    int32_t chorusStages = 1;
+    int32_t chorusLineLength = kChorusLineCapacity;
+    uint32_t chorusLfoInc = 0, chorusLfoPhase = 0;
+    float chorusDelayCurrent = -1.0f;
+    float chorusModDepth = 0.0f;
+    float chorusDelay = 0.0f;
+    float chorusDryGain = 0.0f, chorusWetGain = 0.0f;
+    float chorusDryCurrent = 1.0f, chorusWetCurrent = 0.0f;
+    float chorusFeedback = 0.0f;
+    float toneA1 = 0.0f, toneB0 = 0.0f;
+    uint8_t chorusTail = 0;
+    Voice voices[kMaxVoices] = {};
+    float phasePerHz = 0.0f;
+    ProgramRecord programs[kNumPrograms] = {};
+    EngineOwner* owner = nullptr;
+    int32_t keptSettingA = 0, keptSettingB = 0;
+    int32_t dualVoice = 0;
+    int32_t reservedSwitch = 0;
+    int32_t filterInvert = 0;
+
+    // Tables: the rate-independent ones are shared by every engine in the
+    // process and built once; phaseIncTable belongs to this engine.
+    const float* sineTable = nullptr;      // 2049 entries
+    const float* triangleTable = nullptr;  // 2049 entries
+    const float* keyTrackTable = nullptr;  // 144 entries
+    const float* cutoffTable = nullptr;    // 4096 entries, radians per second
+    uint32_t phaseIncTable[kPitchTableSize] = {};
+};

@@ -1,0 +1,42 @@
+// Per-voice record and envelope types.
+#pragma once
+
+#include <cstdint>
+
+// Direction of an envelope; 2 is never used.
+enum EgPhase : uint8_t {
+    Rising = 0,
+    Falling = 1,
+    Releasing = 3,
+};
+
+struct EnvelopeSettings {
+    float rates[4];    // attack, decay, slope; the fourth is never set
+    float targets[4];  // 1.0, breakpoint, sustain; the fourth is never set
+    float releaseRate;
+};
+
+struct Voice {
+    uint32_t phase1, phase2;  // oscillator phases, one cycle = 2^32
+    float amp1, amp2;         // output scale fixed at note start
+    float eg1Level, eg2Level;
+    EgPhase eg1Phase, eg2Phase;
+    float bendIn1;       // previous bend input of the per-voice smoother
+    float bendSmoothed;  // smoothed bend, pitch units
+    uint8_t active;
+    uint8_t released;
+    int32_t startOffset;    // frame of the next render call at which the note starts; -1 none
+    int32_t releaseOffset;  // frame of the next render call at which the release starts; -1 none
+    float eg1Rate, eg1Target;
+    int32_t eg1Stage;
+    float eg2Rate, eg2Target;
+    int32_t eg2Stage;
+    const int16_t* wave1;
+    const int16_t* wave2;
+    int32_t pitch1, pitch2;  // pitch indexes fixed at note start, 0..15359
+    uint8_t key;
+    float filterVelFactor;
+    float velAmp;       // 1.3 x velocity / 128
+    int32_t dualIndex;  // 0 first or only voice of a note, 1 second of a dual pair
+    uint32_t age;       // frames rendered since claimed
+};

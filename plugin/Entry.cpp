@@ -1,0 +1,28 @@
+// The exported entry point: hosts look up VSTPluginMain, older ones main or Main.
+#include "VstXSynth.h"
+
+#include <new>
+
+#if defined(_WIN32)
+#define TARVIK_EXPORT extern "C" __declspec(dllexport)
+#else
+#define TARVIK_EXPORT extern "C" __attribute__((visibility("default")))
+#endif
+
+TARVIK_EXPORT AEffect* VSTCALLBACK VSTPluginMain(audioMasterCallback audioMaster) {
+    if (audioMaster == nullptr) return nullptr;
+    try {
+        if (audioMaster(nullptr, audioMasterVersion, 0, 0, nullptr, 0.0f) == 0) return nullptr;
+        VstXSynth* synth = new (std::nothrow) VstXSynth(audioMaster);
+        return synth != nullptr ? synth->getAeffect() : nullptr;
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+#if !defined(_WIN32)
+// Windows builds export these two names through the .def file.
+TARVIK_EXPORT AEffect* Main(audioMasterCallback audioMaster) { return VSTPluginMain(audioMaster); }
+TARVIK_EXPORT AEffect* main_plugin(audioMasterCallback audioMaster) __asm__("main");
+TARVIK_EXPORT AEffect* main_plugin(audioMasterCallback audioMaster) { return VSTPluginMain(audioMaster); }
+#endif

@@ -1,0 +1,6 @@
+// The factory bank of 96 programs.
+#pragma once
+
+#include "ProgramRecord.h"
+
+const ProgramRecord* factoryBank();
