@@ -1,0 +1,14 @@
+// The two constant wave ROMs: 16 footage sets x 10 band levels x 2048 samples.
+// Sample j of level L of set s is at (s * 10 + L) * 2048 + j. Generated at
+// build time from their recipe (tools/waverom).
+#pragma once
+
+#include <cstdint>
+
+constexpr int kWaveRomSets = 16;
+constexpr int kWaveRomLevels = 10;
+constexpr int kWaveRomLength = 2048;
+constexpr int kWaveRomSamples = kWaveRomSets * kWaveRomLevels * kWaveRomLength;
+
+extern const int16_t waveRomA[kWaveRomSamples];
+extern const int16_t waveRomB[kWaveRomSamples];
