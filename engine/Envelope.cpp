@@ -1,5 +1,37 @@
-// Envelope generators.
+// The global filter envelope EG3: same stage machine as EG1/EG2, but its
+// output is the level after the step and its release is linear.
 #include "Tarvik850.h"
 
-float Tarvik850::eg3Step() { return eg3Level; }
-void Tarvik850::eg3Start() {}
+#include "Envelope.h"
+
+namespace {
+
+EnvelopeState loadEg3(const Tarvik850& e) { return {e.eg3Level, e.eg3Rate, e.eg3Target, e.eg3Stage, e.eg3Phase}; }
+
+void storeEg3(Tarvik850& e, const EnvelopeState& eg) {
+    e.eg3Level = eg.level;
+    e.eg3Rate = eg.rate;
+    e.eg3Target = eg.target;
+    e.eg3Stage = eg.stage;
+    e.eg3Phase = eg.phase;
+}
+
+}  // namespace
+
+// Called by the filter stage once per left-channel frame.
+float Tarvik850::eg3Step() {
+    if (eg3Phase == Releasing) {
+        eg3Level = eg3Level > 0.0f ? eg3Level - eg3.releaseRate : 0.0f;
+        return eg3Level;
+    }
+    EnvelopeState eg = loadEg3(*this);
+    envelopeAdvance(eg, eg3);
+    storeEg3(*this, eg);
+    return eg3Level;
+}
+
+void Tarvik850::eg3Start() {
+    EnvelopeState eg = loadEg3(*this);
+    envelopeStart(eg, eg3);
+    storeEg3(*this, eg);
+}

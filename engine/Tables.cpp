@@ -1,7 +1,95 @@
 // Lookup tables and wave buffers.
 #include "Tarvik850.h"
 
-void Tarvik850::buildPitchTables(double) {}
-void Tarvik850::buildCutoffTable() { rebuildWaves(); }
-void Tarvik850::rebuildWaves() {}
-void Tarvik850::onePoleCoefficients(float, float& a1, float& b0) const { a1 = 0.0f; b0 = 0.0f; }
+#include "Saturate.h"
+#include "TarvikMath.h"
+#include "WaveRom.h"
+
+namespace {
+
+constexpr int kModTableSize = 2049;  // 2048 steps plus a copy of entry 0
+constexpr int kKeyTrackSize = 144;
+
+// Tables that do not depend on the sample rate: built once per process, on
+// first use (thread-safe static initialisation), shared by every engine.
+struct SharedTables {
+    float sine[kModTableSize];
+    float triangle[kModTableSize];
+    float keyTrack[kKeyTrackSize];
+    float cutoff[kCutoffTableSize];  // radians per second
+
+    SharedTables() {
+        for (int i = 0; i < kModTableSize; ++i) {
+            sine[i] = static_cast<float>(0.999 * tmath::sin(2.0 * tmath::kPi * i / 2048.0));
+            triangle[i] = static_cast<float>(i < 1024 ? i / 1024.0 : (2048 - i) / 1024.0);
+        }
+        sine[kModTableSize - 1] = sine[0];  // sin(2 pi) is not exactly 0
+        for (int k = 0; k < kKeyTrackSize; ++k) keyTrack[k] = static_cast<float>(tmath::pow(2.0, (k - 60) / 12.0));
+        for (int i = 0; i < kCutoffTableSize; ++i) {
+            const double hz = 31000.0 * tmath::exp(-2.0 * 4.3 * i / 4096.0);
+            cutoff[i] = static_cast<float>(2.0 * tmath::kPi * hz);
+        }
+    }
+};
+
+const SharedTables& sharedTables() {
+    static const SharedTables tables;
+    return tables;
+}
+
+// Low 32 bits of the phase step, truncated through 64 bits.
+uint32_t phaseStep(double step) { return static_cast<uint32_t>(sat::trunc<int64_t>(step)); }
+
+void mixWaves(int16_t* buffer, int16_t* levels[kWaveLevels], uint8_t mask, int32_t mix) {
+    const int32_t weightA = 128 - mix;
+    for (int level = 0; level < kWaveLevels; ++level) {
+        const int32_t romOffset = (mask * kWaveRomLevels + level) * kWaveRomLength;
+        int16_t* out = buffer + level * kWaveLength;
+        for (int j = 0; j < kWaveLength; ++j) {
+            const int32_t a = waveRomA[romOffset + j];
+            const int32_t b = waveRomB[romOffset + j];
+            out[j] = static_cast<int16_t>((a * weightA + b * mix) / 128);
+        }
+        levels[level] = out;
+    }
+}
+
+}  // namespace
+
+void Tarvik850::buildPitchTables(double rate) {
+    const SharedTables& shared = sharedTables();
+    sineTable = shared.sine;
+    triangleTable = shared.triangle;
+    keyTrackTable = shared.keyTrack;
+
+    const double base = 523.251 * tmath::pow(0.5, 6.0);  // MIDI note 0, Hz
+    const double perHz = 4294967296.0 / rate;
+    for (int k = 0; k < 1536; ++k) {
+        const double hz = tmath::pow(2.0, k / 1536.0) * base;
+        phaseIncTable[k] = phaseStep(hz * perHz);
+        double octave = 1.0;
+        for (int o = 1; o < 12; ++o) {
+            octave *= 2.0;
+            phaseIncTable[1536 * o + k] = phaseStep(hz * octave * perHz);
+        }
+    }
+}
+
+void Tarvik850::buildCutoffTable() {
+    rebuildWaves();
+    cutoffTable = sharedTables().cutoff;
+}
+
+// Mix weights are 0..128 (the mapping keeps them there), so the integer mix
+// stays within int16.
+void Tarvik850::rebuildWaves() {
+    mixWaves(waveBuf1.get(), waveLevel1, footageMask1 & 15, mix1);
+    mixWaves(waveBuf2.get(), waveLevel2, footageMask2 & 15, mix2);
+}
+
+void Tarvik850::onePoleCoefficients(float frequency, float& a1, float& b0) const {
+    const double twiceRate = 2.0 * sampleRate;
+    const float w = static_cast<float>(twiceRate * tmath::atan(tmath::kPi * frequency / sampleRate));
+    a1 = static_cast<float>((w - twiceRate) / (w + twiceRate));
+    b0 = static_cast<float>(w / (w + twiceRate));
+}

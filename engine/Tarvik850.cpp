@@ -34,12 +34,13 @@ Tarvik850::Tarvik850(const ProgramRecord* factoryBank, const ParamInfo* table) {
 Tarvik850::~Tarvik850() = default;
 
 void Tarvik850::setSampleRate(double rate) {
+    if (!(rate > 0.0 && rate <= 1.0e7)) return;  // not an audio rate (or NaN): keep the current one
     buildPitchTables(rate);
     sampleRate = static_cast<float>(rate);
     phasePerHz = static_cast<float>(4294967296.0 / rate);
     onePoleCoefficients(3500.0f, toneA1, toneB0);
     const double sr = sampleRate;
-    const float w = static_cast<float>(2.0 * rate * tmath::atan(25.0 * 3.141592653589793 / rate));
+    const float w = static_cast<float>(2.0 * rate * tmath::atan(25.0 * tmath::kPi / rate));
     dcBlockA1 = static_cast<float>((w - 2.0 * sr) / (w + 2.0 * sr));
     dcBlockB0 = static_cast<float>(2.0 * sr / (w + 2.0 * sr));
     buildCutoffTable();
@@ -50,6 +51,14 @@ void Tarvik850::reset() {
     for (Voice& v : voices) {
         v.released = 1;
         v.releaseOffset = -1;
+        // As an ended voice stands, reading a real band: a voice claimed for
+        // a later frame of a slice stays silent until that frame, instead of
+        // reading a null band or running its envelopes from zeroed settings
+        // (which would make it start at a jump).
+        v.eg1Phase = Releasing;
+        v.eg2Phase = Releasing;
+        v.wave1 = waveLevel1[0];
+        v.wave2 = waveLevel2[0];
     }
     mgPhase = 0;
     std::memset(filterState, 0, sizeof(filterState));
@@ -77,7 +86,7 @@ void Tarvik850::setProgram(int32_t index) {
     }
 }
 
-void Tarvik850::setPolyphony(int32_t count) { polyphony = count <= kMaxVoices ? count : kMaxVoices; }
+void Tarvik850::setPolyphony(int32_t count) { polyphony = std::clamp<int32_t>(count, 0, kMaxVoices); }
 
 void Tarvik850::render(int32_t count, float* const outputs[2]) {
     float* left = outputs[0];

@@ -7,6 +7,8 @@
 
 namespace tmath {
 
+constexpr double kPi = 3.141592653589793;
+
 inline double sin(double x) { return std::sin(x); }
 inline double cos(double x) { return std::cos(x); }
 inline double exp(double x) { return std::exp(x); }

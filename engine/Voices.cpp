@@ -1,6 +1,60 @@
-// Voice allocation and note events.
+// Voice allocation and note events. Called between render calls only.
 #include "Tarvik850.h"
 
-void Tarvik850::noteOn(int8_t, int8_t, int32_t) {}
-void Tarvik850::noteOff(int8_t, int8_t, int32_t) {}
-Voice* Tarvik850::claimVoice(int8_t, int8_t, int32_t, int32_t) { return &voices[0]; }
+#include <algorithm>
+
+namespace {
+
+// Offsets are frames of the next render call; a negative one would never be
+// reached and would lose its event.
+int32_t eventFrame(int32_t offset) { return std::max<int32_t>(offset, 0); }
+
+}  // namespace
+
+void Tarvik850::noteOn(int8_t key, int8_t velocity, int32_t offset) {
+    const float v = static_cast<float>(velocity) / 128.0f;
+    offset = eventFrame(offset);
+    claimVoice(key, velocity, offset, 1);
+    if (dualVoice != 0) claimVoice(key, velocity, offset, 2);
+    lastVelocity = v;
+    lastVelocityAmp = static_cast<float>(1.3 * v);
+}
+
+void Tarvik850::noteOff(int8_t key, int8_t, int32_t offset) {
+    offset = eventFrame(offset);
+    const int32_t count = std::clamp(polyphony, 0, kMaxVoices);
+    for (int32_t i = 0; i < count; ++i) {
+        Voice& voice = voices[i];
+        if (voice.active != 0 && voice.key == static_cast<uint8_t>(key)) voice.releaseOffset = offset;
+    }
+}
+
+Voice* Tarvik850::claimVoice(int8_t key, int8_t velocity, int32_t offset, int32_t unit) {
+    const int32_t count = std::clamp(polyphony, 0, kMaxVoices);
+    Voice* chosen = nullptr;
+    for (int32_t i = 0; i < count && chosen == nullptr; ++i)
+        if (voices[i].active == 0) chosen = &voices[i];
+    // Oldest releasing voice, then oldest of all; ties go to the highest index.
+    for (int pass = 0; pass < 2 && chosen == nullptr; ++pass) {
+        for (int32_t i = 0; i < count; ++i) {
+            Voice& voice = voices[i];
+            if (pass == 0 && voice.released == 0) continue;
+            if (chosen == nullptr || voice.age >= chosen->age) chosen = &voice;
+        }
+    }
+    if (chosen == nullptr) chosen = &voices[0];
+
+    const float v = static_cast<float>(velocity) / 128.0f;
+    const double s = filterVelSens;
+    chosen->dualIndex = unit - 1;
+    chosen->key = static_cast<uint8_t>(key);
+    chosen->active = 1;
+    chosen->startOffset = offset;
+    // A release still pending for the note this voice played belongs to that
+    // note; left in place it would end the new note after one render call.
+    chosen->releaseOffset = -1;
+    chosen->age = 0;
+    chosen->filterVelFactor = static_cast<float>(v * s + 1.0 - s);
+    chosen->velAmp = static_cast<float>(1.3 * v);
+    return chosen;
+}

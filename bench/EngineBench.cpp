@@ -1,0 +1,72 @@
+// Render cost of the engine: per frame and per voice-frame at 44100 Hz.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+#include "FactoryBank.h"
+#include "Tarvik850.h"
+
+namespace {
+
+constexpr double kRate = 44100.0;
+
+// A program-0 engine holding `voices` notes, filter and chorus running.
+std::unique_ptr<Tarvik850> makePlayingEngine(int voices) {
+    auto engine = std::make_unique<Tarvik850>(factoryBank(), nullptr);
+    engine->setSampleRate(kRate);
+    engine->reset();
+    engine->refreshParameters();
+    engine->setPolyphony(20);
+    engine->setParameter(42, 0.0f);  // Dual Voice off: one record per note
+    for (int i = 0; i < voices; ++i) engine->noteOn(static_cast<int8_t>(40 + i), 100, 0);
+    return engine;
+}
+
+void BM_Render(benchmark::State& state) {
+    const int voices = static_cast<int>(state.range(0));
+    const int block = static_cast<int>(state.range(1));
+    auto engine = makePlayingEngine(voices);
+    std::vector<float> left(static_cast<size_t>(block)), right(static_cast<size_t>(block));
+    float* outputs[2] = {left.data(), right.data()};
+    engine->render(block, outputs);  // start the notes
+    for (auto _ : state) {
+        engine->render(block, outputs);
+        benchmark::DoNotOptimize(left.data());
+        benchmark::ClobberMemory();
+    }
+    const double frames = static_cast<double>(state.iterations()) * block;
+    state.counters["ns/frame"] =
+        benchmark::Counter(frames, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns/voice-frame"] =
+        benchmark::Counter(frames * voices, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_Render)
+    ->ArgNames({"voices", "block"})
+    ->ArgsProduct({{1, 8, 16, 20}, {64, 256, 1024}})
+    ->Unit(benchmark::kMicrosecond);
+
+// A ROM mix change rebuilds both oscillators' wave buffers.
+void BM_RomMixChange(benchmark::State& state) {
+    Tarvik850 engine(factoryBank(), nullptr);
+    float x = 0.0f;
+    for (auto _ : state) {
+        engine.setParameter(2, x);
+        x = x > 0.5f ? 0.0f : 0.7f;
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_RomMixChange)->Unit(benchmark::kMicrosecond);
+
+void BM_CreateAndSetRate(benchmark::State& state) {
+    for (auto _ : state) {
+        auto engine = std::make_unique<Tarvik850>(factoryBank(), nullptr);
+        engine->setSampleRate(48000.0);
+        engine->reset();
+        engine->refreshParameters();
+        benchmark::DoNotOptimize(engine.get());
+    }
+}
+BENCHMARK(BM_CreateAndSetRate)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,73 @@
+// The envelope stage machine shared by EG1, EG2 (per voice) and EG3 (global).
+// Levels are 0..1, rates are level change per frame. Audio thread only.
+#pragma once
+
+#include "TarvikMath.h"
+#include "Voice.h"
+
+struct EnvelopeState {
+    float level;
+    float rate;    // of the current stage
+    float target;  // ends the current stage; +-1000 in Sustain
+    int32_t stage; // 0 Attack, 1 Decay, 2 Slope, 3 Sustain
+    EgPhase phase;
+};
+
+constexpr int32_t kSustainStage = 3;
+
+// Attack from wherever the level stands, so a retriggered note does not click.
+inline void envelopeStart(EnvelopeState& eg, const EnvelopeSettings& settings) {
+    eg.stage = 0;
+    eg.rate = settings.rates[0];
+    eg.target = settings.targets[0];
+    eg.phase = eg.target > eg.level ? Rising : Falling;
+}
+
+// One frame of Rising or Falling. The crossing frame keeps its overshoot.
+inline void envelopeAdvance(EnvelopeState& eg, const EnvelopeSettings& settings) {
+    bool stageEnds;
+    if (eg.phase == Rising) {
+        eg.level += eg.rate;
+        stageEnds = eg.level >= eg.target;
+    } else {
+        eg.level -= eg.rate;
+        stageEnds = eg.level <= eg.target;
+    }
+    // Sustain never ends; the check also keeps a non-finite level from
+    // walking the stage past the settings.
+    if (!stageEnds || eg.stage >= kSustainStage) return;
+    eg.stage += 1;
+    if (eg.stage == kSustainStage) {
+        eg.rate = 0.0f;
+        eg.target = eg.phase == Rising ? 1000.0f : -1000.0f;
+        return;
+    }
+    eg.rate = settings.rates[eg.stage];
+    eg.target = settings.targets[eg.stage];
+    if (eg.phase == Rising && eg.target < eg.level) eg.phase = Falling;
+    else if (eg.phase == Falling && eg.target > eg.level) eg.phase = Rising;
+}
+
+// EG1/EG2: the gain for this frame. In release the level holds the square
+// root of the gain, so the gain falls along a parabola.
+inline float amplitudeEnvelopeStep(EnvelopeState& eg, const EnvelopeSettings& settings) {
+    if (eg.phase != Releasing) {
+        const float gain = eg.level;
+        envelopeAdvance(eg, settings);
+        return gain;
+    }
+    if (eg.level > 0.0f) {
+        eg.level -= settings.releaseRate;
+        return eg.level * eg.level;
+    }
+    eg.level = 0.0f;
+    return 0.0f;
+}
+
+// EG1/EG2 enter release with the gain unchanged. A second note-off for a
+// releasing voice leaves it alone: its level already holds a square root.
+inline void amplitudeEnvelopeRelease(EnvelopeState& eg) {
+    if (eg.phase == Releasing) return;
+    eg.phase = Releasing;
+    eg.level = eg.level > 0.0f ? tmath::sqrtf(eg.level) : 0.0f;
+}

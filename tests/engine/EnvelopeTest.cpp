@@ -1,0 +1,261 @@
+// Envelope generators: the stage machine, the square-law release of EG1/EG2,
+// EG3's linear release and triggering, and envelope timing in rendered audio.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include "EngineFixture.h"
+#include "Envelope.h"
+#include "Tarvik850.h"
+
+namespace {
+
+using harness::render;
+using harness::set;
+
+// Settings as the mapping makes them at 44100 Hz: Atk, Dec, BP, Slp, Sus, Rel.
+EnvelopeSettings settingsFor(float atk, float dec, float bp, float slp, float sus, float rel) {
+    Tarvik850 engine(nullptr, nullptr);
+    engine.setSampleRate(44100.0);
+    const float values[6] = {atk, dec, bp, slp, sus, rel};
+    for (int i = 0; i < 6; ++i) engine.setParameter(harness::kEg1Atk + i, values[i]);
+    return engine.eg1;
+}
+
+EnvelopeState fresh(float level = 0.0f) { return {level, 0.0f, 0.0f, 0, Rising}; }
+
+// Steps until the stage changes; returns the frames taken.
+int runStage(EnvelopeState& eg, const EnvelopeSettings& s) {
+    const int32_t stage = eg.stage;
+    int frames = 0;
+    while (eg.stage == stage && frames < 10000000) {
+        amplitudeEnvelopeStep(eg, s);
+        ++frames;
+    }
+    return frames;
+}
+
+TEST(EnvelopeStages, ShortestAttackOvershootsByLessThanOneRate) {
+    const EnvelopeSettings s = settingsFor(0.0f, 0.5f, 0.5f, 0.5f, 0.5f, 0.0f);
+    EXPECT_EQ(s.rates[0], static_cast<float>(1.0 / (0.002 * 44100.0)));
+    EnvelopeState eg = fresh();
+    envelopeStart(eg, s);
+    EXPECT_EQ(eg.phase, Rising);
+    EXPECT_EQ(runStage(eg, s), 89);  // 88.2 frames of 2 ms, rounded up
+    EXPECT_GE(eg.level, 1.0f);
+    EXPECT_LT(eg.level, 1.0f + s.rates[0]);
+    EXPECT_EQ(eg.phase, Falling);  // toward the breakpoint
+}
+
+TEST(EnvelopeStages, DirectionFollowsEachTarget) {
+    struct {
+        const char* what;
+        float bp, sus;
+        EgPhase decay, slope, sustain;
+    } cases[] = {
+        {"sustain above breakpoint: slope rises", 0.3f, 0.6f, Falling, Rising, Rising},
+        {"sustain below breakpoint", 0.6f, 0.3f, Falling, Falling, Falling},
+        {"sustain equal: slope makes up the decay overshoot", 0.5f, 0.5f, Falling, Rising, Rising},
+    };
+    for (const auto& c : cases) {
+        const EnvelopeSettings s = settingsFor(0.0f, 0.1f, c.bp, 0.1f, c.sus, 0.0f);
+        EnvelopeState eg = fresh();
+        envelopeStart(eg, s);
+        runStage(eg, s);
+        EXPECT_EQ(eg.phase, c.decay) << c.what;
+        runStage(eg, s);
+        EXPECT_EQ(eg.stage, 2) << c.what;
+        EXPECT_EQ(eg.phase, c.slope) << c.what;
+        EXPECT_NEAR(eg.level, c.bp, s.rates[1]) << c.what;
+        runStage(eg, s);
+        EXPECT_EQ(eg.stage, kSustainStage) << c.what;
+        EXPECT_EQ(eg.phase, c.sustain) << c.what;
+        const float held = eg.level;
+        for (int i = 0; i < 1000; ++i) amplitudeEnvelopeStep(eg, s);
+        EXPECT_EQ(eg.level, held) << c.what;
+        EXPECT_NEAR(held, c.sus, s.rates[2]) << c.what;
+    }
+}
+
+TEST(EnvelopeStages, SustainHoldsEvenWhenTheLevelIsNotFinite) {
+    const EnvelopeSettings s = settingsFor(0.0f, 0.0f, 0.5f, 0.0f, 0.5f, 0.0f);
+    EnvelopeState eg{INFINITY, 0.0f, 1000.0f, kSustainStage, Rising};
+    for (int i = 0; i < 10; ++i) amplitudeEnvelopeStep(eg, s);
+    EXPECT_EQ(eg.stage, kSustainStage);
+}
+
+TEST(EnvelopeRelease, GainFallsAlongAParabola) {
+    EnvelopeSettings s = settingsFor(0.0f, 0.0f, 1.0f, 0.0f, 1.0f, 0.3f);
+    const float rate = s.releaseRate;
+    EnvelopeState eg = fresh(0.64f);  // gain 0.64 at the release frame
+    eg.phase = Falling;
+    amplitudeEnvelopeRelease(eg);
+    EXPECT_EQ(eg.level, 0.8f);
+    const int zeroAt = static_cast<int>(std::ceil(0.8 / rate));
+    for (int n = 1; n < zeroAt; ++n) {
+        const float gain = amplitudeEnvelopeStep(eg, s);
+        ASSERT_NEAR(gain, std::pow(0.8 - n * static_cast<double>(rate), 2.0), 1e-5) << n;
+    }
+    amplitudeEnvelopeStep(eg, s);  // the frame that crosses 0
+    EXPECT_LE(eg.level, 0.0f);
+    EXPECT_EQ(amplitudeEnvelopeStep(eg, s), 0.0f);
+    EXPECT_EQ(eg.level, 0.0f);
+}
+
+// Mended: a second release keeps the level; a second square root would
+// raise the gain in mid-release.
+TEST(EnvelopeRelease, ReleasingTwiceChangesNothing) {
+    EnvelopeState eg = fresh(0.25f);
+    amplitudeEnvelopeRelease(eg);
+    EXPECT_EQ(eg.level, 0.5f);
+    amplitudeEnvelopeRelease(eg);
+    EXPECT_EQ(eg.level, 0.5f);
+    EnvelopeState negative = fresh(-0.001f);
+    amplitudeEnvelopeRelease(negative);
+    EXPECT_EQ(negative.level, 0.0f);
+}
+
+TEST(EnvelopeRelease, RetriggerAttacksFromTheHeldSquareRoot) {
+    const EnvelopeSettings s = settingsFor(0.0f, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f);
+    EnvelopeState eg = fresh(0.25f);
+    amplitudeEnvelopeRelease(eg);
+    envelopeStart(eg, s);
+    EXPECT_EQ(eg.level, 0.5f);
+    EXPECT_EQ(eg.phase, Rising);
+    EXPECT_EQ(amplitudeEnvelopeStep(eg, s), 0.5f);
+}
+
+struct EnvelopeRender : EngineTest {
+    // Normalised value for a stage time in ms, inverse of expMap(x, 2, top).
+    static float timeValue(double ms, double top) { return static_cast<float>(std::log(ms / 2.0) / std::log(top / 2.0)); }
+};
+
+TEST_F(EnvelopeRender, AttackAndReleaseTimesMatchTheSettings) {
+    set(engine, harness::kEg1Atk, timeValue(100.0, 14000.0));
+    set(engine, harness::kEg1Rel, timeValue(200.0, 9500.0));
+    engine.noteOn(69, 100, 0);
+    const harness::Stereo held = render(engine, 22050);
+    engine.noteOff(69, 0, 0);
+    const harness::Stereo released = render(engine, 22050);
+
+    const size_t window = 101;  // one period of the tone, frames
+    const audio::Signal attack = audio::peakEnvelope(held.left, window);
+    const double full = attack.back();
+    const double ms = 1000.0 * window / 44100.0;
+    // Linear rise: 90 % of full level after 90 ms.
+    const double t90 = ms * audio::firstIndexAtOrAbove(attack, 0.9 * full);
+    EXPECT_NEAR(t90, 90.0, 2.5);
+    // Square-law fall from full level: a quarter of the gain at half the
+    // release time, nothing left at the full time.
+    const audio::Signal release = audio::peakEnvelope(released.left, window);
+    EXPECT_NEAR(ms * audio::firstIndexAtOrBelow(release, 0.25 * full), 100.0, 2.5);
+    EXPECT_NEAR(ms * audio::firstIndexAtOrBelow(release, 0.01 * full), 180.0, 2.5);  // (1 - 0.9)^2
+    EXPECT_EQ(engine.voices[0].active, 0);
+    EXPECT_EQ(engine.voices[0].eg1Level, 0.0f);
+    RecordProperty("attack_t90_ms", std::to_string(t90));
+}
+
+TEST_F(EnvelopeRender, NoteOffDuringAttackFallsFromTheCurrentGain) {
+    set(engine, harness::kEg1Atk, timeValue(1000.0, 14000.0));
+    set(engine, harness::kEg2Atk, timeValue(1000.0, 14000.0));
+    engine.noteOn(60, 100, 0);
+    render(engine, 11025);  // a quarter of the attack
+    const float gain = engine.voices[0].eg1Level;
+    EXPECT_NEAR(gain, 0.25f, 0.01f);
+    engine.noteOff(60, 0, 0);
+    render(engine, 1);
+    EXPECT_NEAR(engine.voices[0].eg1Level, std::sqrt(gain), 0.01f);
+    const int frames = static_cast<int>(std::ceil(std::sqrt(gain) / engine.eg1.releaseRate)) + 2;
+    render(engine, frames);
+    EXPECT_EQ(engine.voices[0].active, 0);
+}
+
+TEST_F(EnvelopeRender, ReleaseRateChangeActsAtOnce) {
+    set(engine, harness::kEg1Rel, timeValue(2000.0, 9500.0));
+    set(engine, harness::kEg2Rel, timeValue(2000.0, 9500.0));
+    engine.noteOn(60, 100, 0);
+    render(engine, 512);
+    engine.noteOff(60, 0, 0);
+    render(engine, 512);
+    const float before = engine.voices[0].eg1Level;
+    set(engine, harness::kEg1Rel, timeValue(100.0, 9500.0));
+    render(engine, 100);
+    EXPECT_NEAR(before - engine.voices[0].eg1Level, 100 * engine.eg1.releaseRate, 1e-4);
+}
+
+// Mended: a note-off for a voice already releasing leaves its fall alone.
+TEST_F(EnvelopeRender, SecondNoteOffDoesNotRaiseTheGain) {
+    auto other = std::make_unique<Tarvik850>(nullptr, nullptr);
+    harness::prepare(*other);
+    for (Tarvik850* e : {&engine, other.get()}) {
+        set(*e, harness::kEg1Rel, timeValue(500.0, 9500.0));
+        e->noteOn(60, 100, 0);
+        render(*e, 1024);
+        e->noteOff(60, 0, 0);
+        render(*e, 2048);
+    }
+    engine.noteOff(60, 0, 0);
+    const harness::Stereo twice = render(engine, 8192);
+    const harness::Stereo once = render(*other, 8192);
+    EXPECT_EQ(twice.left, once.left);
+}
+
+TEST_F(EnvelopeRender, Eg3ReleaseIsLinear) {
+    set(engine, harness::kEg3Rel, 0.3f);
+    engine.eg3Level = 0.5f;
+    engine.eg3Phase = Releasing;
+    float level = 0.5f;
+    for (int i = 0; i < 50; ++i) {
+        level -= engine.eg3.releaseRate;
+        ASSERT_EQ(engine.eg3Step(), level);
+    }
+    engine.eg3Level = -0.0001f;
+    EXPECT_EQ(engine.eg3Step(), 0.0f);
+}
+
+TEST_F(EnvelopeRender, Eg3OutputIsTheLevelAfterTheStep) {
+    engine.eg3Level = 0.0f;
+    engine.eg3Start();
+    EXPECT_EQ(engine.eg3Phase, Rising);
+    EXPECT_EQ(engine.eg3Step(), engine.eg3.rates[0]);
+}
+
+// EG3 in the middle of its decay when a second note arrives over a held one.
+TEST_F(EnvelopeRender, TriggerSwitchDecidesWhetherEg3Restarts) {
+    for (float trigger : {0.0f, 1.0f}) {
+        engine.reset();
+        engine.eg3Level = 0.0f;
+        engine.eg3Phase = Releasing;
+        set(engine, harness::kTrigger, trigger);
+        engine.noteOn(60, 100, 0);
+        render(engine, 64);
+        EXPECT_EQ(engine.eg3Stage, 0) << "first note triggers";
+        engine.eg3Stage = 1;
+        engine.eg3Phase = Falling;
+        engine.eg3Level = 0.9f;
+        engine.eg3Rate = 1e-7f;
+        engine.eg3Target = 0.5f;
+        engine.noteOn(64, 100, 0);
+        render(engine, 1);
+        EXPECT_EQ(engine.eg3Stage, trigger > 0.0f ? 0 : 1) << trigger;
+        EXPECT_EQ(engine.eg3Phase, trigger > 0.0f ? Rising : Falling) << trigger;
+    }
+}
+
+TEST_F(EnvelopeRender, Eg3ReleasesOnceEveryVoiceIsReleased) {
+    engine.noteOn(60, 100, 0);
+    engine.noteOn(64, 100, 0);
+    render(engine, 256);
+    engine.noteOff(60, 0, 0);
+    render(engine, 256);
+    render(engine, 256);
+    EXPECT_NE(engine.eg3Phase, Releasing);
+    engine.noteOff(64, 0, 0);
+    render(engine, 256);  // released on its first frame
+    render(engine, 1);    // the next slice begins with every voice released
+    EXPECT_EQ(engine.eg3Phase, Releasing);
+    EXPECT_EQ(engine.allReleased, 1);
+}
+
+}  // namespace

@@ -1,0 +1,85 @@
+// Drives a Tarvik850 through its public operations: a plain patch, note
+// events and rendering into whole signals.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "AudioAnalysis.h"
+#include "Tarvik850.h"
+
+namespace harness {
+
+// Parameter indices the engine tests use by name.
+enum Param : int32_t {
+    kOsc1Semi = 0, kOsc1Fine = 1, kOsc1Mix = 2, kOsc1Lvl = 3,
+    kOsc2Lvl = 7,
+    kEg1Atk = 8, kEg1Dec = 9, kEg1Bp = 10, kEg1Slp = 11, kEg1Sus = 12, kEg1Rel = 13,
+    kEg2Atk = 14, kEg2Bp = 16, kEg2Sus = 18, kEg2Rel = 19,
+    kFltFrq = 20, kFltRes = 21, kFltEg = 24,
+    kEg3Atk = 26, kEg3Bp = 28, kEg3Sus = 30, kEg3Rel = 31,
+    kOsc1Foot2 = 32, kOsc1Foot16 = 35, kOsc2Foot2 = 36, kOsc2Foot16 = 39,
+    kTrigger = 40, kDualVoice = 42, kNoise = 44, kChorus = 45, kChDly = 46, kVolume = 47,
+    kModDco = 51, kModVcf = 52, kPanOsc1 = 55, kPanOsc2 = 56, kChFbk = 57, kChMod = 58,
+};
+
+// Stores the value and maps it, as the plug-in does.
+inline void set(Tarvik850& e, int32_t index, float x) {
+    e.paramValues[static_cast<size_t>(index)] = x;
+    e.setParameter(index, x);
+}
+
+// Oscillator 1 alone with only its 2' square, level 1; EG1 and EG2 at the
+// shortest attack, held at full level, shortest release; filter wide open
+// with no envelope, noise, modulation or chorus. Volume 0.5 makes the
+// voice gain 4 x 0.25 = 1. The result holds with any filter and chorus
+// stage, since both are neutral at these settings.
+inline void plainPatch(Tarvik850& e) {
+    for (int32_t i = 0; i < kHostParamCount; ++i) set(e, i, 0.0f);
+    set(e, kOsc1Semi, 0.5f);
+    set(e, kOsc1Fine, 0.5f);
+    set(e, kOsc1Lvl, 1.0f);
+    set(e, kOsc1Foot2, 1.0f);
+    set(e, 4, 0.5f);  // Osc2-Semi
+    set(e, 5, 0.5f);  // Osc2-Fine
+    for (int32_t eg : {kEg1Atk, kEg2Atk, kEg3Atk}) {
+        set(e, eg + 2, 1.0f);  // breakpoint
+        set(e, eg + 4, 1.0f);  // sustain
+    }
+    set(e, kFltFrq, 1.0f);
+    set(e, kPanOsc1, 0.5f);
+    set(e, kPanOsc2, 0.5f);
+    set(e, kVolume, 0.5f);
+}
+
+// An engine at `rate` with the plain patch, as the host would set it up.
+inline void prepare(Tarvik850& e, double rate = 44100.0) {
+    e.setSampleRate(rate);
+    e.reset();
+    e.refreshParameters();
+    plainPatch(e);
+}
+
+struct Stereo {
+    audio::Signal left, right;
+};
+
+// Renders `frames` frames in calls of at most `block` frames.
+inline Stereo render(Tarvik850& e, int32_t frames, int32_t block = 256) {
+    Stereo out{audio::Signal(static_cast<size_t>(frames)), audio::Signal(static_cast<size_t>(frames))};
+    for (int32_t done = 0; done < frames;) {
+        const int32_t n = std::min(block, frames - done);
+        float* outputs[2] = {out.left.data() + done, out.right.data() + done};
+        e.render(n, outputs);
+        done += n;
+    }
+    return out;
+}
+
+inline void append(Stereo& to, const Stereo& more) {
+    to.left.insert(to.left.end(), more.left.begin(), more.left.end());
+    to.right.insert(to.right.end(), more.right.begin(), more.right.end());
+}
+
+}  // namespace harness
