@@ -1,7 +1,42 @@
-// Modulation generator.
+// Modulation generator: one global delayed sine, written per slice into
+// mgBuffer for the oscillators (vibrato) and the filter stage (cutoff).
+// Audio thread only.
 #include "Tarvik850.h"
 
 #include <algorithm>
 
-void Tarvik850::generateModulation(int32_t count) { std::fill_n(mgBuffer.get(), count, 0.0f); }
-void Tarvik850::restartModulation() {}
+void Tarvik850::generateModulation(int32_t count) {
+    // Low 32 bits of the truncated 64-bit product: wraps like the phase.
+    const uint32_t inc =
+        static_cast<uint32_t>(static_cast<int64_t>(static_cast<double>(phasePerHz) * mgFrequency));
+    // Depth from the wheel (Mod-Vel) and from the latest note's velocity (Mod-Slope).
+    const float wheelDepth =
+        static_cast<float>(static_cast<double>(modWheel) * mgVelocity + 1.0 - mgVelocity);
+    const float velocityDepth =
+        static_cast<float>(static_cast<double>(mgSlope) * lastVelocity + 1.0 - mgSlope);
+
+    float* out = mgBuffer.get();
+    int32_t first = 0;
+    if (mgDelayCount != 0) {
+        std::fill_n(out, count, 0.0f);
+        const uint32_t frames = static_cast<uint32_t>(count);
+        if (mgDelayCount >= frames) {
+            mgDelayCount -= frames;  // the phase stands still during the delay
+            return;
+        }
+        first = static_cast<int32_t>(mgDelayCount);
+        mgDelayCount = 0;
+    }
+    uint32_t phase = mgPhase;
+    for (int32_t j = first; j < count; ++j) {
+        out[j] = static_cast<float>(static_cast<double>(sineTable[phase >> 21]) * wheelDepth * velocityDepth);
+        phase += inc;
+    }
+    mgPhase = phase;
+}
+
+// Called after the slice's buffer was generated, so it shapes the next slice.
+void Tarvik850::restartModulation() {
+    mgPhase = 0;
+    mgDelayCount = static_cast<uint32_t>(mgDelaySamples);
+}

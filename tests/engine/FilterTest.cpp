@@ -1,0 +1,284 @@
+// Filter stage: cutoff control, key tracking, noise, DC blocker, stability.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "EngineHarness.h"
+#include "Tarvik850.h"
+
+namespace {
+
+using harness::render;
+
+// One engine with every cutoff modulation off, EG3 closed and a neutral Q.
+struct FilterFixture : ::testing::Test {
+    Tarvik850 engine{nullptr, nullptr};
+
+    void SetUp() override { neutral(44100.0); }
+
+    void neutral(double rate) {
+        engine.setSampleRate(rate);
+        engine.reset();
+        engine.cutoffCurrent = engine.cutoffTarget = 0.5f;
+        engine.filterKeyTrack = engine.filterModWheel = engine.mgToCutoff = 0.0f;
+        engine.noiseLevel = 0.0f;
+        engine.resonance = 0.707f;
+        engine.currentKey = 60;
+        setEg3(0.0f);
+        std::fill_n(engine.mgBuffer.get(), kMaxSlice, 0.0f);
+    }
+
+    // EG3 held at a level: releasing at rate 0 neither rises nor falls.
+    void setEg3(float level) {
+        engine.eg3Phase = Releasing;
+        engine.eg3Level = level;
+        engine.eg3.releaseRate = 0.0f;
+    }
+
+    void run(std::vector<float>& left, std::vector<float>& right, float envAmount = 0.0f,
+             float glide = 0.0f) {
+        engine.filterStage(static_cast<int32_t>(left.size()), left.data(), right.data(), envAmount, glide);
+    }
+};
+
+double cutoffHz(int position) { return 2.0 * M_PI * 31000.0 * std::exp(-8.6 * (4095 - position) / 4096.0); }
+
+struct CutoffCase {
+    const char* name;
+    double rate;
+    float cutoff;     // cutoffCurrent
+    float envAmount;  // filterEnvAmount, with EG3 fully open when non-zero
+    float keyTrack;
+    int32_t key;
+    double expectedHz;
+};
+
+TEST_F(FilterFixture, CutoffFollowsControlKeyAndCaps) {
+    const double fc51 = cutoffHz(2088);  // control value 0.51: Flt-Frq 0.5 plus the 0.01 offset
+    const CutoffCase cases[] = {
+        {"Flt-Frq 0.5, EG3 closed", 44100, 0.5f, 0.0f, 0.0f, 60, 2880.45},
+        {"key tracking ignores the key at 0", 44100, 0.5f, 0.0f, 0.0f, 96, 2880.45},
+        {"full tracking, key 72 doubles", 44100, 0.5f, 0.0f, 1.0f, 72, 2.0 * fc51},
+        {"full tracking, key 48 halves", 44100, 0.5f, 0.0f, 1.0f, 48, 0.5 * fc51},
+        {"FiltInv clamps at index 0", 44100, 0.5f, -0.6f, 0.0f, 60, 35.935},
+        {"FiltInv clamp times kf", 44100, 0.5f, -0.6f, 1.0f, 72, 71.87},
+        {"EG3 opening raises the cutoff", 44100, 0.2f, 0.3f, 0.0f, 60, cutoffHz(2088)},
+        {"18000 Hz cap", 44100, 0.9f, 0.0f, 0.0f, 60, 18000.0},
+        {"cap at 0.45 x 8000 Hz", 8000, 0.9f, 0.0f, 0.0f, 60, 3600.0},
+        {"cap at 0.45 x 32000 Hz", 32000, 0.9f, 0.0f, 0.0f, 60, 14400.0},
+        {"low cutoff unaffected at 8000 Hz", 8000, 0.5f, 0.0f, 0.0f, 60, 2880.45},
+    };
+    for (const CutoffCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        neutral(c.rate);
+        engine.cutoffCurrent = c.cutoff;
+        engine.filterKeyTrack = c.keyTrack;
+        engine.currentKey = c.key;
+        setEg3(c.envAmount != 0.0f ? 1.0f : 0.0f);
+        std::vector<float> left(64, 0.0f), right(64, 0.0f);
+        run(left, right, c.envAmount);
+        for (int j = 0; j < 64; ++j)
+            ASSERT_NEAR(engine.scratchCutoff[j], c.expectedHz, c.expectedHz * 2e-5) << j;
+    }
+}
+
+TEST_F(FilterFixture, GlideAdvancesAfterEachFrameIsFormed) {
+    std::vector<float> left(1000, 0.0f), right(1000, 0.0f);
+    engine.cutoffCurrent = 0.2f;
+    run(left, right, 0.0f, 0.0001f);
+    EXPECT_NEAR(engine.cutoffCurrent, 0.3f, 1e-5);
+    EXPECT_NEAR(engine.scratchCutoff[0], cutoffHz(static_cast<int>((0.2f + 0.01f) * 4096)), 0.01);
+    EXPECT_GT(engine.scratchCutoff[999], engine.scratchCutoff[0] * 2.0f);
+}
+
+// Noise only: Noise 1 (1/65536 per unit) with EG3 open and a velocity factor of 1.
+struct NoiseFixture : FilterFixture {
+    void SetUp() override {
+        FilterFixture::SetUp();
+        engine.noiseLevel = 1.0f / 65536.0f;
+        engine.lastVelocityAmp = 1.0f;
+        setEg3(1.0f);
+    }
+};
+
+TEST_F(NoiseFixture, SequenceRunsLeftThenRightAcrossSlices) {
+    // The same filter fed with the expected draws as input must give the same output bit for bit.
+    Tarvik850 reference{nullptr, nullptr};
+    reference.setSampleRate(44100.0);
+    reference.reset();
+    reference.cutoffCurrent = engine.cutoffCurrent;
+    reference.filterKeyTrack = reference.filterModWheel = reference.mgToCutoff = 0.0f;
+    reference.resonance = engine.resonance;
+    reference.eg3Phase = Releasing;
+    reference.eg3Level = 1.0f;
+    reference.eg3.releaseRate = 0.0f;
+    reference.noiseLevel = 0.0f;
+    std::fill_n(reference.mgBuffer.get(), kMaxSlice, 0.0f);
+
+    const uint32_t startSeed = 12345u;
+    engine.noiseSeed = startSeed;
+    uint32_t seed = startSeed;
+    auto draw = [&seed] {
+        seed = seed * 214013u + 2531011u;
+        return static_cast<float>(static_cast<int16_t>(seed >> 16)) / 65536.0f;
+    };
+    for (int slice = 0; slice < 3; ++slice) {
+        const int n = 100 + 37 * slice;
+        std::vector<float> left(n, 0.0f), right(n, 0.0f), refLeft(n), refRight(n);
+        for (float& v : refLeft) v = draw();
+        for (float& v : refRight) v = draw();
+        run(left, right);
+        reference.filterStage(n, refLeft.data(), refRight.data(), 0.0f, 0.0f);
+        ASSERT_EQ(left, refLeft) << "slice " << slice;
+        ASSERT_EQ(right, refRight) << "slice " << slice;
+    }
+    EXPECT_EQ(engine.noiseSeed, seed);
+}
+
+TEST_F(NoiseFixture, ChannelsAreUncorrelated) {
+    std::vector<float> left(16384, 0.0f), right(16384, 0.0f);
+    run(left, right);
+    double lr = 0, ll = 0, rr = 0;
+    for (size_t j = 0; j < left.size(); ++j) {
+        lr += double(left[j]) * right[j];
+        ll += double(left[j]) * left[j];
+        rr += double(right[j]) * right[j];
+    }
+    EXPECT_GT(ll, 0.0);
+    EXPECT_LT(std::fabs(lr / std::sqrt(ll * rr)), 0.05);
+}
+
+TEST_F(FilterFixture, ConstantOffsetDecaysThroughTheHighPassToExactZero) {
+    const double tau = 1.0 / (2.0 * M_PI * 25.0);  // seconds
+    std::vector<float> left(441, 1.0f), right(441, 1.0f);
+    run(left, right);
+    EXPECT_NEAR(left[440], std::exp(-440 / 44100.0 / tau), 0.01);  // about 0.21 after 10 ms
+    EXPECT_EQ(left, right);
+
+    // Held long enough, the blocker's output falls below the flush level and stays exactly 0.
+    int slices = 0;
+    for (bool silent = false; !silent; ++slices) {
+        ASSERT_LT(slices, 200) << "the offset never reached exact zero";
+        std::vector<float> l(512, 1.0f), r(512, 1.0f);
+        run(l, r);
+        silent = std::all_of(l.begin(), l.end(), [](float v) { return v == 0.0f; }) &&
+                 std::all_of(r.begin(), r.end(), [](float v) { return v == 0.0f; });
+    }
+    EXPECT_EQ(engine.dcBlockState[0][1], 0.0f);
+}
+
+TEST_F(FilterFixture, DecayedSignalLeavesExactZeros) {
+    std::vector<float> left(512), right(512);
+    for (int j = 0; j < 512; ++j) left[j] = right[j] = std::sin(j * 0.05f);
+    run(left, right);
+    for (int slice = 0; slice < 100; ++slice) {
+        std::fill(left.begin(), left.end(), 0.0f);
+        std::fill(right.begin(), right.end(), 0.0f);
+        run(left, right);
+    }
+    for (int c = 0; c < 2; ++c) {
+        EXPECT_EQ(engine.filterState[c][2], 0.0f);
+        EXPECT_EQ(engine.filterState[c][3], 0.0f);
+        EXPECT_EQ(engine.dcBlockState[c][0], 0.0f);
+        EXPECT_EQ(engine.dcBlockState[c][1], 0.0f);
+    }
+    EXPECT_TRUE(std::all_of(left.begin(), left.end(), [](float v) { return v == 0.0f; }));
+}
+
+// --- Through render, with a held note on the shared plain patch ---
+
+struct RenderedFixture : ::testing::Test {
+    Tarvik850 engine{nullptr, nullptr};
+    void SetUp() override { harness::prepare(engine); }
+};
+
+// Mean power at hz over Hann-windowed segments of 2048 frames.
+double powerAt(const std::vector<float>& s, double hz, double rate) {
+    constexpr size_t n = 2048;
+    std::vector<double> c(n), sn(n);
+    for (size_t i = 0; i < n; ++i) {
+        const double window = 0.5 - 0.5 * std::cos(2.0 * M_PI * i / n);
+        c[i] = window * std::cos(2.0 * M_PI * hz * i / rate);
+        sn[i] = window * std::sin(2.0 * M_PI * hz * i / rate);
+    }
+    double sum = 0.0;
+    size_t segments = 0;
+    for (size_t at = 0; at + n <= s.size(); at += n, ++segments) {
+        double re = 0.0, im = 0.0;
+        for (size_t i = 0; i < n; ++i) {
+            re += s[at + i] * c[i];
+            im += s[at + i] * sn[i];
+        }
+        sum += re * re + im * im;
+    }
+    return sum / static_cast<double>(segments);
+}
+
+// Half-power frequency of a low-passed white signal, searched from fc / 2 up.
+double halfPowerFrequency(const std::vector<float>& s, double around, double rate) {
+    double reference = 0.0;
+    for (double k = 0.2; k < 0.3; k += 0.02) reference += powerAt(s, around * k, rate) / 5.0;
+    auto ratio = [&](double hz) {  // three neighbouring estimates against the pass band
+        return (powerAt(s, hz * 0.99, rate) + powerAt(s, hz, rate) + powerAt(s, hz * 1.01, rate)) / 3.0 /
+               reference;
+    };
+    double previous = around * 0.5, previousRatio = ratio(previous);
+    for (double hz = previous * 1.02; hz < around * 2.0; previous = hz, hz *= 1.02) {
+        const double r = ratio(hz);
+        if (r <= 0.5) return previous * std::pow(hz / previous, (previousRatio - 0.5) / (previousRatio - r));
+        previousRatio = r;
+    }
+    return 0.0;
+}
+
+TEST_F(RenderedFixture, HalfPowerPointOfFilteredNoiseFollowsFltFrq) {
+    harness::set(engine, harness::kOsc1Foot2, 0.0f);  // noise alone
+    harness::set(engine, harness::kNoise, 1.0f);
+    engine.noteOn(60, 100, 0);
+    for (float frq : {0.4f, 0.5f, 0.6f}) {
+        SCOPED_TRACE(frq);
+        harness::set(engine, harness::kFltFrq, frq);
+        render(engine, 8192, 512);  // glide and EG3 attack done
+        harness::Stereo out = render(engine, 1 << 19, 512);
+        // Control value: Flt-Frq + 0.01 + the 0.006 envelope depth that Flt-EG 0 leaves.
+        const double expected = cutoffHz(static_cast<int>((frq + 0.01f + 0.006f) * 4096.0f));
+        out.left.insert(out.left.end(), out.right.begin(), out.right.end());
+        EXPECT_NEAR(halfPowerFrequency(out.left, expected, 44100.0), expected, expected * 0.03);
+    }
+}
+
+// Noise, all four footages and maximum resonance, the cutoff stepped across its
+// range: finite and bounded at every rate, and silent again soon after the release.
+TEST_F(RenderedFixture, StableAtEveryRateWithMaximumResonance) {
+    for (int32_t footage = harness::kOsc1Foot2; footage <= harness::kOsc1Foot16; ++footage)
+        harness::set(engine, footage, 1.0f);
+    harness::set(engine, harness::kNoise, 1.0f);
+    harness::set(engine, harness::kVolume, 1.0f);
+    harness::set(engine, harness::kFltRes, 1.0f);  // Q 64
+    for (double rate : {8000.0, 11025.0, 16000.0, 22050.0, 32000.0, 44100.0, 48000.0, 88200.0, 96000.0,
+                        176400.0, 192000.0}) {
+        SCOPED_TRACE(rate);
+        engine.setSampleRate(rate);
+        engine.reset();
+        engine.refreshParameters();
+        engine.noteOn(48, 100, 0);
+        double peak = 0.0;
+        for (int step = 0; step <= 40; ++step) {
+            harness::set(engine, harness::kFltFrq, step / 40.0f);
+            const harness::Stereo out = render(engine, static_cast<int32_t>(rate / 40), 512);
+            ASSERT_TRUE(audio::allFinite(out.left) && audio::allFinite(out.right));
+            peak = std::max({peak, audio::peak(out.left), audio::peak(out.right)});
+        }
+        // Resonance may raise a harmonic up to Q times; an unstable filter runs off to infinity.
+        EXPECT_GT(peak, 0.1);
+        EXPECT_LT(peak, 1000.0);
+        engine.noteOff(48, 0, 0);
+        const harness::Stereo tail = render(engine, static_cast<int32_t>(rate), 512);
+        EXPECT_EQ(audio::peak(audio::slice(tail.left, tail.left.size() - 512, tail.left.size())), 0.0);
+    }
+}
+
+}  // namespace
