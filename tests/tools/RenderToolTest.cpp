@@ -1,0 +1,400 @@
+// tarvik-render end to end: the binary run as a user runs it, its files read
+// back with libsndfile, against Tarvik, stand-in plug-ins and amsynth.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sndfile.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+struct RunResult {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string readText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+bool exists(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0;
+}
+
+// A fresh directory per test, so parallel runs do not meet.
+class RenderTool : public ::testing::Test {
+protected:
+    void SetUp() override {
+        mkdir(TARVIK_TEST_SCRATCH, 0755);
+        std::string pattern = std::string(TARVIK_TEST_SCRATCH) + "/run-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
+    }
+
+    void TearDown() override {
+        if (!HasFailure()) std::filesystem::remove_all(dir);  // kept for a look when a test fails
+    }
+
+    std::string path(const std::string& name) const { return dir + "/" + name; }
+
+    // Runs tarvik-render with HOME in the scratch directory, so no plug-in writes to the user's.
+    RunResult run(const std::vector<std::string>& args) const {
+        std::vector<std::string> argStore = {TARVIK_RENDER_EXE};
+        argStore.insert(argStore.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& a : argStore) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        std::vector<std::string> envStore = {"HOME=" + dir, "XDG_DATA_HOME=" + dir, "XDG_CONFIG_HOME=" + dir};
+        for (char** e = environ; *e != nullptr; ++e)
+            if (std::strncmp(*e, "HOME=", 5) != 0 && std::strncmp(*e, "XDG_", 4) != 0)
+                envStore.emplace_back(*e);
+        std::vector<char*> envp;
+        for (std::string& e : envStore) envp.push_back(e.data());
+        envp.push_back(nullptr);
+
+        const std::string outPath = path("stdout.txt"), errPath = path("stderr.txt");
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        pid_t pid = 0;
+        RunResult result;
+        if (posix_spawn(&pid, TARVIK_RENDER_EXE, &actions, nullptr, argv.data(), envp.data()) == 0) {
+            int status = 0;
+            waitpid(pid, &status, 0);
+            result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        }
+        posix_spawn_file_actions_destroy(&actions);
+        result.out = readText(outPath);
+        result.err = readText(errPath);
+        return result;
+    }
+
+    std::string dir;
+};
+
+struct Audio {
+    SF_INFO info{};
+    std::vector<float> samples;  // interleaved
+
+    bool allFinite() const {
+        for (float s : samples)
+            if (!std::isfinite(s)) return false;
+        return true;
+    }
+    double rms() const {
+        double sum = 0.0;
+        for (float s : samples) sum += double(s) * s;
+        return samples.empty() ? 0.0 : std::sqrt(sum / samples.size());
+    }
+    // First frame with a sample above the level in any channel, or -1.
+    long firstFrameAbove(float level) const {
+        for (size_t i = 0; i < samples.size(); ++i)
+            if (std::fabs(samples[i]) > level) return long(i) / info.channels;
+        return -1;
+    }
+};
+
+Audio readAudio(const std::string& path) {
+    Audio audio;
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &audio.info);
+    if (file == nullptr) {
+        ADD_FAILURE() << "cannot read " << path << ": " << sf_strerror(nullptr);
+        return audio;
+    }
+    audio.samples.resize(size_t(audio.info.frames) * size_t(audio.info.channels));
+    sf_readf_float(file, audio.samples.data(), audio.info.frames);
+    sf_close(file);
+    return audio;
+}
+
+// A one-track song at 96 ticks per quarter, 120 bpm: one note starting at tick start.
+void writeSingleNote(const std::string& path, int start, int length) {
+    auto vlq = [](std::vector<uint8_t>& out, uint32_t v) {
+        std::vector<uint8_t> bytes = {uint8_t(v & 0x7F)};
+        while (v >>= 7) bytes.insert(bytes.begin(), uint8_t(0x80 | (v & 0x7F)));
+        out.insert(out.end(), bytes.begin(), bytes.end());
+    };
+    std::vector<uint8_t> events;
+    vlq(events, uint32_t(start));
+    events.insert(events.end(), {0x90, 57, 110});
+    vlq(events, uint32_t(length));
+    events.insert(events.end(), {0x80, 57, 0, 0x00, 0xFF, 0x2F, 0x00});
+    std::vector<uint8_t> bytes = {'M', 'T', 'h', 'd', 0,   0,   0,   6, 0, 0, 0,
+                                  1,   0,   96,  'M', 'T', 'r', 'k', 0, 0, 0, uint8_t(events.size())};
+    bytes.insert(bytes.end(), events.begin(), events.end());
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
+}
+
+// The entry lines below a heading of --list output: those that start with a blank.
+std::vector<std::string> section(const std::string& listing, const std::string& heading) {
+    std::vector<std::string> entries;
+    std::istringstream lines(listing);
+    bool inside = false;
+    for (std::string line; std::getline(lines, line);) {
+        if (inside && line.rfind(" ", 0) != 0) break;
+        if (inside) entries.push_back(line);
+        if (line.size() >= heading.size() &&
+            line.compare(line.size() - heading.size(), heading.size(), heading) == 0)
+            inside = true;
+    }
+    return entries;
+}
+
+bool haveAmsynth() { return std::strlen(TARVIK_AMSYNTH_VST) > 0 && exists(TARVIK_AMSYNTH_VST); }
+
+// The line of --list output for a parameter, by its name.
+std::string listLine(const std::string& listing, const std::string& name) {
+    std::istringstream lines(listing);
+    for (std::string line; std::getline(lines, line);)
+        if (line.find("  " + name + " ") != std::string::npos) return line;
+    return {};
+}
+
+}  // namespace
+
+TEST_F(RenderTool, WritesTheSongInEveryFormat) {
+    struct Case {
+        std::vector<std::string> format;
+        const char* file;
+        int sndfileFormat;
+    };
+    const Case cases[] = {
+        {{}, "a.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_24},
+        {{"--format", "wav16"}, "b.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16},
+        {{"--format=wav32"}, "c.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT},
+        {{}, "d.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_24},
+        {{"--format", "flac16"}, "e.audio", SF_FORMAT_FLAC | SF_FORMAT_PCM_16},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::vector<std::string> args = c.format;
+        args.insert(args.end(), {"--rate", "48000", "--tail", "0", "--gain", "-12", "--quiet",
+                                 TARVIK_TINY_MIDI, path(c.file)});
+        const RunResult r = run(args);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        const Audio audio = readAudio(path(c.file));
+        EXPECT_EQ(audio.info.format, c.sndfileFormat);
+        EXPECT_EQ(audio.info.channels, 2);
+        EXPECT_EQ(audio.info.samplerate, 48000);
+        EXPECT_EQ(audio.info.frames, 48000);  // the fixture lasts exactly one second
+        EXPECT_TRUE(audio.allFinite());
+    }
+}
+
+TEST_F(RenderTool, TailEndsAtSilenceOrItsLimit) {
+    const RunResult full = run({"--format", "wav32", TARVIK_TINY_MIDI, path("full.wav")});
+    ASSERT_EQ(full.exitCode, 0) << full.err;
+    const Audio audio = readAudio(path("full.wav"));
+    EXPECT_GE(audio.info.frames, 44100);
+    EXPECT_LE(audio.info.frames, 44100 + 30 * 44100);
+    EXPECT_TRUE(audio.allFinite());
+    if (audio.info.frames > 44100) {  // a tail, when written, ends on a sound, not on silence
+        const size_t last = audio.samples.size() - 2;
+        EXPECT_TRUE(audio.samples[last] != 0.0f || audio.samples[last + 1] != 0.0f);
+    }
+    EXPECT_NE(full.err.find("full.wav: "), std::string::npos) << full.err;
+
+    ASSERT_EQ(run({"--tail", "0.25", "--quiet", TARVIK_TINY_MIDI, path("short.wav")}).exitCode, 0);
+    EXPECT_LE(readAudio(path("short.wav")).info.frames, 44100 + 11025);
+}
+
+TEST_F(RenderTool, GainScalesEverySampleAndClippingIsReported) {
+    const RunResult loud =
+        run({"--format", "wav32", "--tail", "0", "--gain", "12", TARVIK_TINY_MIDI, path("a.wav")});
+    const RunResult soft =
+        run({"--format", "wav32", "--tail", "0", "--gain", "-8", TARVIK_TINY_MIDI, path("b.wav")});
+    ASSERT_EQ(loud.exitCode, 0);
+    ASSERT_EQ(soft.exitCode, 0);
+    const Audio a = readAudio(path("a.wav")), b = readAudio(path("b.wav"));
+    ASSERT_EQ(a.samples.size(), b.samples.size());
+    const double ratio = std::pow(10.0, -20.0 / 20.0);
+    for (size_t i = 0; i < a.samples.size(); ++i) ASSERT_NEAR(b.samples[i], a.samples[i] * ratio, 1e-6) << i;
+    EXPECT_GT(a.rms(), 0.0);
+    EXPECT_EQ(loud.err.find("clipped"), std::string::npos) << "float keeps samples beyond full scale";
+    ASSERT_EQ(
+        run({"--format", "wav32", "--tail", "0", "--gain", "12", TARVIK_TINY_MIDI, path("a2.wav")}).exitCode,
+        0);
+    EXPECT_EQ(readText(path("a2.wav")), readText(path("a.wav"))) << "equal renders give equal files";
+
+    const RunResult clipped =
+        run({"--tail", "0", "--gain", "30", "--quiet", TARVIK_TINY_MIDI, path("c.wav")});
+    ASSERT_EQ(clipped.exitCode, 0);
+    EXPECT_NE(clipped.err.find("samples clipped at full scale"), std::string::npos) << clipped.err;
+}
+
+TEST_F(RenderTool, FailuresGiveOneLineAndANonZeroExit) {
+    std::ofstream(path("text.mid")) << "this is not MIDI\n";
+    {
+        std::ifstream in(TARVIK_TINY_MIDI, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::ofstream(path("cut.mid"), std::ios::binary) << bytes.substr(0, bytes.size() - 10);
+    }
+    const std::string out = path("out.wav");
+    struct Case {
+        std::vector<std::string> args;
+        const char* says;
+    };
+    const std::vector<Case> cases = {
+        {{path("missing.mid"), out}, "cannot open"},
+        {{path("text.mid"), out}, "not a standard MIDI file"},
+        {{path("cut.mid"), out}, "truncated"},
+        {{"--plugin", TARVIK_TINY_MIDI, TARVIK_TINY_MIDI, out}, "cannot load plug-in"},
+        {{"--plugin", path("nothing.so"), TARVIK_TINY_MIDI, out}, "cannot load plug-in"},
+        {{"--plugin", TARVIK_NOT_A_PLUGIN, TARVIK_TINY_MIDI, out}, "exports neither VSTPluginMain nor main"},
+        {{"--plugin", TARVIK_REFUSING_PLUGIN, TARVIK_TINY_MIDI, out}, "refused to load"},
+        {{"--plugin", TARVIK_REFUSING_PLUGIN, "--list"}, "refused to load"},
+        {{"--program", "No Such Program", TARVIK_TINY_MIDI, out}, "unknown program 'No Such Program'"},
+        {{"--program", "96", TARVIK_TINY_MIDI, out}, "unknown program '96'"},
+        {{"--set", "NoSuchParam=0.5", TARVIK_TINY_MIDI, out}, "unknown parameter 'NoSuchParam'"},
+        {{"--set", "59=0.5", TARVIK_TINY_MIDI, out}, "unknown parameter '59'"},
+        {{"--state", path("missing.bin"), TARVIK_TINY_MIDI, out}, "cannot open"},
+        {{"--rate", "0", TARVIK_TINY_MIDI, out}, "bad value for --rate"},
+        {{"--block", "many", TARVIK_TINY_MIDI, out}, "bad value for --block"},
+        {{"--tail", "-3", TARVIK_TINY_MIDI, out}, "bad value for --tail"},
+        {{"--set", "Volume=2", TARVIK_TINY_MIDI, out}, "bad value for --set Volume"},
+        {{"--format", "mp3", TARVIK_TINY_MIDI, out}, "unknown format 'mp3'"},
+        {{"--bogus", TARVIK_TINY_MIDI, out}, "unknown option --bogus"},
+        {{TARVIK_TINY_MIDI, path("out.ogg")}, "cannot tell the audio format"},
+        {{TARVIK_TINY_MIDI, dir + "/no/such/dir/out.wav"}, "cannot write"},
+        {{}, "no MIDI file given"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.says);
+        const RunResult r = run(c.args);
+        EXPECT_NE(r.exitCode, 0);
+        EXPECT_LT(r.exitCode, 128) << "crashed";
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err.rfind("tarvik-render: ", 0), 0u) << r.err;
+        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_FALSE(exists(out)) << "left an output file";
+    }
+}
+
+TEST_F(RenderTool, HelpGoesToStandardOutput) {
+    const RunResult r = run({"--help"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out.rfind("Usage: tarvik-render", 0), 0u);
+}
+
+// Needs the plug-in shell: names, programs and the parameter table.
+TEST_F(RenderTool, ListShowsTarviksParametersAndPrograms) {
+    const RunResult r = run({"--list"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("\n59 parameters:\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\n96 programs (current 0):\n"), std::string::npos) << r.out;
+    EXPECT_EQ(section(r.out, "parameters:").size(), 59u);
+    EXPECT_EQ(section(r.out, "programs (current 0):").size(), 96u);
+    EXPECT_NE(listLine(r.out, "Osc1-Semi").rfind("   0  Osc1-Semi", 0), std::string::npos);
+    EXPECT_NE(listLine(r.out, "Dual Voice").rfind("  42  Dual Voice", 0), std::string::npos);
+    EXPECT_NE(listLine(r.out, "Ch-Mod").rfind("  58  Ch-Mod", 0), std::string::npos);
+    EXPECT_NE(r.out.find("\n   2  Lucid Dreams\n"), std::string::npos);
+    EXPECT_NE(r.out.find("\n  95  Off the Wall\n"), std::string::npos);
+}
+
+// Needs the plug-in shell's programs and chunk.
+TEST_F(RenderTool, ProgramSettingsAndStateReachTarvik) {
+    const RunResult named = run({"--list", "--program", "lucid dreams", "--set", "Volume=0.25"});
+    ASSERT_EQ(named.exitCode, 0) << named.err;
+    EXPECT_NE(named.out.find("96 programs (current 2)"), std::string::npos);
+    EXPECT_NE(listLine(named.out, "Volume").find("0.250000"), std::string::npos)
+        << listLine(named.out, "Volume");
+    EXPECT_NE(run({"--list", "--program", "Rez Pad"}).out.find("(current 41)"), std::string::npos);
+    EXPECT_NE(run({"--list", "--program", "66"}).out.find("(current 66)"), std::string::npos);
+
+    const RunResult saved = run({"--program", "7", "--set", "47=0.125", "--tail", "0", "--quiet",
+                                 "--save-state", path("state.bin"), TARVIK_TINY_MIDI, path("a.wav")});
+    ASSERT_EQ(saved.exitCode, 0) << saved.err;
+    const RunResult loaded = run({"--list", "--state", path("state.bin")});
+    ASSERT_EQ(loaded.exitCode, 0) << loaded.err;
+    EXPECT_NE(loaded.out.find("(current 7)"), std::string::npos);
+    EXPECT_NE(listLine(loaded.out, "Volume").find("0.125000"), std::string::npos);
+}
+
+// Tarvik flushes its states to exact zero, so its tail ends well before the limit.
+TEST_F(RenderTool, DemoIsAudibleAndItsTailEndsInSilence) {
+    const RunResult r = run({"--format", "wav32", TARVIK_DEMO_MIDI, path("demo.wav")});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err.find("cut at the limit"), std::string::npos) << r.err;
+    const Audio audio = readAudio(path("demo.wav"));
+    const long songFrames = std::lround(28.4 * 44100);
+    EXPECT_GT(audio.info.frames, songFrames);
+    EXPECT_LT(audio.info.frames, songFrames + 10 * 44100);
+    EXPECT_TRUE(audio.allFinite());
+    EXPECT_GT(audio.rms(), 0.05);
+}
+
+TEST_F(RenderTool, AmsynthRendersAudibly) {
+    if (!haveAmsynth()) GTEST_SKIP() << "amsynth's VST plug-in is not installed";
+    const RunResult r = run({"--plugin", TARVIK_AMSYNTH_VST, "--format", "wav32", "--tail", "2",
+                             TARVIK_DEMO_MIDI, path("amsynth.wav")});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const Audio audio = readAudio(path("amsynth.wav"));
+    EXPECT_EQ(audio.info.channels, 2);
+    EXPECT_GE(audio.info.frames, std::lround(28.4 * 44100));
+    EXPECT_TRUE(audio.allFinite());
+    EXPECT_GT(audio.rms(), 0.05) << "amsynth through our host should be clearly audible";
+}
+
+// A note at 0.25 s lands 273 frames into a 512-frame block: only an exact
+// deltaFrames makes it start on frame 11025 (the first sample may still be 0).
+void expectNoteStartsOnItsFrame(const RunResult& r, const Audio& audio) {
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const long first = audio.firstFrameAbove(0.0f);
+    EXPECT_GE(first, 11025);
+    EXPECT_LE(first, 11025 + 2);
+}
+
+TEST_F(RenderTool, NoteStartsOnItsFrame) {
+    writeSingleNote(path("late.mid"), 48, 96);
+    for (const char* block : {"512", "100"}) {
+        SCOPED_TRACE(block);
+        const RunResult r =
+            run({"--block", block, "--format", "wav32", "--tail", "0", path("late.mid"), path("late.wav")});
+        expectNoteStartsOnItsFrame(r, readAudio(path("late.wav")));
+    }
+}
+
+TEST_F(RenderTool, AmsynthNoteStartsOnItsFrame) {
+    if (!haveAmsynth()) GTEST_SKIP() << "amsynth's VST plug-in is not installed";
+    writeSingleNote(path("late.mid"), 48, 96);
+    const RunResult r = run({"--plugin", TARVIK_AMSYNTH_VST, "--format", "wav32", "--tail", "0",
+                             path("late.mid"), path("late.wav")});
+    expectNoteStartsOnItsFrame(r, readAudio(path("late.wav")));
+}
+
+// amsynth keeps its state as one preset; what we save must load and save back byte for byte.
+TEST_F(RenderTool, AmsynthStateRoundTrips) {
+    if (!haveAmsynth()) GTEST_SKIP() << "amsynth's VST plug-in is not installed";
+    const RunResult saved = run({"--plugin", TARVIK_AMSYNTH_VST, "--list", "--set", "amp_release=0.75",
+                                 "--save-state", path("first.state")});
+    ASSERT_EQ(saved.exitCode, 0) << saved.err;
+    EXPECT_NE(listLine(saved.out, "amp_release").find("0.750000"), std::string::npos);
+    const RunResult loaded = run({"--plugin", TARVIK_AMSYNTH_VST, "--list", "--state", path("first.state"),
+                                  "--save-state", path("second.state")});
+    ASSERT_EQ(loaded.exitCode, 0) << loaded.err;
+    const std::string first = readText(path("first.state"));
+    EXPECT_GT(first.size(), 100u);
+    EXPECT_EQ(readText(path("second.state")), first);
+}

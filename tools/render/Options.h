@@ -1,0 +1,37 @@
+// Command-line options of tarvik-render.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "AudioWriter.h"
+
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct Options {
+    std::string midiPath;
+    std::string outputPath;
+    std::string pluginPath;  // empty: look for Tarvik.so
+    std::string statePath;
+    std::string saveStatePath;
+    std::string program;                                  // index or name; empty keeps the plug-in's choice
+    std::vector<std::pair<std::string, float>> settings;  // parameter name or index, normalised value
+    int sampleRate = 44100;
+    int blockSize = 512;
+    double maxTailSeconds = 30.0;
+    double gainDecibels = 0.0;  // applied to the written audio
+    AudioFormat format = AudioFormat::Wav24;
+    bool list = false;
+    bool help = false;
+    bool quiet = false;
+    bool verbose = false;
+};
+
+// args excludes the program name. Throws UsageError with a one-line message.
+Options parseOptions(const std::vector<std::string>& args);
+const char* usageText();

@@ -1,0 +1,252 @@
+#include "VstHost.h"
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr VstIntPtr kHostVersion = 2400;
+constexpr size_t kStringBuffer = 256;  // hosts give far more than the 8 to 64 characters asked for
+
+// The plug-in being created: its entry point may call back before an AEffect exists.
+PluginHost* hostBeingLoaded = nullptr;
+
+VstIntPtr VSTCALLBACK hostCallback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value,
+                                   void* ptr, float opt) {
+    PluginHost* host = hostBeingLoaded;
+    if (effect != nullptr && effect->user != nullptr) host = static_cast<PluginHost*>(effect->user);
+    if (host == nullptr) return opcode == audioMasterVersion ? kHostVersion : 0;
+    return host->answer(effect, opcode, index, value, ptr, opt);
+}
+
+// What this host does: it sends MIDI and time to the plug-in and starts and stops processing.
+bool hostCanDo(const char* what) {
+    static const char* const yes[] = {"sendVstEvents", "sendVstMidiEvent", "sendVstTimeInfo",
+                                      "startStopProcess"};
+    for (const char* item : yes)
+        if (std::strcmp(what, item) == 0) return true;
+    return false;
+}
+
+const char* callbackName(VstInt32 opcode) {
+    switch (opcode) {
+        case audioMasterAutomate: return "audioMasterAutomate";
+        case audioMasterVersion: return "audioMasterVersion";
+        case audioMasterCurrentId: return "audioMasterCurrentId";
+        case audioMasterIdle: return "audioMasterIdle";
+        case audioMasterWantMidi: return "audioMasterWantMidi";
+        case audioMasterGetTime: return "audioMasterGetTime";
+        case audioMasterProcessEvents: return "audioMasterProcessEvents";
+        case audioMasterIOChanged: return "audioMasterIOChanged";
+        case audioMasterSizeWindow: return "audioMasterSizeWindow";
+        case audioMasterGetSampleRate: return "audioMasterGetSampleRate";
+        case audioMasterGetBlockSize: return "audioMasterGetBlockSize";
+        case audioMasterGetCurrentProcessLevel: return "audioMasterGetCurrentProcessLevel";
+        case audioMasterGetVendorString: return "audioMasterGetVendorString";
+        case audioMasterGetProductString: return "audioMasterGetProductString";
+        case audioMasterGetVendorVersion: return "audioMasterGetVendorVersion";
+        case audioMasterCanDo: return "audioMasterCanDo";
+        case audioMasterUpdateDisplay: return "audioMasterUpdateDisplay";
+        case audioMasterBeginEdit: return "audioMasterBeginEdit";
+        case audioMasterEndEdit: return "audioMasterEndEdit";
+        default: return "an opcode this host does not know";
+    }
+}
+
+bool sameIgnoringCase(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+// A whole decimal number in [0, count), or -1.
+int parseIndex(const std::string& text, int count) {
+    if (text.empty() || text.size() > 9) return -1;
+    for (char c : text)
+        if (!std::isdigit(static_cast<unsigned char>(c))) return -1;
+    const int index = std::stoi(text);
+    return index < count ? index : -1;
+}
+
+}  // namespace
+
+PluginHost::PluginHost(const std::string& path, int sampleRate, int blockSize, bool logCallbacks)
+    : sampleRate(sampleRate), blockSize(blockSize), logCallbacks(logCallbacks), callbacksLogged(64, false) {
+    library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) {
+        const char* reason = dlerror();
+        throw HostError("cannot load plug-in " + path + ": " + (reason ? reason : "unknown reason"));
+    }
+    using Entry = AEffect*(VSTCALLBACK*)(audioMasterCallback);
+    void* symbol = dlsym(library, "VSTPluginMain");
+    if (symbol == nullptr) symbol = dlsym(library, "main");
+    if (symbol == nullptr) {
+        dlclose(library);
+        throw HostError(path + " is not a VST 2.4 plug-in: it exports neither VSTPluginMain nor main");
+    }
+    Entry entry;
+    static_assert(sizeof(entry) == sizeof(symbol), "function and object pointers differ in size");
+    std::memcpy(&entry, &symbol, sizeof(entry));
+
+    hostBeingLoaded = this;
+    effect = entry(hostCallback);
+    hostBeingLoaded = nullptr;
+    if (effect == nullptr || effect->magic != kEffectMagic || effect->dispatcher == nullptr) {
+        const bool refused = effect == nullptr;
+        effect = nullptr;  // a record with a wrong magic is not ours to call or close
+        dlclose(library);
+        throw HostError(refused ? "plug-in " + path + " refused to load (its entry point returned no plug-in)"
+                                : path + " returned no valid VST 2.4 plug-in record");
+    }
+    if (effect->processReplacing == nullptr && effect->process == nullptr) {
+        dispatch(effClose);
+        dlclose(library);
+        throw HostError("plug-in " + path + " has no audio process call");
+    }
+    effect->user = this;
+    dispatch(effOpen);
+    dispatch(effSetSampleRate, 0, 0, nullptr, static_cast<float>(sampleRate));
+    dispatch(effSetBlockSize, 0, blockSize);
+}
+
+PluginHost::~PluginHost() {
+    if (effect == nullptr) return;
+    if (running) stop();
+    dispatch(effClose);  // the plug-in deletes itself here
+    effect = nullptr;
+    dlclose(library);
+}
+
+VstIntPtr PluginHost::dispatch(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) {
+    return effect->dispatcher(effect, opcode, index, value, ptr, opt);
+}
+
+VstIntPtr PluginHost::answer(AEffect* caller, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
+                             float opt) {
+    (void)index;
+    (void)value;
+    (void)opt;
+    if (logCallbacks) logCallback(opcode, ptr);
+    switch (opcode) {
+        case audioMasterVersion: return kHostVersion;
+        case audioMasterCurrentId: return caller != nullptr ? caller->uniqueID : 0;
+        case audioMasterGetSampleRate: return sampleRate;
+        case audioMasterGetBlockSize: return blockSize;
+        case audioMasterGetTime:
+            timeInfo = VstTimeInfo{};
+            timeInfo.samplePos = static_cast<double>(samplePosition);
+            timeInfo.sampleRate = sampleRate;
+            timeInfo.flags = running ? kVstTransportPlaying : 0;
+            return reinterpret_cast<VstIntPtr>(&timeInfo);
+        case audioMasterCanDo: return ptr != nullptr && hostCanDo(static_cast<const char*>(ptr)) ? 1 : 0;
+        case audioMasterGetVendorString:
+        case audioMasterGetProductString:
+            if (ptr == nullptr) return 0;
+            std::snprintf(static_cast<char*>(ptr), kVstMaxVendorStrLen, "%s", "Tarvik");
+            return 1;
+        case audioMasterGetVendorVersion: return 1;
+        default: return 0;
+    }
+}
+
+// Each callback once, except canDo, whose question is the interesting part.
+void PluginHost::logCallback(VstInt32 opcode, void* ptr) {
+    if (opcode == audioMasterCanDo && ptr != nullptr) {
+        std::fprintf(stderr, "plug-in asks the host: audioMasterCanDo \"%s\"\n",
+                     static_cast<const char*>(ptr));
+        return;
+    }
+    const bool known = opcode >= 0 && static_cast<size_t>(opcode) < callbacksLogged.size();
+    if (known && callbacksLogged[static_cast<size_t>(opcode)]) return;
+    if (known) callbacksLogged[static_cast<size_t>(opcode)] = true;
+    std::fprintf(stderr, "plug-in calls the host: %d, %s\n", opcode, callbackName(opcode));
+}
+
+std::string PluginHost::readString(VstInt32 opcode, VstInt32 index) {
+    char text[kStringBuffer] = {};
+    dispatch(opcode, index, 0, text);
+    text[kStringBuffer - 1] = '\0';
+    return text;
+}
+
+std::string PluginHost::effectName() { return readString(effGetEffectName, 0); }
+std::string PluginHost::vendorString() { return readString(effGetVendorString, 0); }
+std::string PluginHost::productString() { return readString(effGetProductString, 0); }
+std::string PluginHost::paramName(int index) { return readString(effGetParamName, index); }
+std::string PluginHost::paramDisplay(int index) { return readString(effGetParamDisplay, index); }
+std::string PluginHost::paramLabel(int index) { return readString(effGetParamLabel, index); }
+
+std::string PluginHost::programName(int index) {
+    char text[kStringBuffer] = {};
+    if (dispatch(effGetProgramNameIndexed, index, -1, text) == 0) {
+        // Plug-ins without indexed names: select the program to read its name, then go back.
+        const VstIntPtr current = dispatch(effGetProgram);
+        dispatch(effSetProgram, 0, index);
+        dispatch(effGetProgramName, 0, 0, text);
+        dispatch(effSetProgram, 0, current);
+    }
+    text[kStringBuffer - 1] = '\0';
+    return text;
+}
+
+int PluginHost::findByName(const std::string& nameOrIndex, int count,
+                           std::string (PluginHost::*nameOf)(int)) {
+    std::vector<std::string> names;
+    for (int i = 0; i < count; ++i) names.push_back((this->*nameOf)(i));
+    for (int i = 0; i < count; ++i)
+        if (names[static_cast<size_t>(i)] == nameOrIndex) return i;
+    int match = -1;
+    for (int i = 0; i < count; ++i) {
+        if (!sameIgnoringCase(names[static_cast<size_t>(i)], nameOrIndex)) continue;
+        if (match >= 0) return -1;  // ambiguous
+        match = i;
+    }
+    return match >= 0 ? match : parseIndex(nameOrIndex, count);
+}
+
+int PluginHost::findParameter(const std::string& nameOrIndex) {
+    return findByName(nameOrIndex, numParams(), &PluginHost::paramName);
+}
+
+int PluginHost::findProgram(const std::string& nameOrIndex) {
+    return findByName(nameOrIndex, numPrograms(), &PluginHost::programName);
+}
+
+std::vector<uint8_t> PluginHost::getBankChunk() {
+    void* data = nullptr;
+    const VstIntPtr size = dispatch(effGetChunk, 0, 0, &data);
+    if (size <= 0 || data == nullptr) return {};
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    return std::vector<uint8_t>(bytes, bytes + size);
+}
+
+void PluginHost::setBankChunk(std::vector<uint8_t>& chunk) {
+    dispatch(effSetChunk, 0, static_cast<VstIntPtr>(chunk.size()), chunk.data());
+}
+
+void PluginHost::start() {
+    dispatch(effMainsChanged, 0, 1);
+    dispatch(effStartProcess);
+    running = true;
+}
+
+void PluginHost::stop() {
+    running = false;
+    dispatch(effStopProcess);
+    dispatch(effMainsChanged, 0, 0);
+}
+
+void PluginHost::process(float** inputs, float** outputs, int frames) {
+    const bool replacing = (effect->flags & effFlagsCanReplacing) != 0 || effect->process == nullptr;
+    if (replacing) {
+        effect->processReplacing(effect, inputs, outputs, frames);
+        return;
+    }
+    for (int c = 0; c < numOutputs(); ++c) std::fill(outputs[c], outputs[c] + frames, 0.0f);
+    effect->process(effect, inputs, outputs, frames);
+}

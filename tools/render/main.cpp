@@ -1,0 +1,212 @@
+// tarvik-render: renders a MIDI file through a VST 2.4 instrument into an audio file.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "AudioWriter.h"
+#include "FileBytes.h"
+#include "MidiFile.h"
+#include "Options.h"
+#include "Progress.h"
+#include "Renderer.h"
+#include "VstHost.h"
+
+#ifndef TARVIK_DEFAULT_PLUGIN
+#define TARVIK_DEFAULT_PLUGIN ""
+#endif
+
+namespace {
+
+constexpr double kMaxSongSeconds = 6 * 3600.0;  // beyond this a file is broken, not a song
+constexpr size_t kMaxStateBytes = 64u << 20;
+constexpr int kMaxOutputs = 64;
+
+bool isFile(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+std::string executableDirectory() {
+    char path[4096];
+    const ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
+    if (length <= 0) return {};
+    path[length] = '\0';
+    std::string text(path);
+    return text.substr(0, text.find_last_of('/'));
+}
+
+std::string findPlugin(const std::string& given) {
+    // dlopen searches the library path for names without a slash; a user means a file.
+    if (!given.empty()) return given.find('/') == std::string::npos ? "./" + given : given;
+    std::vector<std::string> candidates;
+    if (std::strlen(TARVIK_DEFAULT_PLUGIN) > 0) candidates.emplace_back(TARVIK_DEFAULT_PLUGIN);
+    const std::string here = executableDirectory();
+    if (!here.empty()) {
+        candidates.push_back(here + "/Tarvik.so");
+        candidates.push_back(here + "/../lib/vst/Tarvik.so");
+    }
+    if (const char* home = std::getenv("HOME")) candidates.push_back(std::string(home) + "/.vst/Tarvik.so");
+    for (const std::string& path : candidates)
+        if (isFile(path)) return path;
+    throw HostError("no Tarvik.so found (built, next to tarvik-render or in ~/.vst); use --plugin");
+}
+
+std::string idText(VstInt32 id) {
+    const auto u = static_cast<uint32_t>(id);
+    const char chars[] = {char(u >> 24), char(u >> 16), char(u >> 8), char(u), '\0'};
+    for (int i = 0; i < 4; ++i)
+        if (!std::isprint(static_cast<unsigned char>(chars[i]))) return std::to_string(id);
+    return std::string("'") + chars + "'";
+}
+
+void printList(PluginHost& host) {
+    std::printf("%s (vendor \"%s\", product \"%s\", id %s, version %d)\n", host.effectName().c_str(),
+                host.vendorString().c_str(), host.productString().c_str(), idText(host.uniqueId()).c_str(),
+                host.version());
+    std::printf("%d inputs, %d outputs\n", host.numInputs(), host.numOutputs());
+    std::printf("%d parameters:\n", host.numParams());
+    for (int i = 0; i < host.numParams(); ++i) {
+        const std::string display = host.paramDisplay(i) + " " + host.paramLabel(i);
+        std::printf("%4d  %-20s %-24s %.6f\n", i, host.paramName(i).c_str(), display.c_str(),
+                    static_cast<double>(host.getParameter(i)));
+    }
+    std::printf("%d programs (current %d):\n", host.numPrograms(), host.currentProgram());
+    for (int i = 0; i < host.numPrograms(); ++i) std::printf("%4d  %s\n", i, host.programName(i).c_str());
+}
+
+void applySettings(PluginHost& host, const Options& options) {
+    if (!options.statePath.empty() || !options.saveStatePath.empty()) {
+        if (!host.hasChunks()) throw std::runtime_error("the plug-in does not keep its state in chunks");
+    }
+    if (!options.statePath.empty()) {
+        std::vector<uint8_t> state = readFileBytes(options.statePath, kMaxStateBytes);
+        if (state.empty()) throw std::runtime_error(options.statePath + " is empty");
+        host.setBankChunk(state);
+    }
+    if (!options.program.empty()) {
+        const int program = host.findProgram(options.program);
+        if (program < 0)
+            throw std::runtime_error("unknown program '" + options.program + "' (the plug-in has " +
+                                     std::to_string(host.numPrograms()) + "; see --list)");
+        host.setProgram(program);
+    }
+    for (const auto& setting : options.settings) {
+        const int parameter = host.findParameter(setting.first);
+        if (parameter < 0)
+            throw std::runtime_error("unknown parameter '" + setting.first + "' (the plug-in has " +
+                                     std::to_string(host.numParams()) + "; see --list)");
+        host.setParameter(parameter, setting.second);
+    }
+}
+
+void saveState(PluginHost& host, const Options& options) {
+    if (options.saveStatePath.empty()) return;
+    const std::vector<uint8_t> state = host.getBankChunk();
+    if (state.empty()) throw std::runtime_error("the plug-in gave no state to save");
+    writeFileBytes(options.saveStatePath, state);
+}
+
+double decibels(double level) { return level > 0.0 ? 20.0 * std::log10(level) : -INFINITY; }
+
+int render(const Options& options) {
+    const MidiSong song = readMidiFile(options.midiPath);
+    if (song.lengthSeconds > kMaxSongSeconds)
+        throw MidiError(options.midiPath + ": the song lasts " + std::to_string(song.lengthSeconds / 3600.0) +
+                        " hours, more than the 6 allowed");
+    PluginHost host(findPlugin(options.pluginPath), options.sampleRate, options.blockSize, options.verbose);
+    if (host.numOutputs() <= 0 || host.numOutputs() > kMaxOutputs)
+        throw HostError("the plug-in has " + std::to_string(host.numOutputs()) + " audio outputs");
+    applySettings(host, options);
+
+    RenderSettings settings;
+    settings.sampleRate = options.sampleRate;
+    settings.blockSize = options.blockSize;
+    settings.maxTailSeconds = options.maxTailSeconds;
+    const auto gain = static_cast<float>(std::pow(10.0, options.gainDecibels / 20.0));
+    AudioWriter writer(options.outputPath, options.format, options.sampleRate, host.numOutputs(), gain);
+    RenderResult result;
+    const auto started = std::chrono::steady_clock::now();
+    try {
+        ProgressBar progress(options.sampleRate);
+        RenderCallbacks callbacks;
+        callbacks.write = [&](const float* const* channels, int frames) { writer.write(channels, frames); };
+        callbacks.writeSilence = [&](int64_t frames) { writer.writeSilence(frames); };
+        callbacks.progress = [&](int64_t done, int64_t total, bool tail) {
+            progress.update(done, total, tail);
+        };
+        result = renderSong(host, song, settings, callbacks);
+        progress.finish();
+        writer.close();
+    } catch (...) {
+        std::remove(options.outputPath.c_str());  // no half-written file is left behind
+        throw;
+    }
+    const double wallSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    saveState(host, options);
+
+    const AudioWriter::Statistics& stats = writer.statistics();
+    if (stats.nonFinite > 0)
+        std::fprintf(stderr, "tarvik-render: warning: %lld samples were not finite%s\n",
+                     static_cast<long long>(stats.nonFinite), writer.isInteger() ? " (written as 0)" : "");
+    if (stats.clipped > 0)
+        std::fprintf(
+            stderr,
+            "tarvik-render: warning: %lld samples clipped at full scale (peak %+.1f dBFS; see --gain)\n",
+            static_cast<long long>(stats.clipped), decibels(stats.peak));
+    if (!options.quiet) {
+        const double seconds = static_cast<double>(stats.frames) / options.sampleRate;
+        const double samples = static_cast<double>(stats.frames) * host.numOutputs();
+        const double rms = samples > 0 ? std::sqrt(stats.sumOfSquares / samples) : 0.0;
+        std::fprintf(stderr,
+                     "%s: %.2f s (song %.2f s, tail %.2f s%s), %d ch, %d Hz, peak %.1f dBFS, RMS %.1f dBFS; "
+                     "rendered in %.2f s (%.0fx real time)\n",
+                     options.outputPath.c_str(), seconds,
+                     static_cast<double>(result.songFrames) / options.sampleRate,
+                     static_cast<double>(result.tailFrames) / options.sampleRate,
+                     result.tailSilent || options.maxTailSeconds == 0.0 ? "" : ", cut at the limit",
+                     host.numOutputs(), options.sampleRate, decibels(stats.peak), decibels(rms), wallSeconds,
+                     wallSeconds > 0 ? seconds / wallSeconds : 0.0);
+    }
+    return 0;
+}
+
+// One line whatever the message holds (paths and loader messages may carry line breaks).
+void printError(std::string message) {
+    for (char& c : message)
+        if (c == '\n' || c == '\r') c = ' ';
+    std::fprintf(stderr, "tarvik-render: %s\n", message.c_str());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        const Options options = parseOptions(std::vector<std::string>(argv + 1, argv + argc));
+        if (options.help) {
+            std::fputs(usageText(), stdout);
+            return 0;
+        }
+        if (options.list) {
+            PluginHost host(findPlugin(options.pluginPath), options.sampleRate, options.blockSize,
+                            options.verbose);
+            applySettings(host, options);
+            printList(host);
+            saveState(host, options);
+            return 0;
+        }
+        return render(options);
+    } catch (const UsageError& e) {
+        printError(e.what());
+        return 2;
+    } catch (const std::exception& e) {
+        printError(e.what());
+        return 1;
+    }
+}
