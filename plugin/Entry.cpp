@@ -1,7 +1,7 @@
 // The exported entry point: hosts look up VSTPluginMain, older ones main or Main.
-#include "VstXSynth.h"
-
 #include <new>
+
+#include "VstXSynth.h"
 
 #if defined(_WIN32)
 #define TARVIK_EXPORT extern "C" __declspec(dllexport)
@@ -21,8 +21,11 @@ TARVIK_EXPORT AEffect* VSTCALLBACK VSTPluginMain(audioMasterCallback audioMaster
 }
 
 #if !defined(_WIN32)
-// Windows builds export these two names through the .def file.
+// Windows builds export these two names through the .def file. Only the
+// plug-in binary carries "main"; the shell library linked into tests does not.
 TARVIK_EXPORT AEffect* Main(audioMasterCallback audioMaster) { return VSTPluginMain(audioMaster); }
+#if defined(TARVIK_MAIN_ALIAS)
 TARVIK_EXPORT AEffect* main_plugin(audioMasterCallback audioMaster) __asm__("main");
 TARVIK_EXPORT AEffect* main_plugin(audioMasterCallback audioMaster) { return VSTPluginMain(audioMaster); }
+#endif
 #endif

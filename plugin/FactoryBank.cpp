@@ -1,6 +1,11 @@
 #include "FactoryBank.h"
 
-const ProgramRecord* factoryBank() {
-    static const ProgramRecord bank[kNumPrograms] = {};
-    return bank;
-}
+namespace {
+
+const ProgramRecord kFactoryBank[kNumPrograms] = {
+#include "FactoryBank.inc"
+};
+
+}  // namespace
+
+const ProgramRecord* factoryBank() { return kFactoryBank; }

@@ -1,16 +1,70 @@
 #include "VstXSynth.h"
 
-#include "FactoryBank.h"
-#include "ParameterTable.h"
-
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
+
+#include "Commands.h"
+#include "FactoryBank.h"
+
+namespace {
+
+uint32_t bitsOf(float v) { return SharedCell::toBits(v); }
+
+// Float-to-int truncation toward zero, saturating instead of overflowing.
+int32_t truncSaturated(double x) {
+    if (x >= 2147483647.0) return std::numeric_limits<int32_t>::max();
+    if (x <= -2147483648.0) return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(x);
+}
+
+// What the engine makes of indices 65 and 66, shown to readers until the
+// engine's own result replaces it.
+double settingCount(float x) { return static_cast<double>(100.01f) * x; }
+uint32_t predictedPolyphony(float x) {
+    return static_cast<uint32_t>(std::clamp(truncSaturated(settingCount(x)), 0, kMaxVoices));
+}
+uint32_t predictedBendRange(float x) {
+    return static_cast<uint32_t>(std::clamp(truncSaturated(settingCount(x)), 0, kMaxChunkBendRange));
+}
+
+// The editor's wheel position 0..1 as a 14-bit bend: 0.5 is exactly the
+// centre 8192, 0 full down (0), 1 full up (16383).
+int32_t wheelBend(float position) {
+    const double v = position < 0.0f ? 0.0 : (position > 1.0f ? 1.0 : position);
+    if (v <= 0.5) return static_cast<int32_t>(std::lround(v * 2.0 * 8192.0));
+    return 8192 + static_cast<int32_t>(std::lround((v - 0.5) * 2.0 * 8191.0));
+}
+
+}  // namespace
 
 VstXSynth::VstXSynth(audioMasterCallback audioMaster)
     : AudioEffectX(audioMaster, kNumPrograms, kHostParamCount),
       engine(factoryBank(), parameterTable()),
-      programs(engine.getPrograms()) {
+      programs(engine.getPrograms()),
+      queuedNotes(new QueuedNote[kNoteQueueCapacity]()),
+      chunkBuffer(new uint8_t[kChunkSize]()),
+      scratchLeft(new float[kMaxSlice]()),
+      scratchRight(new float[kMaxSlice]()) {
     engine.owner = this;
+    bendToEditor = true;
+    defaultParamControllers(paramController);
+    defaultControllerParams(controllerParam);
+    curProgram = 0;
+    numQueuedNotes = 0;
+
+    std::memcpy(static_cast<void*>(shadowBank), programs, sizeof shadowBank);
+    for (int i = 0; i < kParamStoreSize && i < engine.paramCapacity; ++i)
+        paramMirror[i].publish(0, bitsOf(engine.paramValues[static_cast<size_t>(i)]));
+    programCell.publish(0, 0);
+    polyphonyCell.publish(0, static_cast<uint32_t>(engine.polyphony));
+    bendRangeCell.publish(0, static_cast<uint32_t>(engine.bendRange));
+    keptACell.publish(0, static_cast<uint32_t>(engine.keptSettingA));
+    keptBCell.publish(0, static_cast<uint32_t>(engine.keptSettingB));
+    optionCell.publish(0, engine.optionByte);
+
     if (audioMaster != nullptr) {
         setNumInputs(0);
         setNumOutputs(2);
@@ -19,40 +73,104 @@ VstXSynth::VstXSynth(audioMasterCallback audioMaster)
         isSynth();
         setUniqueID(vstFourCC('Q', 'D', 'W', 'M'));
     }
+    // The editor is created here and handed to setEditor, which raises
+    // effFlagsHasEditor; until the editor exists the flag stays off.
 }
 
+// Members go first (the engine), then the base deletes the editor.
 VstXSynth::~VstXSynth() = default;
 
 void VstXSynth::setSampleRate(float rate) {
+    // A rate the engine could build no tables for is ignored.
+    if (!std::isfinite(rate) || rate <= 0.0f) return;
+    std::lock_guard<std::mutex> lock(uiMutex);
     AudioEffectX::setSampleRate(rate);
-    engine.setSampleRate(rate);
-    engine.reset();
-    engine.refreshParameters();
-}
-
-void VstXSynth::processReplacing(float**, float** outputs, VstInt32 sampleFrames) {
-    engine.render(sampleFrames, outputs);
-}
-
-void VstXSynth::process(float**, float** outputs, VstInt32 sampleFrames) {
-    (void)outputs;
-    (void)sampleFrames;
+    const SetSampleRateCmd c{rate};
+    pushCommand(kCmdSetSampleRate, &c, sizeof c);
+    settle();
 }
 
 void VstXSynth::setParameter(VstInt32 index, float value) {
-    if (index < 0 || index >= engine.paramCapacity) return;
-    engine.paramValues[static_cast<size_t>(index)] = value;
-    engine.setParameter(index, value);
+    if (index < 0 || index >= kParamStoreSize || !std::isfinite(value)) return;
+    if (onAudioThread()) {
+        paramMirror[index].update(bitsOf(value));
+        if (engineLock.tryAcquireAudio()) {
+            drainCommands();
+            applyParameter(index, value);
+            engineLock.release();
+        } else {
+            queueEvent(QueuedNote{0, kDeferredParameter, 0, 0, static_cast<int16_t>(index), value}, false);
+        }
+        return;
+    }
+    std::lock_guard<std::mutex> lock(uiMutex);
+    const uint32_t seq = nextSeq();
+    paramMirror[index].publish(seq, bitsOf(value));
+    if (index == kPolyphonyIndex) polyphonyCell.publish(seq, predictedPolyphony(value));
+    if (index == kBendRangeIndex) bendRangeCell.publish(seq, predictedBendRange(value));
+    const SetParameterCmd c{index, value, seq};
+    pushCommand(kCmdSetParameter, &c, sizeof c);
+    settle();
 }
 
 float VstXSynth::getParameter(VstInt32 index) {
-    if (index < 0 || index >= engine.paramCapacity) return 0.0f;
-    return engine.paramValues[static_cast<size_t>(index)];
+    if (index < 0 || index >= kParamStoreSize) return 0.0f;
+    return paramMirror[index].asFloat();
+}
+
+void VstXSynth::setParameterAutomated(VstInt32 index, float value) {
+    setParameter(index, value);
+    if (index != kPitchWheelIndex || !std::isfinite(value)) return;
+    // The wheel's position becomes the engine's bend at once, without moving
+    // the wheel a second time.
+    const int32_t bend = wheelBend(value);
+    const BendCmd c{bend & 0x7F, bend >> 7};
+    if (onAudioThread()) {
+        if (engineLock.tryAcquireAudio()) {
+            drainCommands();
+            ownerBend(c.lsb, c.msb, false);
+            engineLock.release();
+        } else {
+            queueEvent(QueuedNote{0, kDeferredWheelBend, static_cast<uint8_t>(c.lsb),
+                                  static_cast<uint8_t>(c.msb), 0, 0.0f},
+                       false);
+        }
+        return;
+    }
+    std::lock_guard<std::mutex> lock(uiMutex);
+    pushCommand(kCmdBend, &c, sizeof c);
+    settle();
+}
+
+void VstXSynth::playNote(int32_t key, int32_t velocity) {
+    std::lock_guard<std::mutex> lock(uiMutex);
+    const NoteCmd c{key, velocity};
+    pushCommand(kCmdNote, &c, sizeof c);
+    settle();
+}
+
+void VstXSynth::getParameterLabel(VstInt32 index, char* label) {
+    if (label == nullptr) return;
+    vstCopyString(label, index >= 0 && index < kParamStoreSize ? "Unknown " : "", kHostTextCapacity);
+}
+
+void VstXSynth::getParameterDisplay(VstInt32 index, char* text) {
+    if (text == nullptr) return;
+    char printed[64] = "";
+    if (index >= 0 && index < kParamStoreSize)
+        std::snprintf(printed, sizeof printed, "%.06f", static_cast<double>(paramMirror[index].asFloat()));
+    vstCopyString(text, printed, kHostTextCapacity);
+}
+
+void VstXSynth::getParameterName(VstInt32 index, char* text) {
+    if (text == nullptr) return;
+    vstCopyString(text, index >= 0 && index < kParamTableSize ? parameterTable()[index].name : "",
+                  kHostTextCapacity);
 }
 
 bool VstXSynth::getOutputProperties(VstInt32 index, VstPinProperties* properties) {
-    if (index < 0 || index > 1) return false;
-    std::snprintf(properties->label, sizeof(properties->label), "Vstx %1d", index + 1);
+    if (properties == nullptr || index < 0 || index > 1) return false;
+    std::snprintf(properties->label, sizeof properties->label, "Vstx %1d", static_cast<int>(index) + 1);
     properties->flags = kVstPinIsActive | kVstPinIsStereo;
     return true;
 }
@@ -73,6 +191,17 @@ bool VstXSynth::getProductString(char* text) {
 }
 
 VstInt32 VstXSynth::canDo(char* text) {
+    if (text == nullptr) return -1;
     if (std::strcmp(text, "receiveVstEvents") == 0 || std::strcmp(text, "receiveVstMidiEvent") == 0) return 1;
     return -1;
+}
+
+void VstXSynth::renderSlice(int32_t frames, float* const outputs[2]) { engine.render(frames, outputs); }
+
+// Notes start at offset 0 of the coming slice; a note-off's velocity is dropped.
+void VstXSynth::noteEvent(int8_t key, int8_t velocity, bool on) {
+    if (on)
+        engine.noteOn(key, velocity, 0);
+    else
+        engine.noteOff(key, 0, 0);
 }

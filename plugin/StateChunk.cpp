@@ -1,0 +1,88 @@
+#include "StateChunk.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+void putInt(uint8_t* p, int32_t v) {
+    const uint32_t u = static_cast<uint32_t>(v);
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(u >> (8 * i));
+}
+
+void putFloat(uint8_t* p, float v) {
+    uint32_t u;
+    std::memcpy(&u, &v, sizeof u);
+    putInt(p, static_cast<int32_t>(u));
+}
+
+int32_t getInt(const uint8_t* p) {
+    uint32_t u = 0;
+    for (int i = 0; i < 4; ++i) u |= static_cast<uint32_t>(p[i]) << (8 * i);
+    return static_cast<int32_t>(u);
+}
+
+float getValue(const uint8_t* p) {
+    const uint32_t u = static_cast<uint32_t>(getInt(p));
+    float v;
+    std::memcpy(&v, &u, sizeof v);
+    return std::isfinite(v) ? v : 0.0f;
+}
+
+void getName(const uint8_t* p, char* name) {
+    std::memcpy(name, p, kProgramNameSize);
+    name[kProgramNameSize - 1] = 0;
+}
+
+}  // namespace
+
+void writeChunk(uint8_t* out, const ChunkSettings& s, const ProgramRecord* bank) {
+    std::memset(out, 0, kChunkHeaderSize);
+    putInt(out + 0, kCurrentLayout);
+    putInt(out + 4, kNumPrograms);
+    putInt(out + 8, s.currentProgram);
+    putInt(out + 12, s.bendRange);
+    putInt(out + 16, s.keptSettingA);
+    putInt(out + 20, s.polyphony);
+    putInt(out + 24, s.keptSettingB);
+    out[32] = s.optionByte;
+    for (int p = 0; p < kNumPrograms; ++p) {
+        uint8_t* r = out + kChunkHeaderSize + p * kRecordSize;
+        std::memcpy(r, bank[p].name, kProgramNameSize);
+        for (int v = 0; v < kProgramValueCount; ++v)
+            putFloat(r + kProgramNameSize + 4 * v, bank[p].values[v]);
+    }
+}
+
+bool readChunk(const uint8_t* data, int32_t size, ProgramRecord* bank, ChunkSettings& s) {
+    if (data == nullptr || size < kChunkHeaderSize) return false;
+    const bool legacy = getInt(data) == kLegacyLayout;
+    const int32_t recordSize = legacy ? kLegacyRecordSize : kRecordSize;
+    const int32_t count =
+        std::max(0, std::min({getInt(data + 4), kNumPrograms, (size - kChunkHeaderSize) / recordSize}));
+    for (int p = 0; p < count; ++p) {
+        const uint8_t* r = data + kChunkHeaderSize + p * recordSize;
+        ProgramRecord& record = bank[p];
+        getName(r, record.name);
+        if (legacy) {
+            for (int v = 0; v < kLegacyValueCount; ++v)
+                record.values[v] = getValue(r + kProgramNameSize + 4 * v);
+            // Parameters the older layout lacked; "Ch-Fbk" follows "Ch-Dly".
+            record.values[55] = 0.5f;
+            record.values[56] = 0.5f;
+            record.values[57] = 0.8f * record.values[46];
+            record.values[58] = 1.0f;
+        } else {
+            for (int v = 0; v < kProgramValueCount; ++v)
+                record.values[v] = getValue(r + kProgramNameSize + 4 * v);
+        }
+    }
+    s.currentProgram = getInt(data + 8);
+    s.bendRange = std::clamp(getInt(data + 12), 0, kMaxChunkBendRange);
+    s.keptSettingA = getInt(data + 16);
+    s.polyphony = std::clamp(getInt(data + 20), 0, kMaxChunkPolyphony);
+    s.keptSettingB = getInt(data + 24);
+    s.optionByte = data[32];
+    return true;
+}

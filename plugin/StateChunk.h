@@ -1,0 +1,37 @@
+// The state chunk, a stored format: a 48-byte header and program records,
+// little-endian, read and written field by field.
+#pragma once
+
+#include <cstdint>
+
+#include "ProgramRecord.h"
+
+constexpr int32_t kChunkHeaderSize = 48;
+constexpr int32_t kRecordSize = 324;        // name[32] + 73 floats
+constexpr int32_t kLegacyRecordSize = 252;  // name[32] + 55 floats
+constexpr int32_t kLegacyValueCount = 55;
+constexpr int32_t kChunkSize = kChunkHeaderSize + kNumPrograms * kRecordSize;  // 31152
+constexpr int32_t kLegacyLayout = 55;
+constexpr int32_t kCurrentLayout = 1;         // any value but 55 reads as the current layout
+constexpr int32_t kMaxChunkBendRange = 1024;  // semitones the bend arithmetic carries without overflow
+constexpr int32_t kMaxChunkPolyphony = 20;    // voices the engine holds
+
+// The settings the header carries besides the bank.
+struct ChunkSettings {
+    int32_t currentProgram = 0;
+    int32_t bendRange = 2;
+    int32_t keptSettingA = 0;
+    int32_t polyphony = 16;
+    int32_t keptSettingB = 0;
+    uint8_t optionByte = 0;
+};
+
+// Writes kChunkSize bytes: the header and all 96 records of bank.
+void writeChunk(uint8_t* out, const ChunkSettings& settings, const ProgramRecord* bank);
+
+// Reads a chunk of `size` bytes over bank: only whole records that lie inside
+// the data and inside the bank; the others keep their contents. Names get a
+// terminator, non-finite values become 0, polyphony is limited to 0..20 and
+// the bend range to 0..kMaxChunkBendRange. False (and nothing changed) for
+// data shorter than the header.
+bool readChunk(const uint8_t* data, int32_t size, ProgramRecord* bank, ChunkSettings& settings);

@@ -1,0 +1,175 @@
+// The parameter road: names, label, display, the store, and the MIDI
+// controller map, through the dispatcher and AEffect.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "TestHost.h"
+
+namespace {
+
+TEST(Parameters, NamesFromTheTable) {
+    TestHost host;
+    const struct {
+        VstInt32 index;
+        const char* name;
+    } cases[] = {{0, "Osc1-Semi"}, {16, "EG2-BP"},   {20, "Flt-Frq"},   {35, "Osc1-16'"}, {42, "Dual Voice"},
+                 {43, "Reserved"}, {54, "Modwheel"}, {55, "Pan Osc-1"}, {58, "Ch-Mod"}};
+    for (const auto& c : cases) EXPECT_EQ(host.text(effGetParamName, c.index), c.name) << c.index;
+    EXPECT_EQ(host.text(effGetParamName, 59), "");
+    EXPECT_EQ(host.text(effGetParamName, -1), "");
+}
+
+TEST(Parameters, StaticRecords) {
+    const ParamInfo* table = parameterTable();
+    const int32_t editorKinds[] = {9, 6, 7, 12, 10, 11};
+    for (int i = 0; i < 65; ++i) {
+        const ParamInfo& p = table[i];
+        EXPECT_EQ(p.left | p.top | p.right | p.bottom | p.reserved0 | p.reserved2 | p.reserved3, 0) << i;
+        EXPECT_EQ(p.reserved1, i == 64 ? 1 : 0) << i;
+        const bool twoState = i >= 32 && i <= 43;
+        EXPECT_EQ(p.resolution, twoState ? 1 : 128) << i;
+        if (i >= 59) {
+            EXPECT_EQ(p.kind, editorKinds[i - 59]) << i;
+            EXPECT_STREQ(p.name, "") << i;
+        } else if (i == 43) {
+            EXPECT_EQ(p.kind, kKindNone);
+        } else if (i == 54) {
+            EXPECT_EQ(p.kind, kKindWheel);
+        } else {
+            EXPECT_EQ(p.kind, twoState ? kKindOnOff : kKindKnob) << i;
+        }
+    }
+}
+
+TEST(Parameters, LabelAndDisplay) {
+    TestHost host;
+    for (VstInt32 i : {0, 20, 58}) EXPECT_EQ(host.text(effGetParamLabel, i), "Unknown ");
+    const struct {
+        float value;
+        const char* shown;
+    } cases[] = {{0.5f, "0.500000"},
+                 {1.0f, "1.000000"},
+                 {0.0f, "0.000000"},
+                 {2.0f, "2.000000"},
+                 {-0.25f, "-0.250000"}};
+    for (const auto& c : cases) {
+        host.effect->setParameter(host.effect, 7, c.value);
+        EXPECT_EQ(host.text(effGetParamDisplay, 7), c.shown);
+    }
+}
+
+TEST(Parameters, DisplayNeverWritesPast25Bytes) {
+    TestHost host;
+    host.effect->setParameter(host.effect, 7, 1e30f);
+    char buffer[64];
+    std::memset(buffer, 'x', sizeof buffer);
+    host.dispatch(effGetParamDisplay, 7, 0, buffer);
+    EXPECT_EQ(std::strlen(buffer), 24u);
+    EXPECT_EQ(buffer[25], 'x');
+}
+
+TEST(Parameters, GetReturnsExactlyTheLastValueSet) {
+    TestHost host;
+    AEffect* e = host.effect;
+    for (float v : {0.123456f, 1.0f, 0.0f, 2.0f, -1.0f}) {
+        e->setParameter(e, 12, v);
+        EXPECT_EQ(e->getParameter(e, 12), v);
+        EXPECT_EQ(host.synth().engine.paramValues[12], v);
+    }
+}
+
+TEST(Parameters, NonFiniteValuesAreIgnored) {
+    TestHost host;
+    AEffect* e = host.effect;
+    e->setParameter(e, 12, 0.25f);
+    for (float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                      -std::numeric_limits<float>::infinity()}) {
+        e->setParameter(e, 12, bad);
+        EXPECT_EQ(e->getParameter(e, 12), 0.25f);
+        EXPECT_EQ(host.synth().engine.paramValues[12], 0.25f);
+    }
+}
+
+TEST(Parameters, IndicesOutsideTheStoreAreIgnored) {
+    TestHost host;
+    AEffect* e = host.effect;
+    for (VstInt32 index : {-1, 129, 1000, std::numeric_limits<VstInt32>::min()}) {
+        e->setParameter(e, index, 0.7f);
+        EXPECT_EQ(e->getParameter(e, index), 0.0f);
+    }
+    e->setParameter(e, 128, 0.7f);  // the store's last slot is still served
+    EXPECT_EQ(e->getParameter(e, 128), 0.7f);
+}
+
+TEST(Parameters, EditorSlotsAtConstruction) {
+    TestHost host;
+    AEffect* e = host.effect;
+    EXPECT_EQ(e->getParameter(e, 64), 0.5f);
+    EXPECT_EQ(e->getParameter(e, 62), 0.0f);
+    EXPECT_EQ(e->getParameter(e, 20), 0.275f);  // program 0's "Flt-Frq"
+}
+
+TEST(ControllerMap, DefaultTables) {
+    TestHost host;
+    const VstXSynth& synth = host.synth();
+    for (int i = 0; i < 59; ++i) {
+        int listed = 16 + i;
+        if (i == 54) listed = 1;
+        if (i == 47) listed = 7;
+        if (i == 20) listed = 81;
+        if (i == 48) listed = 82;
+        EXPECT_EQ(synth.paramController[i], listed) << i;
+    }
+    for (int c = 0; c < 128; ++c) {
+        int driven = (c >= 16 && c <= 74 && c != 32 && c != 64) ? c - 16 : -1;
+        if (c == 1) driven = 54;
+        if (c == 7) driven = 47;
+        if (c == 81) driven = 20;
+        if (c == 82) driven = 48;
+        EXPECT_EQ(synth.controllerParam[c], driven) << c;
+    }
+}
+
+TEST(ControllerMap, ControllersMoveTheirParameters) {
+    const struct {
+        int controller, value, param;
+    } cases[] = {{36, 127, 20}, {81, 64, 20}, {1, 127, 54},  {70, 10, 54}, {7, 0, 47},
+                 {7, 64, 47},   {63, 5, 47},  {82, 100, 48}, {16, 1, 0},   {74, 127, 58}};
+    for (const auto& c : cases) {
+        TestHost host;
+        host.sendMidi(
+            {{0xB0, static_cast<unsigned char>(c.controller), static_cast<unsigned char>(c.value)}});
+        EXPECT_EQ(host.effect->getParameter(host.effect, c.param), static_cast<float>(c.value / 127.0))
+            << "controller " << c.controller;
+        EXPECT_EQ(host.synth().engine.paramValues[c.param], static_cast<float>(c.value / 127.0));
+    }
+}
+
+TEST(ControllerMap, UnroutedControllersChangeNoParameter) {
+    for (int controller : {32, 64, 0, 75, 120, 123, 127}) {
+        TestHost host;
+        float before[129];
+        for (int i = 0; i < 129; ++i) before[i] = host.effect->getParameter(host.effect, i);
+        host.sendMidi({{0xB5, static_cast<unsigned char>(controller), 77}});
+        for (int i = 0; i < 129; ++i)
+            EXPECT_EQ(host.effect->getParameter(host.effect, i), before[i]) << controller << " moved " << i;
+    }
+}
+
+TEST(ControllerMap, SustainIsStoredAndBothAllOffControllersSilence) {
+    TestHost host;
+    VstXSynth& synth = host.synth();
+    host.sendMidi({{0xB3, 64, 99}});
+    EXPECT_EQ(synth.engine.sustainPedal, 99);
+    for (unsigned char controller : {123, 120}) {
+        synth.engine.voices[0].active = 1;
+        synth.engine.voices[19].active = 1;
+        host.sendMidi({{0xB0, controller, 0}});
+        EXPECT_EQ(synth.engine.voices[0].active, 0) << int(controller);
+        EXPECT_EQ(synth.engine.voices[19].active, 0) << int(controller);
+    }
+}
+
+}  // namespace

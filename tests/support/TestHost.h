@@ -1,0 +1,141 @@
+// A minimal host for tests: loads the plug-in through its entry point with a
+// callback that answers audioMasterVersion, and drives it through the
+// dispatcher and the AEffect's function pointers as a host would.
+#pragma once
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "VstAbi.h"
+#include "VstXSynth.h"
+
+extern "C" AEffect* VSTPluginMain(audioMasterCallback audioMaster);
+
+// Little-endian fields of a state chunk, as tests build and inspect them.
+inline int32_t chunkInt(const std::vector<unsigned char>& b, size_t at) {
+    uint32_t u = 0;
+    for (int i = 0; i < 4; ++i) u |= static_cast<uint32_t>(b.at(at + i)) << (8 * i);
+    return static_cast<int32_t>(u);
+}
+inline void putChunkInt(std::vector<unsigned char>& b, size_t at, int32_t v) {
+    for (int i = 0; i < 4; ++i)
+        b.at(at + i) = static_cast<unsigned char>(static_cast<uint32_t>(v) >> (8 * i));
+}
+inline void putChunkFloat(std::vector<unsigned char>& b, size_t at, float v) {
+    uint32_t u;
+    std::memcpy(&u, &v, sizeof u);
+    putChunkInt(b, at, static_cast<int32_t>(u));
+}
+
+class TestHost {
+public:
+    static VstIntPtr VSTCALLBACK callback(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float) {
+        return opcode == audioMasterVersion ? 2400 : 0;
+    }
+
+    explicit TestHost(float rate = 44100.0f) : TestHost(VSTPluginMain(&TestHost::callback), rate) {}
+    // Adopts a plug-in created by the test (a VstXSynth subclass watching its seams).
+    TestHost(AEffect* created, float rate) : effect(created) {
+        if (effect == nullptr) return;
+        dispatch(effOpen);
+        if (rate > 0.0f) dispatch(effSetSampleRate, 0, 0, nullptr, rate);
+        dispatch(effSetBlockSize, 0, 512);
+    }
+    ~TestHost() {
+        if (effect != nullptr) dispatch(effClose);
+    }
+    TestHost(const TestHost&) = delete;
+    TestHost& operator=(const TestHost&) = delete;
+
+    VstXSynth& synth() const { return *static_cast<VstXSynth*>(effect->object); }
+
+    VstIntPtr dispatch(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr,
+                       float opt = 0.0f) const {
+        return effect->dispatcher(effect, opcode, index, value, ptr, opt);
+    }
+
+    // A text answer of the dispatcher, read from a generous, pre-filled buffer.
+    std::string text(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0) const {
+        char buffer[256];
+        std::fill(buffer, buffer + sizeof buffer, '\x7f');
+        dispatch(opcode, index, value, buffer);
+        buffer[sizeof buffer - 1] = 0;
+        return buffer;
+    }
+
+    // MIDI messages (status, data1, data2, deltaFrames), handed over as one list.
+    struct Midi {
+        unsigned char status, data1, data2;
+        VstInt32 deltaFrames = 0;
+    };
+    VstIntPtr sendMidi(const std::vector<Midi>& messages) const {
+        std::vector<VstMidiEvent> events(messages.size());
+        std::vector<char> list(sizeof(VstEvents) + messages.size() * sizeof(VstEvent*));
+        auto* vstEvents = reinterpret_cast<VstEvents*>(list.data());
+        vstEvents->numEvents = static_cast<VstInt32>(messages.size());
+        for (size_t i = 0; i < messages.size(); ++i) {
+            VstMidiEvent& e = events[i];
+            e = VstMidiEvent{};
+            e.type = kVstMidiType;
+            e.byteSize = sizeof(VstMidiEvent);
+            e.deltaFrames = messages[i].deltaFrames;
+            e.midiData[0] = static_cast<char>(messages[i].status);
+            e.midiData[1] = static_cast<char>(messages[i].data1);
+            e.midiData[2] = static_cast<char>(messages[i].data2);
+            vstEvents->events[i] = reinterpret_cast<VstEvent*>(&e);
+        }
+        return dispatch(effProcessEvents, 0, 0, vstEvents);
+    }
+
+    // One block through processReplacing (or the accumulating process).
+    void render(std::vector<float>& left, std::vector<float>& right, bool accumulate = false) const {
+        float* outputs[2] = {left.data(), right.data()};
+        const auto frames = static_cast<VstInt32>(left.size());
+        if (accumulate)
+            effect->process(effect, nullptr, outputs, frames);
+        else
+            effect->processReplacing(effect, nullptr, outputs, frames);
+    }
+    void render(VstInt32 frames) const {
+        std::vector<float> left(static_cast<size_t>(frames)), right(static_cast<size_t>(frames));
+        render(left, right);
+    }
+
+    // The state chunk, kChunkSize bytes (what the plug-in answered is in chunkSize).
+    std::vector<unsigned char> chunk(VstIntPtr* chunkSize = nullptr) const {
+        void* data = nullptr;
+        const VstIntPtr size = dispatch(effGetChunk, 0, 0, &data);
+        if (chunkSize != nullptr) *chunkSize = size;
+        std::vector<unsigned char> bytes(kChunkSize, 0);
+        if (data != nullptr)
+            std::memcpy(bytes.data(), data, static_cast<size_t>(std::min<VstIntPtr>(size, kChunkSize)));
+        return bytes;
+    }
+    VstIntPtr setChunk(std::vector<unsigned char> bytes) const {
+        return dispatch(effSetChunk, 0, static_cast<VstIntPtr>(bytes.size()), bytes.data());
+    }
+
+    AEffect* effect;
+};
+
+// A plug-in that writes down what reaches the engine, in order: render slices
+// ("render 100") and notes ("on 60 100", "off 60").
+class RecordingSynth : public VstXSynth {
+public:
+    RecordingSynth() : VstXSynth(&TestHost::callback) {}
+    using VstXSynth::engineOwnership;
+    std::vector<std::string> log;
+
+protected:
+    void renderSlice(int32_t frames, float* const outputs[2]) override {
+        log.push_back("render " + std::to_string(frames));
+        VstXSynth::renderSlice(frames, outputs);
+    }
+    void noteEvent(int8_t key, int8_t velocity, bool on) override {
+        log.push_back(on ? "on " + std::to_string(key) + " " + std::to_string(velocity)
+                         : "off " + std::to_string(key));
+        VstXSynth::noteEvent(key, velocity, on);
+    }
+};
