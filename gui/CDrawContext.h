@@ -1,0 +1,62 @@
+// Software drawing into one pixel buffer (0x00RRGGBB per pixel, rows top
+// down), which the backends show as it is. User-interface thread only.
+#pragma once
+
+#include "GuiTypes.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace VSTGUI {
+
+enum CDrawStyle { kDrawStroke = 0, kDrawFilled, kDrawFilledAndStroked };
+
+class CDrawContext {
+public:
+    CDrawContext(CCoord width, CCoord height);
+
+    CCoord getWidth() const { return width; }
+    CCoord getHeight() const { return height; }
+    uint32_t* getPixels() { return pixels.data(); }
+    const uint32_t* getPixels() const { return pixels.data(); }
+    // 0x00RRGGBB; 0 outside the buffer.
+    uint32_t getPixel(CCoord x, CCoord y) const;
+    CColor getPixelColor(CCoord x, CCoord y) const;
+
+    // Every drawing operation stays inside the clip rectangle.
+    void setClipRect(const CRect& clip);
+    void resetClipRect() { setClipRect(CRect(0, 0, width, height)); }
+    const CRect& getClipRect() const { return clip; }
+
+    void setFillColor(const CColor& c) { fillColor = c; }
+    void setFrameColor(const CColor& c) { frameColor = c; }
+    void setFontColor(const CColor& c) { fontColor = c; }
+    void setFont(CFontRef f) { font = f; }
+    CFontRef getFont() const { return font; }
+
+    // Fill blends by the fill colour's alpha (255 = opaque); the stroke is a
+    // 1-pixel frame on the rectangle's inner edge.
+    void fillRect(const CRect& rect);
+    void drawRect(const CRect& rect, CDrawStyle style = kDrawStroke);
+    void drawLine(const CPoint& from, const CPoint& to);
+    // Copies width x height RGB pixels (0x00RRGGBB) to dest, opaque.
+    void copyPixels(const uint32_t* source, CCoord sourceStride, const CRect& sourceArea, const CPoint& dest);
+
+    // Anti-aliased text in the font colour, vertically centred in rect.
+    void drawString(const char* text, const CRect& rect, CHoriTxtAlign align = kCenterText);
+    CCoord getStringWidth(const char* text) const;
+
+private:
+    void blendPixel(CCoord x, CCoord y, const CColor& c, int coverage);
+
+    CCoord width;
+    CCoord height;
+    std::vector<uint32_t> pixels;
+    CRect clip;
+    CColor fillColor = kWhiteCColor;
+    CColor frameColor = kBlackCColor;
+    CColor fontColor = kWhiteCColor;
+    CFontRef font;
+};
+
+}  // namespace VSTGUI

@@ -1,0 +1,249 @@
+// X11 backend: a child window of the host's window on a display connection of
+// its own. Events are handled when the host calls idle; the back buffer is
+// shown with XPutImage; popups are override-redirect windows drawn with the
+// kit's software drawing. User-interface thread only.
+#include "CFrame.h"
+#include "CPopupMenu.h"
+#include "Platform.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+namespace VSTGUI {
+
+namespace {
+
+constexpr Time kDoubleClickMs = 400;
+
+struct PopupWindow {
+    Window window = 0;
+    CRect rect;  // frame coordinates
+    std::unique_ptr<CDrawContext> pixels;
+};
+
+class X11Frame final : public PlatformFrame {
+public:
+    X11Frame(CFrame* frame, Window parent) : frame(frame) {
+        display = XOpenDisplay(nullptr);
+        if (!display || !parent) return;
+        int screen = DefaultScreen(display);
+        visual = DefaultVisual(display, screen);
+        depth = DefaultDepth(display, screen);
+        const CRect& size = frame->getViewSize();
+        XSetWindowAttributes attributes{};
+        attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask;
+        attributes.background_pixel = BlackPixel(display, screen);
+        window = XCreateWindow(display, parent, 0, 0, static_cast<unsigned>(size.width()),
+                               static_cast<unsigned>(size.height()), 0, CopyFromParent, InputOutput, CopyFromParent,
+                               CWEventMask | CWBackPixel, &attributes);
+        gc = XCreateGC(display, window, 0, nullptr);
+        XMapWindow(display, window);
+        XFlush(display);
+    }
+
+    ~X11Frame() override {
+        closePopupWindows(0);
+        if (display) {
+            if (gc) XFreeGC(display, gc);
+            if (window) XDestroyWindow(display, window);
+            XCloseDisplay(display);
+        }
+    }
+
+    bool hasWindow() const override { return window != 0; }
+
+    void pumpEvents() override {
+        if (!window) return;
+        while (XPending(display)) {
+            XEvent event;
+            XNextEvent(display, &event);
+            handle(event);
+        }
+    }
+
+    void present(const CRect& area) override {
+        if (!window) return;
+        CDrawContext& buffer = frame->getBackBuffer();
+        put(window, buffer, area);
+        XFlush(display);
+    }
+
+    void popupChanged() override {
+        if (!window) return;
+        CPopupMenu* popup = frame->getOpenPopup();
+        int levels = popup ? popup->getLevelCount() : 0;
+        closePopupWindows(unchangedPopupLevels(popup, popups));
+        for (int i = 0; i < levels; ++i) {
+            const CRect& r = popup->getLevel(i).rect;
+            if (i >= static_cast<int>(popups.size())) popups.push_back(openPopupWindow(r));
+            PopupWindow& p = popups[static_cast<size_t>(i)];
+            popup->drawLevel(i, *p.pixels);
+            put(p.window, *p.pixels, CRect(0, 0, r.width(), r.height()));
+        }
+        if (levels > 0 && !grabbed) {
+            // Presses anywhere come to us, so one outside the popup dismisses it.
+            grabbed = XGrabPointer(display, popups[0].window, True,
+                                   ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
+                                   GrabModeAsync, None, None, CurrentTime) == GrabSuccess;
+        } else if (levels == 0 && grabbed) {
+            XUngrabPointer(display, CurrentTime);
+            grabbed = false;
+        }
+        XFlush(display);
+    }
+
+private:
+    // Shows area of a 0x00RRGGBB buffer; needs a 24/32-bit TrueColor visual.
+    void put(Window target, CDrawContext& pixels, const CRect& area) {
+        CRect r = area.intersected(CRect(0, 0, pixels.getWidth(), pixels.getHeight()));
+        if (r.isEmpty() || depth < 24) return;
+        XImage* image = XCreateImage(display, visual, static_cast<unsigned>(depth), ZPixmap, 0,
+                                     reinterpret_cast<char*>(pixels.getPixels()),
+                                     static_cast<unsigned>(pixels.getWidth()),
+                                     static_cast<unsigned>(pixels.getHeight()), 32, pixels.getWidth() * 4);
+        if (!image) return;
+        XPutImage(display, target, gc, image, r.left, r.top, r.left, r.top, static_cast<unsigned>(r.width()),
+                  static_cast<unsigned>(r.height()));
+        image->data = nullptr;  // the buffer is not Xlib's to free
+        XDestroyImage(image);
+    }
+
+    PopupWindow openPopupWindow(const CRect& rect) {
+        PopupWindow p;
+        p.rect = rect;
+        p.pixels = std::make_unique<CDrawContext>(rect.width(), rect.height());
+        int rootX = 0, rootY = 0;
+        Window child;
+        XTranslateCoordinates(display, window, DefaultRootWindow(display), rect.left, rect.top, &rootX, &rootY,
+                              &child);
+        XSetWindowAttributes attributes{};
+        attributes.override_redirect = True;
+        attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask;
+        p.window = XCreateWindow(display, DefaultRootWindow(display), rootX, rootY,
+                                 static_cast<unsigned>(rect.width()), static_cast<unsigned>(rect.height()), 0,
+                                 CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect | CWEventMask,
+                                 &attributes);
+        XMapRaised(display, p.window);
+        return p;
+    }
+
+    void closePopupWindows(int keep) {
+        while (static_cast<int>(popups.size()) > keep) {
+            if (display) XDestroyWindow(display, popups.back().window);
+            popups.pop_back();
+        }
+        if (keep == 0 && grabbed && display) {
+            XUngrabPointer(display, CurrentTime);
+            grabbed = false;
+        }
+    }
+
+    // Frame coordinates of a point in one of our windows; false for any other.
+    bool toFrame(Window source, int x, int y, CPoint& out) const {
+        if (source == window) {
+            out = CPoint(x, y);
+            return true;
+        }
+        for (const PopupWindow& p : popups)
+            if (p.window == source) {
+                out = CPoint(p.rect.left + x, p.rect.top + y);
+                return true;
+            }
+        return false;  // e.g. a popup level already closed
+    }
+
+    static int32_t modifiers(unsigned state) {
+        int32_t flags = 0;
+        if (state & ShiftMask) flags |= kShift;
+        if (state & ControlMask) flags |= kControl;
+        if (state & Mod1Mask) flags |= kAlt;
+        return flags;
+    }
+    static int32_t heldButtons(unsigned state) {
+        int32_t flags = modifiers(state);
+        if (state & Button1Mask) flags |= kLButton;
+        if (state & Button2Mask) flags |= kMButton;
+        if (state & Button3Mask) flags |= kRButton;
+        return flags;
+    }
+    static int32_t buttonFlag(unsigned button) {
+        return button == Button1 ? kLButton : button == Button2 ? kMButton : button == Button3 ? kRButton : 0;
+    }
+
+    void handleExpose(const XExposeEvent& e) {
+        if (e.window == window) {
+            present(CRect(e.x, e.y, e.x + e.width, e.y + e.height));
+            return;
+        }
+        for (PopupWindow& p : popups)
+            if (p.window == e.window) put(p.window, *p.pixels, CRect(e.x, e.y, e.x + e.width, e.y + e.height));
+    }
+
+    void handle(XEvent& event) {
+        CPoint where;
+        switch (event.type) {
+        case Expose: handleExpose(event.xexpose); break;
+        case ButtonPress: {
+            const XButtonEvent& b = event.xbutton;
+            if (!toFrame(b.window, b.x, b.y, where)) break;
+            if (frame->getOpenPopup()) {
+                if (buttonFlag(b.button)) frame->popupMouseDown(where);
+                break;
+            }
+            if (b.button == Button4 || b.button == Button5) {
+                frame->onWheel(where, b.button == Button4 ? 1.0f : -1.0f, modifiers(b.state));
+                break;
+            }
+            int32_t flag = buttonFlag(b.button);
+            if (!flag) break;
+            int32_t buttons = flag | modifiers(b.state);
+            if (flag == lastPressButton && b.time - lastPressTime < kDoubleClickMs) buttons |= kDoubleClick;
+            lastPressButton = flag;
+            lastPressTime = b.time;
+            frame->onMouseDown(where, buttons);
+            break;
+        }
+        case ButtonRelease: {
+            const XButtonEvent& b = event.xbutton;
+            int32_t flag = buttonFlag(b.button);
+            if (!flag || frame->getOpenPopup() || !toFrame(b.window, b.x, b.y, where)) break;
+            frame->onMouseUp(where, flag | modifiers(b.state));
+            break;
+        }
+        case MotionNotify: {
+            // Only the latest position of a burst of moves matters.
+            while (XCheckTypedWindowEvent(display, event.xmotion.window, MotionNotify, &event)) {
+            }
+            const XMotionEvent& m = event.xmotion;
+            if (!toFrame(m.window, m.x, m.y, where)) break;
+            if (frame->getOpenPopup()) frame->popupMouseMoved(where);
+            else frame->onMouseMoved(where, heldButtons(m.state));
+            break;
+        }
+        default: break;
+        }
+    }
+
+    CFrame* frame;
+    Display* display = nullptr;
+    Visual* visual = nullptr;
+    int depth = 0;
+    Window window = 0;
+    GC gc = nullptr;
+    std::vector<PopupWindow> popups;
+    bool grabbed = false;
+    int32_t lastPressButton = 0;
+    Time lastPressTime = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<PlatformFrame> PlatformFrame::create(CFrame* frame, void* parentWindow) {
+    return std::make_unique<X11Frame>(frame, static_cast<Window>(reinterpret_cast<uintptr_t>(parentWindow)));
+}
+
+}  // namespace VSTGUI
