@@ -174,14 +174,14 @@ void VstXSynth::applyParameter(int32_t index, float value) {
     reflect(paramMirror[index], SharedCell::toBits(value));
     if (index == kPolyphonyIndex) reflect(polyphonyCell, static_cast<uint32_t>(engine.polyphony));
     if (index == kBendRangeIndex) reflect(bendRangeCell, static_cast<uint32_t>(engine.bendRange));
-    // The editor's setParameter is told here once the editor exists.
+    if (editorHooks != nullptr) editorHooks->setParameter(index, value);
 }
 
 void VstXSynth::ownerSetProgram(int32_t program) {
     if (program < 0 || program >= kNumPrograms) return;
     reflect(programCell, static_cast<uint32_t>(program));
     engine.setProgram(program);  // resets, then applies values 0..58 through applyParameter
-    // The editor's programChanged is told here once the editor exists.
+    if (editorHooks != nullptr) editorHooks->programChanged(program);
 }
 
 void VstXSynth::ownerController(int32_t controller, int32_t value) {
@@ -209,8 +209,9 @@ void VstXSynth::ownerBend(int32_t lsb, int32_t msb, bool showOnWheel) {
 void VstXSynth::ownerNote(int32_t status, int32_t note, int32_t velocity) {
     const auto key = static_cast<int8_t>(note & 0x7F);
     const auto vel = static_cast<int8_t>(velocity & 0x7F);
-    // The editor's keyboard (noteDisplay) is told here once the editor exists.
-    noteEvent(key, vel, status != 0x80 && vel != 0);
+    const bool on = status != 0x80 && vel != 0;
+    if (editorHooks != nullptr) editorHooks->noteDisplay(key, on);
+    noteEvent(key, vel, on);
 }
 
 void VstXSynth::ownerMidi(uint8_t status, uint8_t data1, uint8_t data2) {

@@ -3,6 +3,13 @@
 
 #include "VstXSynth.h"
 
+// Only the plug-in binary links the editor; the shell library has none.
+#if defined(TARVIK_WITH_EDITOR)
+constexpr EditorFactory kEditorFactory = &createTarvikEditor;
+#else
+constexpr EditorFactory kEditorFactory = nullptr;
+#endif
+
 #if defined(_WIN32)
 #define TARVIK_EXPORT extern "C" __declspec(dllexport)
 #else
@@ -13,7 +20,7 @@ TARVIK_EXPORT AEffect* VSTCALLBACK VSTPluginMain(audioMasterCallback audioMaster
     if (audioMaster == nullptr) return nullptr;
     try {
         if (audioMaster(nullptr, audioMasterVersion, 0, 0, nullptr, 0.0f) == 0) return nullptr;
-        VstXSynth* synth = new (std::nothrow) VstXSynth(audioMaster);
+        VstXSynth* synth = new (std::nothrow) VstXSynth(audioMaster, kEditorFactory);
         return synth != nullptr ? synth->getAeffect() : nullptr;
     } catch (...) {
         return nullptr;

@@ -40,7 +40,7 @@ int32_t wheelBend(float position) {
 
 }  // namespace
 
-VstXSynth::VstXSynth(audioMasterCallback audioMaster)
+VstXSynth::VstXSynth(audioMasterCallback audioMaster, EditorFactory makeEditor)
     : AudioEffectX(audioMaster, kNumPrograms, kHostParamCount),
       engine(factoryBank(), parameterTable()),
       programs(engine.getPrograms()),
@@ -73,8 +73,12 @@ VstXSynth::VstXSynth(audioMasterCallback audioMaster)
         isSynth();
         setUniqueID(vstFourCC('Q', 'D', 'W', 'M'));
     }
-    // The editor is created here and handed to setEditor, which raises
-    // effFlagsHasEditor; until the editor exists the flag stays off.
+    // setEditor raises effFlagsHasEditor; without an editor the flag stays off.
+    if (makeEditor != nullptr) {
+        const EditorParts parts = makeEditor(*this);
+        editorHooks = parts.hooks;
+        setEditor(parts.editor);
+    }
 }
 
 // Members go first (the engine), then the base deletes the editor.

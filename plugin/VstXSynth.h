@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "AudioEffectX.h"
+#include "EditorHooks.h"
 #include "Handover.h"
 #include "ParameterTable.h"
 #include "StateChunk.h"
@@ -37,7 +38,8 @@ public:
     static constexpr uint8_t kDeferredProgram = 0x02;
     static constexpr uint8_t kDeferredWheelBend = 0x03;  // note = LSB, velocity = MSB
 
-    explicit VstXSynth(audioMasterCallback audioMaster);
+    // makeEditor: builds the editor at the end of construction; none if null.
+    explicit VstXSynth(audioMasterCallback audioMaster, EditorFactory makeEditor = nullptr);
     ~VstXSynth() override;
 
     // Any thread; on the audio thread they neither lock nor wait.
@@ -70,6 +72,9 @@ public:
     void nextProgram();
     // Editor's keyboard: velocity 0 releases. Non-audio thread.
     void playNote(int32_t key, int32_t velocity);
+    // The engine's voice count and bend range in semitones. Any thread.
+    int32_t getPolyphony() const { return polyphonyCell.asInt(); }
+    int32_t getBendRange() const { return bendRangeCell.asInt(); }
 
     bool getOutputProperties(VstInt32 index, VstPinProperties* properties) override;
     bool getEffectName(char* name) override;
@@ -88,6 +93,7 @@ public:
     int8_t paramController[kHostParamCount];
     int8_t controllerParam[kMidiControllers];
     bool bendToEditor = true;  // incoming MIDI bend also moves the editor's wheel
+    EditorHooks* editorHooks = nullptr;  // the editor's side, owned with the editor; null without one
 
 protected:
     // The engine's side of a block, where tests watch slices and notes.

@@ -24,15 +24,17 @@ TEST(FactoryBank, ValuesKeepTheBankRules) {
         for (int v = 0; v < kHostParamCount; ++v) {
             const float x = bank[p].values[v];
             const bool frozenSlope = v == 29 && (p == 36 || p == 50);  // "EG3-Slp" of Glass Lead and Crystal
-            if (frozenSlope)
+            if (frozenSlope) {
                 EXPECT_EQ(x, 2.0f) << p;
-            else
+            } else {
                 EXPECT_TRUE(x >= 0.0f && x <= 1.0f) << p << ":" << v << " = " << x;
+            }
             EXPECT_EQ(static_cast<float>(std::round(static_cast<double>(x) * 1000.0) / 1000.0), x)
                 << p << ":" << v << " has more than three decimals";
             // The given rows keep their intermediate switch values; designed rows use 0 or 1.
-            if (v >= 32 && v <= 42 && !isGivenProgram(p))
+            if (v >= 32 && v <= 42 && !isGivenProgram(p)) {
                 EXPECT_TRUE(x == 0.0f || x == 1.0f) << p << ":" << v;
+            }
         }
 }
 
@@ -194,8 +196,9 @@ TEST(FactoryBankAudition, EveryProgramSoundsBalancedAndDecaysToSilence) {
         loudness[p] = integratedLoudness(s);
         EXPECT_GT(loudness[p], -30.0) << p;
         // The given rows keep their own peaks; the designed ones leave headroom.
-        if (!isGivenProgram(p))
+        if (!isGivenProgram(p)) {
             EXPECT_LE(std::max(audio::peak(s.left), audio::peak(s.right)), std::pow(10.0, -1.0 / 20.0)) << p;
+        }
     }
     std::vector<double> sorted = loudness;
     std::nth_element(sorted.begin(), sorted.begin() + kNumPrograms / 2, sorted.end());

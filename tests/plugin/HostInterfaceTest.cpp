@@ -27,7 +27,8 @@ TEST(HostInterface, AEffectReportsTheInstrument) {
     EXPECT_EQ(e.numParams, 59);
     EXPECT_EQ(e.numInputs, 0);
     EXPECT_EQ(e.numOutputs, 2);
-    // No editor yet: has-editor stays off until it exists.
+    // The shell library links no editor, so has-editor stays off here; the
+    // plug-in binary carries one (tests/editor).
     EXPECT_EQ(e.flags, effFlagsCanReplacing | effFlagsProgramChunks | effFlagsIsSynth);
     EXPECT_EQ(e.uniqueID, 0x5144574D);  // 'Q' 'D' 'W' 'M', first in the top byte
     EXPECT_EQ(e.version, 1);

@@ -1,0 +1,89 @@
+// The plug-in's panel: one background bitmap with 64 controls laid over it.
+//
+// Threads. The window (frame, controls, menus) exists between open and close
+// and is touched only on the host's user-interface thread. The plug-in's
+// hooks (setParameter, programChanged, noteDisplay) may come from the audio
+// thread at any moment, also while the window opens or closes: they only
+// store into the editor's own atomics (a changed flag per parameter index,
+// a program flag, the key states), which idle turns into control values.
+// idle reads the values through the plug-in's getParameter, so a late report
+// of an older change never moves a control back. The keyboard's notes and
+// the wheels reach the engine through the plug-in's handover (playNote,
+// setParameterAutomated), never directly.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+#include "CBitmap.h"
+#include "COptionMenu.h"
+#include "EditorHooks.h"
+#include "EditorLayout.h"
+#include "PluginGUIEditor.h"
+
+class CKeyboardCtrl;
+class CKeyboardWheel;
+class CMyParamDisplay;
+
+class ADEditor : public PluginGUIEditor, public VSTGUI::CControlListener, public EditorHooks {
+public:
+    static constexpr int kKeyCount = 60;     // keys 0..59 play notes 24..83
+    static constexpr int kLowestNote = 24;
+    static constexpr int kWatchedIndices = 67;  // parameter indices 0..66
+
+    explicit ADEditor(VstXSynth* synth);
+    ~ADEditor() override;
+
+    // Host user-interface thread.
+    bool open(void* parentWindow) override;
+    void close() override;
+    void idle() override;
+    void valueChanged(VSTGUI::CControl* control) override;
+
+    // EditorHooks: any thread, lock-free.
+    void setParameter(int32_t index, float value) override;
+    void programChanged(int32_t program) override;
+    void noteDisplay(int32_t note, bool on) override;
+
+    // Keyboard, user-interface thread. playKey: the key index 0..59 under a
+    // window point, whose note it starts; -1 (and no note) off the keys.
+    int32_t playKey(VSTGUI::CCoord x, VSTGUI::CCoord y);
+    void releaseKey(int32_t key);
+    // Key states, any thread. markKey: shown pressed or released from now on.
+    bool isKeyPressed(int32_t key) const;
+    bool isKeyDirty(int32_t key) const;
+    void markKey(int32_t key, bool pressed);
+    void clearKeyDirty(int32_t key);
+
+    // Menus, user-interface thread, while the window is open.
+    void fillProgramMenu();
+    void buildOptionMenus(VSTGUI::COptionMenu* optionMenu);
+
+    // The window's parts; null while it is closed (or for tags without a control).
+    VSTGUI::CControl* getControl(int32_t tag) const;
+    CMyParamDisplay* getValueDisplay() const { return frame ? valueDisplay : nullptr; }
+    VSTGUI::COptionMenu* getBendRangeMenu() const { return frame ? bendRangeMenu : nullptr; }
+    VSTGUI::COptionMenu* getPolyphonyMenu() const { return frame ? polyphonyMenu : nullptr; }
+    VSTGUI::CBitmap* getBitmap(editorlayout::BitmapSlot slot) const { return bitmaps[slot].get(); }
+    VstXSynth* getSynth() const { return synth; }
+
+private:
+    VSTGUI::CControl* makeControl(int32_t tag);
+    void applyPendingChanges();
+    void showParameter(int32_t index);
+
+    VstXSynth* synth;
+    VSTGUI::COptionMenu* bendRangeMenu = nullptr;  // tag 100, owned by the option menu
+    VSTGUI::COptionMenu* polyphonyMenu = nullptr;  // tag 101, owned by the option menu
+    std::atomic<uint8_t> keyPressed[kKeyCount];    // 1 while shown pressed
+    std::atomic<uint8_t> keyDirty[kKeyCount];      // 1 until drawn in its current state
+    std::unique_ptr<VSTGUI::CBitmap> bitmaps[editorlayout::kBitmapCount];
+    CMyParamDisplay* valueDisplay = nullptr;  // owned by the frame
+    VSTGUI::CControl* controls[editorlayout::kTagCount] = {};  // owned by the frame
+
+    // Written by the hooks (any thread), taken by idle.
+    std::atomic<bool> parameterChanged[kWatchedIndices];
+    std::atomic<bool> programPending{false};
+    std::atomic<bool> keysChanged{false};
+};

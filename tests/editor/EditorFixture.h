@@ -1,0 +1,97 @@
+// The plug-in with its editor as a host drives it, the window on the
+// offscreen backend, and mouse gestures sent to the frame as a user's mouse
+// would send them.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ADEditor.h"
+#include "CFrame.h"
+#include "TestHost.h"
+
+namespace editortest {
+
+using namespace VSTGUI;
+
+// A plug-in with the real editor that writes down what reaches the engine's
+// notes ("on 60 127", "off 60") and counts the host display refreshes.
+class EditorSynth : public VstXSynth {
+public:
+    EditorSynth() : VstXSynth(&EditorSynth::callback, &createTarvikEditor) { updateDisplays() = 0; }
+    static VstIntPtr VSTCALLBACK callback(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float) {
+        if (opcode == audioMasterUpdateDisplay) ++updateDisplays();
+        return opcode == audioMasterVersion ? 2400 : 0;
+    }
+    static int& updateDisplays() {
+        static int count = 0;
+        return count;
+    }
+    int activeVoices() const {
+        int n = 0;
+        for (const Voice& v : engine.voices) n += v.active != 0;
+        return n;
+    }
+    std::vector<std::string> notes;
+
+protected:
+    void noteEvent(int8_t key, int8_t velocity, bool on) override {
+        notes.push_back(on ? "on " + std::to_string(key) + " " + std::to_string(velocity)
+                           : "off " + std::to_string(key));
+        VstXSynth::noteEvent(key, velocity, on);
+    }
+};
+
+class EditorTest : public ::testing::Test {
+protected:
+    EditorTest() : synth(new EditorSynth), host(synth->getAeffect(), 44100.0f) {}
+
+    void openEditor() {
+        ASSERT_EQ(host.dispatch(effEditOpen), 1);
+        ASSERT_NE(editor().getFrame(), nullptr);
+        idle();
+    }
+    void closeEditor() { host.dispatch(effEditClose); }
+    void idle() { host.dispatch(effEditIdle); }
+
+    ADEditor& editor() const { return *static_cast<ADEditor*>(synth->getEditor()); }
+    CFrame& frame() const { return *editor().getFrame(); }
+    CControl* control(int32_t tag) const { return editor().getControl(tag); }
+    uint32_t pixel(CCoord x, CCoord y) const { return frame().getBackBuffer().getPixel(x, y); }
+
+    void press(CCoord x, CCoord y, int32_t buttons = kLButton) {
+        CPoint p(x, y);
+        frame().onMouseDown(p, buttons);
+    }
+    void move(CCoord x, CCoord y, int32_t buttons = kLButton) {
+        CPoint p(x, y);
+        frame().onMouseMoved(p, buttons);
+    }
+    void release(CCoord x, CCoord y, int32_t buttons = kLButton) {
+        CPoint p(x, y);
+        frame().onMouseUp(p, buttons);
+    }
+    void click(CCoord x, CCoord y, int32_t buttons = kLButton) {
+        press(x, y, buttons);
+        release(x, y, buttons);
+    }
+    void wheel(CCoord x, CCoord y, float notches, int32_t buttons = 0) { frame().onWheel(CPoint(x, y), notches, buttons); }
+
+    // The host sets a parameter; the window shows it at its next idle.
+    void hostSets(VstInt32 index, float value) {
+        synth->getAeffect()->setParameter(synth->getAeffect(), index, value);
+        idle();
+    }
+    // MIDI as the host's audio thread sends it, then one block.
+    void midi(const std::vector<TestHost::Midi>& messages) {
+        host.sendMidi(messages);
+        host.render(64);
+    }
+
+    EditorSynth* synth;  // owned by the host's plug-in instance
+    TestHost host;
+};
+
+}  // namespace editortest

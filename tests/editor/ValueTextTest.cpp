@@ -1,0 +1,83 @@
+// The value display's texts, parameter by parameter.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "TestHost.h"
+#include "ValueText.h"
+
+namespace {
+
+std::string text(int32_t tag, float v) {
+    char out[64];
+    formatValueText(tag, v, out, sizeof out);
+    return out;
+}
+
+TEST(ValueText, EachParameterInItsUnit) {
+    const struct {
+        int32_t tag;
+        float v;
+        const char* text;
+    } cases[] = {
+        {0, 0.0f, "-12"},        {0, 0.49f, "0"},        {0, 0.5f, "0"},           {0, 1.0f, "+12"},
+        {4, 0.75f, "+6"},        {1, 0.5f, "0 ct"},      {1, 0.75f, "+50 ct"},     {5, 0.0f, "-100 ct"},
+        {8, 0.0f, "2ms"},        {8, 1.0f, "14.0s"},     {27, 0.5f, "167ms"},      {13, 1.0f, "9.5s"},
+        {31, 0.0f, "2ms"},       {20, 0.0f, "4 Hz"},     {20, 1.0f, "20 kHz"},     {46, 0.0f, "2ms"},
+        {46, 1.0f, "250ms"},     {48, 0.0f, "0.1 Hz"},   {48, 1.0f, "40.0 Hz"},    {49, 0.5f, "500ms"},
+        {55, 0.0f, "-64"},       {55, 0.5f, "0"},        {56, 1.0f, "+64"},        {47, 0.5f, "50 %"},
+        {2, 0.333f, "33 %"},     {54, 1.0f, "100 %"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(text(c.tag, c.v), c.text) << c.tag << " at " << c.v;
+}
+
+TEST(ValueText, UnitsSwitchAtAThousand) {
+    // Envelope times: 999.6 ms rounds to 1000ms, 1000 ms and above in seconds.
+    float v = 0.0f;
+    while (exponentialValue(v, 2.0f, 14000.0f) < 999.5f) v += 1e-5f;
+    ASSERT_LT(exponentialValue(v, 2.0f, 14000.0f), 1000.0f);
+    EXPECT_EQ(text(8, v), "1000ms");
+    while (exponentialValue(v, 2.0f, 14000.0f) < 1000.0f) v = std::nextafter(v, 1.0f);
+    EXPECT_EQ(text(8, v), "1.0s");
+
+    // Cutoff: below 1000 Hz whole hertz, from there whole kilohertz.
+    bool sawBoth = false;
+    for (int n = 1; n < 4096; ++n) {
+        const float hz = cutoffHertz(n / 4096.0f);
+        const std::string t = text(20, n / 4096.0f);
+        if (hz < 1000.0f) {
+            EXPECT_EQ(t.substr(t.size() - 3), " Hz") << n;
+        } else {
+            EXPECT_EQ(t.substr(t.size() - 4), " kHz") << n;
+            sawBoth = true;
+        }
+        if (hz > 1400.0f && hz < 1499.0f) {
+            EXPECT_EQ(t, "1 kHz") << hz;
+        } else if (hz > 1500.0f && hz < 1650.0f) {
+            EXPECT_EQ(t, "2 kHz") << hz;
+        } else if (hz > 999.5f && hz < 1000.0f) {
+            EXPECT_EQ(t, "1000 Hz") << hz;
+        }
+    }
+    EXPECT_TRUE(sawBoth);
+}
+
+TEST(ValueText, CutoffIsTheEnginesTableRatio) {
+    TestHost host;  // the engine's tables exist once it has a sample rate
+    const float* table = host.synth().engine.cutoffTable;
+    ASSERT_NE(table, nullptr);
+    for (int n = 1; n <= 4096; ++n)
+        ASSERT_EQ(cutoffHertz(n / 4096.0f), 20000.0f * table[4096 - n] / table[0]) << n;
+}
+
+TEST(ValueText, OutOfRangeValuesShowTheNearerEnd) {
+    EXPECT_EQ(text(29, 2.0f), "14.0s");  // "EG3-Slp" is 2.0 in two factory programs
+    EXPECT_EQ(text(8, -1.0f), "2ms");
+    EXPECT_EQ(text(20, std::nanf("")), "4 Hz");
+    char tiny[4];
+    formatValueText(48, 1.0f, tiny, sizeof tiny);
+    EXPECT_STREQ(tiny, "40.");
+}
+
+}  // namespace

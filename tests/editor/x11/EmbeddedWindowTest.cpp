@@ -1,0 +1,216 @@
+// The plug-in binary a host loads, with its editor embedded in a real X11
+// window under Xvfb: a knob dragged with real pointer events (XTest) changes
+// the parameter, and a screenshot of the panel is kept in the build folder.
+// Skips when Xvfb or the XTest extension is missing.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "CDrawContext.h"
+#include "Offscreen.h"
+#include "VstAbi.h"
+
+// Last: Xlib's macros (None, Bool, Status) would clash with the headers above.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+using PluginEntry = AEffect* (*)(audioMasterCallback);
+
+VstIntPtr VSTCALLBACK hostCallback(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float) {
+    return opcode == audioMasterVersion ? 2400 : 0;
+}
+
+// The plug-in binary, loaded as a host loads it.
+class PluginBinary {
+public:
+    PluginBinary() {
+        library = dlopen(TARVIK_PLUGIN_PATH, RTLD_NOW | RTLD_LOCAL);
+        if (!library) return;
+        auto entry = reinterpret_cast<PluginEntry>(dlsym(library, "VSTPluginMain"));
+        effect = entry ? entry(&hostCallback) : nullptr;
+        if (!effect) return;
+        dispatch(effOpen);
+        dispatch(effSetSampleRate, 0, 0, nullptr, 44100.0f);
+        dispatch(effSetBlockSize, 0, 512);
+    }
+    ~PluginBinary() {
+        if (effect) dispatch(effClose);
+        if (library) dlclose(library);
+    }
+    VstIntPtr dispatch(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr,
+                       float opt = 0.0f) const {
+        return effect->dispatcher(effect, opcode, index, value, ptr, opt);
+    }
+    float parameter(VstInt32 index) const { return effect->getParameter(effect, index); }
+
+    void* library = nullptr;
+    AEffect* effect = nullptr;
+};
+
+std::string findProgram(const char* name) {
+    const char* path = std::getenv("PATH");
+    std::string dirs = path ? path : "/usr/bin:/bin";
+    for (size_t start = 0; start <= dirs.size();) {
+        size_t end = dirs.find(':', start);
+        if (end == std::string::npos) end = dirs.size();
+        const std::string candidate = dirs.substr(start, end - start) + "/" + name;
+        if (access(candidate.c_str(), X_OK) == 0) return candidate;
+        start = end + 1;
+    }
+    return "";
+}
+
+// An Xvfb server of our own; it picks a free display number and tells it.
+class VirtualDisplay {
+public:
+    VirtualDisplay() {
+        const std::string xvfb = findProgram("Xvfb");
+        int fds[2];
+        if (xvfb.empty() || pipe(fds) != 0) return;
+        const std::string fd = std::to_string(fds[1]);
+        const char* argv[] = {xvfb.c_str(), "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24",
+                              "-nolisten", "tcp", nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        const bool started =
+            posix_spawn(&pid, xvfb.c_str(), &actions, nullptr, const_cast<char**>(argv), environ) == 0;
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+        if (!started) {
+            pid = -1;
+            close(fds[0]);
+            return;
+        }
+        std::string number;
+        pollfd p{fds[0], POLLIN, 0};
+        char c = 0;
+        while (poll(&p, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        close(fds[0]);
+        if (!number.empty()) name = ":" + number;
+    }
+    ~VirtualDisplay() {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+    pid_t pid = -1;
+    std::string name;  // empty when no server runs
+};
+
+TEST(PluginBinary, CarriesTheEditor) {
+    PluginBinary plugin;
+    ASSERT_NE(plugin.effect, nullptr) << dlerror();
+    EXPECT_NE(plugin.effect->flags & effFlagsHasEditor, 0);
+    ERect* rect = nullptr;
+    ASSERT_EQ(plugin.dispatch(effEditGetRect, 0, 0, &rect), 1);
+    EXPECT_EQ(rect->right - rect->left, 748);
+    EXPECT_EQ(rect->bottom - rect->top, 398);
+}
+
+class EmbeddedWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (server.name.empty()) GTEST_SKIP() << "Xvfb is not available";
+        display = XOpenDisplay(server.name.c_str());
+        ASSERT_NE(display, nullptr);
+        int event, error, major, minor;
+        if (!XTestQueryExtension(display, &event, &error, &major, &minor)) GTEST_SKIP() << "no XTest extension";
+        setenv("DISPLAY", server.name.c_str(), 1);  // the plug-in opens its own connection
+        parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 800, 450, 0, 0, 0);
+        XMapWindow(display, parent);
+        XSync(display, False);
+    }
+    void TearDown() override {
+        if (display) {
+            if (parent) XDestroyWindow(display, parent);
+            XCloseDisplay(display);
+        }
+    }
+
+    // The host's user-interface loop for a while: editor idle calls.
+    void runIdle(int milliseconds) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+        while (std::chrono::steady_clock::now() < end) {
+            plugin.dispatch(effEditIdle);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    void pointerTo(int x, int y) {
+        XTestFakeMotionEvent(display, DefaultScreen(display), originX + x, originY + y, CurrentTime);
+        XFlush(display);
+        runIdle(30);
+    }
+    void button(bool down) {
+        XTestFakeButtonEvent(display, 1, down ? True : False, CurrentTime);
+        XFlush(display);
+        runIdle(30);
+    }
+    bool screenshot(const char* path, VSTGUI::CDrawContext& picture) {
+        XImage* image = XGetImage(display, DefaultRootWindow(display), originX, originY, 748, 398, AllPlanes, ZPixmap);
+        if (!image) return false;
+        for (int y = 0; y < 398; ++y)
+            for (int x = 0; x < 748; ++x)
+                picture.getPixels()[y * 748 + x] = static_cast<uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFF;
+        XDestroyImage(image);
+        return VSTGUI::writePng(picture, path);
+    }
+
+    VirtualDisplay server;
+    PluginBinary plugin;
+    Display* display = nullptr;
+    Window parent = 0;
+    int originX = 0, originY = 0;  // the parent's top-left corner on the screen
+};
+
+TEST_F(EmbeddedWindow, KnobDraggedWithThePointerChangesTheParameter) {
+    ASSERT_NE(plugin.effect, nullptr);
+    ASSERT_EQ(plugin.dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(static_cast<uintptr_t>(parent))), 1);
+    runIdle(200);
+    Window child;
+    XTranslateCoordinates(display, parent, DefaultRootWindow(display), 0, 0, &originX, &originY, &child);
+
+    const float before = plugin.parameter(20);  // "Flt-Frq", the knob at 519, 53
+    pointerTo(529, 161);
+    pointerTo(529, 61);
+    button(true);
+    for (int dy = 10; dy <= 60; dy += 10) pointerTo(529, 61 - dy);
+    EXPECT_NEAR(plugin.parameter(20), before + 60.0f / 200.0f, 1e-5f);
+
+    // The value display is up while the button is held.
+    VSTGUI::CDrawContext picture(748, 398);
+    ASSERT_TRUE(screenshot(TARVIK_SCREENSHOT_PATH, picture));
+    EXPECT_GT(picture.getPixelColor(506, 96).red, 90);
+    button(false);
+    runIdle(100);
+    EXPECT_NEAR(plugin.parameter(20), before + 60.0f / 200.0f, 1e-5f);
+
+    // A click on a key plays through the handover and leaves no note behind.
+    pointerTo(100, 370);
+    button(true);
+    button(false);
+    plugin.dispatch(effEditClose);
+    plugin.dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(static_cast<uintptr_t>(parent)));
+    runIdle(100);
+    plugin.dispatch(effEditClose);
+}
+
+}  // namespace

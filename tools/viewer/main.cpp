@@ -1,0 +1,115 @@
+// tarvik-viewer: shows the plug-in's panel in a window of its own, as a host
+// would: loads the plug-in binary through VSTPluginMain, opens its editor in
+// an X11 top-level window and calls effEditIdle until the window is closed.
+//
+//   tarvik-viewer [--program N] [--seconds S] [plugin.so]
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <dlfcn.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "VstAbi.h"
+
+namespace {
+
+using PluginEntry = AEffect* (*)(audioMasterCallback);
+
+VstIntPtr VSTCALLBACK hostCallback(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float) {
+    return opcode == audioMasterVersion ? 2400 : 0;
+}
+
+VstIntPtr dispatch(AEffect* e, VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr,
+                   float opt = 0.0f) {
+    return e->dispatcher(e, opcode, index, value, ptr, opt);
+}
+
+int usage() {
+    std::fprintf(stderr, "usage: tarvik-viewer [--program N] [--seconds S] [plugin.so]\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string path = TARVIK_VIEWER_DEFAULT_PLUGIN;
+    int program = -1;
+    double seconds = 0.0;  // 0: until the window is closed
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--program" && i + 1 < argc)
+            program = std::atoi(argv[++i]);
+        else if (arg == "--seconds" && i + 1 < argc)
+            seconds = std::atof(argv[++i]);
+        else if (!arg.empty() && arg[0] != '-')
+            path = arg;
+        else
+            return usage();
+    }
+
+    void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!library) {
+        std::fprintf(stderr, "tarvik-viewer: %s\n", dlerror());
+        return 1;
+    }
+    auto entry = reinterpret_cast<PluginEntry>(dlsym(library, "VSTPluginMain"));
+    AEffect* effect = entry ? entry(&hostCallback) : nullptr;
+    if (!effect || !(effect->flags & effFlagsHasEditor)) {
+        std::fprintf(stderr, "tarvik-viewer: %s gives no plug-in with an editor\n", path.c_str());
+        return 1;
+    }
+    dispatch(effect, effOpen);
+    dispatch(effect, effSetSampleRate, 0, 0, nullptr, 44100.0f);
+    dispatch(effect, effSetBlockSize, 0, 512);
+    if (program >= 0) dispatch(effect, effSetProgram, 0, program);
+
+    ERect* rect = nullptr;
+    dispatch(effect, effEditGetRect, 0, 0, &rect);
+    const int width = rect ? rect->right - rect->left : 748;
+    const int height = rect ? rect->bottom - rect->top : 398;
+
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) {
+        std::fprintf(stderr, "tarvik-viewer: no X display\n");
+        return 1;
+    }
+    const Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0,
+                                              static_cast<unsigned>(width), static_cast<unsigned>(height), 0, 0, 0);
+    XStoreName(display, window, "Tarvik");
+    XSizeHints hints{};
+    hints.flags = PMinSize | PMaxSize;
+    hints.min_width = hints.max_width = width;
+    hints.min_height = hints.max_height = height;
+    XSetWMNormalHints(display, window, &hints);
+    Atom deleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
+    XSetWMProtocols(display, window, &deleteWindow, 1);
+    XMapWindow(display, window);
+    XSync(display, False);
+
+    dispatch(effect, effEditOpen, 0, 0, reinterpret_cast<void*>(static_cast<uintptr_t>(window)));
+    const auto start = std::chrono::steady_clock::now();
+    for (bool running = true; running;) {
+        while (XPending(display)) {
+            XEvent event;
+            XNextEvent(display, &event);
+            if (event.type == ClientMessage && static_cast<Atom>(event.xclient.data.l[0]) == deleteWindow)
+                running = false;
+        }
+        dispatch(effect, effEditIdle);
+        std::this_thread::sleep_for(std::chrono::milliseconds(15));
+        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+        if (seconds > 0.0 && elapsed.count() >= seconds) running = false;
+    }
+    dispatch(effect, effEditClose);
+    dispatch(effect, effClose);
+    XDestroyWindow(display, window);
+    XCloseDisplay(display);
+    dlclose(library);
+    return 0;
+}
