@@ -1,6 +1,7 @@
 #include "AudioEffect.h"
 
 #include "AudioEffectX.h"
+#include "DenormalGuard.h"
 
 #include <cstring>
 
@@ -16,6 +17,7 @@ VstIntPtr VSTCALLBACK dispatchEffect(AEffect* e, VstInt32 opcode, VstInt32 index
                                      float opt) {
     AudioEffect* effect = effectOf(e);
     if (effect == nullptr) return 0;
+    const DenormalGuard guard(opcode == effProcessEvents);  // events may map parameters: same mode as audio
     try {
         if (opcode == effClose) {
             effect->dispatcher(opcode, index, value, ptr, opt);
@@ -32,6 +34,7 @@ VstIntPtr VSTCALLBACK dispatchEffect(AEffect* e, VstInt32 opcode, VstInt32 index
 void VSTCALLBACK processEffect(AEffect* e, float** inputs, float** outputs, VstInt32 frames) {
     AudioEffect* effect = effectOf(e);
     if (effect == nullptr || outputs == nullptr || frames <= 0) return;
+    const DenormalGuard guard;
     try {
         effect->process(inputs, outputs, frames);
     } catch (...) {
@@ -41,6 +44,7 @@ void VSTCALLBACK processEffect(AEffect* e, float** inputs, float** outputs, VstI
 void VSTCALLBACK processReplacingEffect(AEffect* e, float** inputs, float** outputs, VstInt32 frames) {
     AudioEffect* effect = effectOf(e);
     if (effect == nullptr || outputs == nullptr || frames <= 0) return;
+    const DenormalGuard guard;
     try {
         effect->processReplacing(inputs, outputs, frames);
     } catch (...) {
