@@ -1,4 +1,5 @@
-// Render cost of the engine: per frame and per voice-frame at 44100 Hz.
+// Render cost of the engine: per frame and per voice-frame at 44100 Hz, and
+// 20 voices at 96000 Hz (as a share of one core).
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -12,9 +13,9 @@ namespace {
 constexpr double kRate = 44100.0;
 
 // A program-0 engine holding `voices` notes, filter and chorus running.
-std::unique_ptr<Tarvik850> makePlayingEngine(int voices) {
+std::unique_ptr<Tarvik850> makePlayingEngine(int voices, double rate = kRate) {
     auto engine = std::make_unique<Tarvik850>(factoryBank(), nullptr);
-    engine->setSampleRate(kRate);
+    engine->setSampleRate(rate);
     engine->reset();
     engine->refreshParameters();
     engine->setPolyphony(20);
@@ -45,6 +46,26 @@ BENCHMARK(BM_Render)
     ->ArgNames({"voices", "block"})
     ->ArgsProduct({{1, 8, 16, 20}, {64, 256, 1024}})
     ->Unit(benchmark::kMicrosecond);
+
+void BM_Render96k(benchmark::State& state) {
+    constexpr int kBlock = 256;
+    constexpr double kHighRate = 96000.0;
+    auto engine = makePlayingEngine(20, kHighRate);
+    std::vector<float> left(kBlock), right(kBlock);
+    float* outputs[2] = {left.data(), right.data()};
+    engine->render(kBlock, outputs);
+    for (auto _ : state) {
+        engine->render(kBlock, outputs);
+        benchmark::ClobberMemory();
+    }
+    const double frames = static_cast<double>(state.iterations()) * kBlock;
+    state.counters["ns/frame"] =
+        benchmark::Counter(frames, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    // Seconds of CPU per second of audio, in per cent of one core.
+    state.counters["% of a core"] = benchmark::Counter(
+        frames / kHighRate / 100.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_Render96k)->Unit(benchmark::kMicrosecond);
 
 // A ROM mix change rebuilds both oscillators' wave buffers.
 void BM_RomMixChange(benchmark::State& state) {

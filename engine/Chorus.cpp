@@ -38,69 +38,127 @@ inline float gainStep(float target, float current, int32_t count) {
     return step;
 }
 
-// sign: -1 writes the left line inverted, so the wet part of a mono source
-// comes out in opposite phase on the two sides. Returns the last frame's
-// integer read delay.
-int32_t channelPass(Tarvik850& e, int channel, float sign, float* frames, int32_t count, const Sweep& s) {
-    const Line line{e.chorusLine[0][channel].get(), e.chorusLineLength};
-    float* tone = e.chorusState[channel];  // toneX1, toneY1
-    int32_t w = e.chorusWritePos[0][channel];
+// One channel's delay line and tone filter while a pass runs.
+struct ChannelRun {
+    Line line;
+    int32_t w;  // write position
+    float toneX1, toneY1;
+    float sign;  // -1 on the left: the wet part of a mono source comes out in opposite phase
+    float* frames;
+};
+
+// Settings of one call, read once (the output arrays could alias engine fields).
+struct ChorusFrame {
+    int32_t k;        // integer read delay
+    double f, f2, f3;  // interpolation fraction and its powers
+    int32_t oldDelay;
+    float x;  // crossfade position
+    float dry, wet;
+    double toneB0, toneA1, feedback;
+};
+
+// The five line values one frame of a channel reads.
+struct Taps {
+    float p, q0, q1, q2;  // around the read point; line[w - 1] is the newest input, q0 lies k frames back
+    float old;            // the previous delay's integer tap, while crossfading
+};
+
+template <bool kCrossfade>
+inline Taps readTaps(const ChannelRun& c, const ChorusFrame& s) {
+    const int32_t w = c.w;
+    Taps t{};
+    const int32_t first = w - s.k - 2;
+    if (first >= 0 && first + 3 < c.line.length) {  // usually no read wraps
+        const float* at = c.line.data + first;
+        t.q2 = at[0];
+        t.q1 = at[1];
+        t.q0 = at[2];
+        t.p = at[3];
+    } else {
+        t.p = c.line.at(w - s.k + 1);
+        t.q0 = c.line.at(w - s.k);
+        t.q1 = c.line.at(w - s.k - 1);
+        t.q2 = c.line.at(w - s.k - 2);
+    }
+    if (kCrossfade) t.old = c.line.at(w - s.oldDelay + 1);  // no interpolation
+    return t;
+}
+
+// Writes the line and the output of one frame of a channel.
+inline void writeFrame(ChannelRun& c, int32_t j, float lineValue, float out) {
+    c.line.data[c.w] = lineValue;
+    c.w = c.w + 1 == c.line.length ? 0 : c.w + 1;
+    c.frames[j] = out;
+}
+
+// One frame of one channel; returns whether the tone output is above the gate.
+template <bool kCrossfade>
+inline bool chorusChannelFrame(ChannelRun& c, int32_t j, const ChorusFrame& s) {
+    const Taps taps = readTaps<kCrossfade>(c, s);
+    const double p = taps.p, q0 = taps.q0, q1 = taps.q1, q2 = taps.q2;
+    const float c1 = static_cast<float>((q1 - p) * 0.5);
+    const float c2 = static_cast<float>(2.0 * q1 + p - (5.0 * q0 + q2) * 0.5);
+    const float c3 = static_cast<float>((3.0 * (q0 - q1) - p + q2) * 0.5);
+    const float tap = static_cast<float>(q0 + c1 * s.f + c2 * s.f2 + c3 * s.f3);
+
+    float m = tap;
+    if (kCrossfade) m = static_cast<float>(static_cast<double>(s.x) * tap + (1.0 - s.x) * taps.old);
+
+    float y = static_cast<float>((static_cast<double>(m) + c.toneX1) * s.toneB0 - s.toneA1 * c.toneY1);
+    c.toneX1 = m;
+    const bool audible = !(y > -kToneGate && y < kToneGate);
+    if (!audible) y = 0.0f;
+    c.toneY1 = y;
+
+    const float in = c.frames[j];
+    writeFrame(c, j, static_cast<float>(c.sign * static_cast<double>(in) + s.feedback * y),
+               static_cast<float>(static_cast<double>(s.dry) * in + static_cast<double>(s.wet) * y));
+    return audible;
+}
+
+// Both channels, frame by frame: they share the sweep (phase, read delay,
+// interpolation fraction), the gains and the crossfade, so each is formed
+// once. Returns the last frame's integer read delay.
+template <bool kCrossfade>
+int32_t chorusFrames(Tarvik850& e, ChannelRun (&channels)[2], int32_t count, const Sweep& s) {
+    ChannelRun left = channels[0], right = channels[1];  // locals: nothing else can write them
+    const float* triangle = e.triangleTable;
+    const uint32_t lfoInc = e.chorusLfoInc;
+    ChorusFrame frame{};
+    frame.toneB0 = e.toneB0;
+    frame.toneA1 = e.toneA1;
+    frame.feedback = e.chorusFeedback;
+    frame.dry = e.chorusDryCurrent;
+    frame.wet = e.chorusWetCurrent;
+    frame.x = kCrossfade ? 0.0f : 1.0f;
+    frame.oldDelay = std::clamp(e.chorusPrevDelayInt, 0, left.line.length - 1);
+    const float dx = kCrossfade ? static_cast<float>(1.0 / count) : 0.0f;
+    const float depth = s.depth, delay = s.delay, dryStep = s.gainStep[0], wetStep = s.gainStep[1];
     uint32_t phase = s.phase;
-    float dry = e.chorusDryCurrent;
-    float wet = e.chorusWetCurrent;
-    float x = s.crossfade ? 0.0f : 1.0f;
-    const float dx = s.crossfade ? static_cast<float>(1.0 / count) : 0.0f;
-    const int32_t oldDelay = std::clamp(e.chorusPrevDelayInt, 0, line.length - 1);
-    int32_t k = 0;
+    bool tail = false;
 
     for (int32_t j = 0; j < count; ++j) {
-        const float t = e.triangleTable[phase >> 21];
-        phase += e.chorusLfoInc;
-        const float d = static_cast<float>(static_cast<double>(t) * s.depth + s.delay);
-        k = static_cast<int32_t>(d);
-        const float f = static_cast<float>(d - k);
+        const float t = triangle[phase >> 21];
+        phase += lfoInc;
+        const float d = static_cast<float>(static_cast<double>(t) * depth + delay);
+        frame.k = static_cast<int32_t>(d);
+        const float f = static_cast<float>(d - frame.k);
+        frame.f = f;
+        frame.f2 = frame.f * f;
+        frame.f3 = frame.f2 * f;
 
-        // line[w - 1] is the newest input; q0 lies k frames back.
-        const double p = line.at(w - k + 1);
-        const double q0 = line.at(w - k);
-        const double q1 = line.at(w - k - 1);
-        const double q2 = line.at(w - k - 2);
-        const float c1 = static_cast<float>((q1 - p) * 0.5);
-        const float c2 = static_cast<float>(2.0 * q1 + p - (5.0 * q0 + q2) * 0.5);
-        const float c3 = static_cast<float>((3.0 * (q0 - q1) - p + q2) * 0.5);
-        const double f2 = static_cast<double>(f) * f;
-        const float tap = static_cast<float>(q0 + c1 * static_cast<double>(f) + c2 * f2 + c3 * (f2 * f));
+        tail |= chorusChannelFrame<kCrossfade>(left, j, frame);
+        tail |= chorusChannelFrame<kCrossfade>(right, j, frame);
 
-        float m = tap;
-        if (s.crossfade) {
-            const double old = line.at(w - oldDelay + 1);  // no interpolation
-            m = static_cast<float>(static_cast<double>(x) * tap + (1.0 - x) * old);
-        }
-
-        float y = static_cast<float>((static_cast<double>(m) + tone[0]) * e.toneB0 -
-                                     static_cast<double>(e.toneA1) * tone[1]);
-        tone[0] = m;
-        if (y > -kToneGate && y < kToneGate)
-            y = 0.0f;
-        else
-            e.chorusTail = 1;
-        tone[1] = y;
-
-        const float in = frames[j];
-        line.data[w] =
-            static_cast<float>(sign * static_cast<double>(in) + static_cast<double>(e.chorusFeedback) * y);
-        if (++w == line.length) w = 0;
-        frames[j] = static_cast<float>(static_cast<double>(dry) * in + static_cast<double>(wet) * y);
-
-        dry += s.gainStep[0];
-        wet += s.gainStep[1];
-        x += dx;
+        frame.dry += dryStep;
+        frame.wet += wetStep;
+        frame.x += dx;
     }
-
-    if (tone[1] > -kToneFlush && tone[1] < kToneFlush) tone[1] = 0.0f;
-    e.chorusWritePos[0][channel] = w;
-    if (channel == 0) e.chorusLfoPhase = phase;
-    return k;
+    channels[0] = left;
+    channels[1] = right;
+    if (tail) e.chorusTail = 1;
+    e.chorusLfoPhase = phase;
+    return frame.k;
 }
 
 }  // namespace
@@ -131,8 +189,23 @@ void Tarvik850::chorusStage(int32_t count, float* left, float* right, bool activ
     s.depth = chorusModDepth >= 0.0f ? std::min(chorusModDepth, limit) : 0.0f;
     s.delay = chorusDelay >= 0.0f ? std::min(chorusDelay, limit - s.depth) : 0.0f;
 
-    channelPass(*this, 0, -1.0f, left, count, s);
-    chorusPrevDelayInt = channelPass(*this, 1, 1.0f, right, count, s);
+    ChannelRun ch[2];
+    for (int c = 0; c < 2; ++c) {
+        ch[c].line = Line{chorusLine[0][c].get(), chorusLineLength};
+        ch[c].w = chorusWritePos[0][c];
+        ch[c].toneX1 = chorusState[c][0];
+        ch[c].toneY1 = chorusState[c][1];
+        ch[c].sign = c == 0 ? -1.0f : 1.0f;
+        ch[c].frames = c == 0 ? left : right;
+    }
+    chorusPrevDelayInt = s.crossfade ? chorusFrames<true>(*this, ch, count, s) : chorusFrames<false>(*this, ch, count, s);
+    for (int c = 0; c < 2; ++c) {
+        float y = ch[c].toneY1;
+        if (y > -kToneFlush && y < kToneFlush) y = 0.0f;
+        chorusState[c][0] = ch[c].toneX1;
+        chorusState[c][1] = y;
+        chorusWritePos[0][c] = ch[c].w;
+    }
 
     chorusDryCurrent = static_cast<float>(chorusDryCurrent + static_cast<double>(count) * s.gainStep[0]);
     chorusWetCurrent = static_cast<float>(chorusWetCurrent + static_cast<double>(count) * s.gainStep[1]);

@@ -18,14 +18,10 @@ void storeEg3(Tarvik850& e, const EnvelopeState& eg) {
 
 }  // namespace
 
-// Called by the filter stage once per left-channel frame.
+// The filter stage steps EG3 itself (filterEnvelopeStep) with the state in locals.
 float Tarvik850::eg3Step() {
-    if (eg3Phase == Releasing) {
-        eg3Level = eg3Level > 0.0f ? eg3Level - eg3.releaseRate : 0.0f;
-        return eg3Level;
-    }
     EnvelopeState eg = loadEg3(*this);
-    envelopeAdvance(eg, eg3);
+    filterEnvelopeStep(eg, eg3);
     storeEg3(*this, eg);
     return eg3Level;
 }

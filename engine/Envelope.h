@@ -23,19 +23,10 @@ inline void envelopeStart(EnvelopeState& eg, const EnvelopeSettings& settings) {
     eg.phase = eg.target > eg.level ? Rising : Falling;
 }
 
-// One frame of Rising or Falling. The crossing frame keeps its overshoot.
-inline void envelopeAdvance(EnvelopeState& eg, const EnvelopeSettings& settings) {
-    bool stageEnds;
-    if (eg.phase == Rising) {
-        eg.level += eg.rate;
-        stageEnds = eg.level >= eg.target;
-    } else {
-        eg.level -= eg.rate;
-        stageEnds = eg.level <= eg.target;
-    }
-    // Sustain never ends; the check also keeps a non-finite level from
-    // walking the stage past the settings.
-    if (!stageEnds || eg.stage >= kSustainStage) return;
+// The stage that follows a crossed target. Sustain never ends; the check
+// also keeps a non-finite level from walking the stage past the settings.
+inline void envelopeNextStage(EnvelopeState& eg, const EnvelopeSettings& settings) {
+    if (eg.stage >= kSustainStage) return;
     eg.stage += 1;
     if (eg.stage == kSustainStage) {
         eg.rate = 0.0f;
@@ -46,6 +37,29 @@ inline void envelopeAdvance(EnvelopeState& eg, const EnvelopeSettings& settings)
     eg.target = settings.targets[eg.stage];
     if (eg.phase == Rising && eg.target < eg.level) eg.phase = Falling;
     else if (eg.phase == Falling && eg.target > eg.level) eg.phase = Rising;
+}
+
+// One frame of Rising or Falling. The crossing frame keeps its overshoot.
+inline void envelopeAdvance(EnvelopeState& eg, const EnvelopeSettings& settings) {
+    bool stageEnds;
+    if (eg.phase == Rising) {
+        eg.level += eg.rate;
+        stageEnds = eg.level >= eg.target;
+    } else {
+        eg.level -= eg.rate;
+        stageEnds = eg.level <= eg.target;
+    }
+    if (stageEnds) envelopeNextStage(eg, settings);
+}
+
+// EG3: the level after the step, in every phase; its release is linear.
+inline float filterEnvelopeStep(EnvelopeState& eg, const EnvelopeSettings& settings) {
+    if (eg.phase == Releasing) {
+        eg.level = eg.level > 0.0f ? eg.level - settings.releaseRate : 0.0f;
+        return eg.level;
+    }
+    envelopeAdvance(eg, settings);
+    return eg.level;
 }
 
 // EG1/EG2: the gain for this frame. In release the level holds the square
@@ -70,4 +84,53 @@ inline void amplitudeEnvelopeRelease(EnvelopeState& eg) {
     if (eg.phase == Releasing) return;
     eg.phase = Releasing;
     eg.level = eg.level > 0.0f ? tmath::sqrtf(eg.level) : 0.0f;
+}
+
+// Gains of n frames of EG1/EG2, as n calls of amplitudeEnvelopeStep, with
+// the running values in locals and one loop per phase. In Sustain the level
+// no longer moves once it has taken its first step (a rate of 0 can only turn
+// -0 into +0), so the rest of the run is one value.
+inline void amplitudeEnvelopeGains(EnvelopeState& eg, const EnvelopeSettings& settings, float* gains, int32_t n) {
+    int32_t j = 0;
+    while (j < n) {
+        if (eg.phase == Releasing) {
+            const float releaseRate = settings.releaseRate;
+            float level = eg.level;
+            for (; j < n; ++j) {
+                if (level > 0.0f) {
+                    level -= releaseRate;
+                    gains[j] = level * level;
+                } else {
+                    level = 0.0f;
+                    gains[j] = 0.0f;
+                }
+            }
+            eg.level = level;
+            return;
+        }
+        if (eg.stage >= kSustainStage) {
+            gains[j++] = amplitudeEnvelopeStep(eg, settings);
+            for (; j < n; ++j) gains[j] = eg.level;
+            return;
+        }
+        // Up to the frame that crosses this stage's target.
+        float level = eg.level;
+        const float rate = eg.rate, target = eg.target;
+        bool crossed = false;
+        if (eg.phase == Rising) {
+            while (j < n && !crossed) {
+                gains[j++] = level;
+                level += rate;
+                crossed = level >= target;
+            }
+        } else {
+            while (j < n && !crossed) {
+                gains[j++] = level;
+                level -= rate;
+                crossed = level <= target;
+            }
+        }
+        eg.level = level;
+        if (crossed) envelopeNextStage(eg, settings);
+    }
 }

@@ -27,6 +27,14 @@ enum : int32_t {
 
 float narrow(double v) { return static_cast<float>(v); }
 
+// The float mappings take x within the range their formulas are made for;
+// beyond it some turn the sound non-finite or unstable (a negative rate or
+// resonance, a chorus mix above 2, feedback above 1, a negative key track).
+// Envelopes keep values up to 2, which the factory bank holds ("EG3-Slp").
+// Switches and the integer mappings apply any value as written.
+float within(float x, float hi) { return x > 0.0f ? (x < hi ? x : hi) : 0.0f; }
+float unit(float x) { return within(x, 1.0f); }
+
 int32_t semitones(float x) { return sat::toInt32(-12 - static_cast<int64_t>(sat::trunc<int32_t>(-24.0 * x))); }
 int32_t fineUnits(float x) { return sat::toInt32(static_cast<int64_t>(sat::trunc<int32_t>(128.0 * x)) - 64); }
 int32_t romMix(float x) { return std::clamp(sat::trunc<int32_t>(128.0 * x + kMixRounding), 0, 128); }
@@ -59,7 +67,7 @@ float Tarvik850::envelopeRate(float x, float a, float b) const {
 
 void Tarvik850::setParameter(int32_t index, float x) {
     // The three envelopes share one layout of six parameters.
-    auto envelope = [this, x](EnvelopeSettings& eg, int32_t slot) {
+    auto envelope = [this, x = within(x, 2.0f)](EnvelopeSettings& eg, int32_t slot) {
         switch (slot) {
             case 0: eg.rates[0] = envelopeRate(x, 2.0f, 14000.0f); break;
             case 1: eg.rates[1] = envelopeRate(x, 2.0f, 14000.0f); break;
@@ -83,7 +91,7 @@ void Tarvik850::setParameter(int32_t index, float x) {
                 (first ? mix1 : mix2) = romMix(x);
                 rebuildWaves();
                 break;
-            default: (first ? level1 : level2) = oscillatorLevel(x); break;
+            default: (first ? level1 : level2) = oscillatorLevel(unit(x)); break;
         }
         return;
     }
@@ -101,23 +109,23 @@ void Tarvik850::setParameter(int32_t index, float x) {
 
     switch (index) {
         case kCutoff:
-            cutoffTarget = x;
-            cutoffStep = narrow((static_cast<double>(x) - cutoffCurrent) / kGlideFrames);
+            cutoffTarget = unit(x);
+            cutoffStep = narrow((static_cast<double>(cutoffTarget) - cutoffCurrent) / kGlideFrames);
             cutoffGlideCount = kGlideFrames;
             cutoffGlidePending = 1;
             break;
-        case 21: resonance = expMap(x, 0.707f, 64.0f); break;
-        case 22: filterKeyTrack = x; break;
-        case 23: filterVelSens = x; break;
-        case 24: filterEgAmount = narrow(0.99 * x + 0.01); break;
-        case 25: filterModWheel = x; break;
+        case 21: resonance = expMap(unit(x), 0.707f, 64.0f); break;
+        case 22: filterKeyTrack = unit(x); break;
+        case 23: filterVelSens = unit(x); break;
+        case 24: filterEgAmount = narrow(0.99 * unit(x) + 0.01); break;
+        case 25: filterModWheel = unit(x); break;
         case 40: multiTrigger = x > 0.0f ? 1 : 0; break;
         case 41: filterInvert = x > 0.4f ? 1 : 0; break;  // in float: exactly 0.4f is off
         case 42: dualVoice = x > 0.0f ? 1 : 0; break;
         case 43: reservedSwitch = sat::trunc<int32_t>(1.01 * x); break;
-        case 44: noiseLevel = narrow(x * 0.5 / 32768.0); break;
+        case 44: noiseLevel = narrow(unit(x) * 0.5 / 32768.0); break;
         case 45: {
-            const float half = narrow(x / 2.0);
+            const float half = narrow(unit(x) / 2.0);
             chorusDryGain = narrow(tmath::sqrt(1.0 - half));
             chorusWetGain = narrow(tmath::sqrt(half));
             break;
@@ -128,17 +136,17 @@ void Tarvik850::setParameter(int32_t index, float x) {
             chorusLfoInc = static_cast<uint32_t>(sat::trunc<int64_t>(phasePerHz * 0.55));  // 0.55 Hz
             break;
         }
-        case 47: volume = narrow(static_cast<double>(x) * x); break;
-        case 48: mgFrequency = expMap(x, 0.1f, 40.0f); break;
+        case 47: volume = narrow(static_cast<double>(unit(x)) * unit(x)); break;
+        case 48: mgFrequency = expMap(unit(x), 0.1f, 40.0f); break;
         case 49: mgDelaySamples = sat::trunc<int32_t>(static_cast<double>(sampleRate) * x); break;
-        case 50: mgSlope = x; break;
-        case 51: mgToPitch = x; break;
-        case 52: mgToCutoff = x; break;
-        case 53: mgVelocity = x; break;
-        case 54: modWheel = x; break;
+        case 50: mgSlope = unit(x); break;
+        case 51: mgToPitch = unit(x); break;
+        case 52: mgToCutoff = unit(x); break;
+        case 53: mgVelocity = unit(x); break;
+        case 54: modWheel = unit(x); break;
         case 55: pan1 = narrow(2.0 * x - 1.0); break;
         case 56: pan2 = narrow(2.0 * x - 1.0); break;
-        case 57: chorusFeedback = x; break;
+        case 57: chorusFeedback = unit(x); break;
         case 58: {
             const float ms = narrow(4.5 * x);
             chorusModDepth = narrow(static_cast<double>(ms) * sampleRate * 0.001);

@@ -1,0 +1,92 @@
+// Cost of a plug-in instance: creating one through the entry point with a
+// sample rate (after the first, which also builds the shared tables), and
+// the memory it holds: sizeof(VstXSynth) plus everything it allocates. The
+// wave ROMs and the shared tables are static data, not counted.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+#include "VstAbi.h"
+#include "VstXSynth.h"
+
+extern "C" AEffect* VSTPluginMain(audioMasterCallback audioMaster);
+
+namespace {
+
+// Bytes handed out by operator new minus those given back, whoever asked.
+std::atomic<long long> liveBytes{0};
+
+VstIntPtr VSTCALLBACK hostCallback(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float) {
+    return opcode == audioMasterVersion ? 2400 : 0;
+}
+
+AEffect* openInstance(float rate) {
+    AEffect* effect = VSTPluginMain(&hostCallback);
+    effect->dispatcher(effect, effOpen, 0, 0, nullptr, 0.0f);
+    effect->dispatcher(effect, effSetSampleRate, 0, 0, nullptr, rate);
+    effect->dispatcher(effect, effSetBlockSize, 0, 512, nullptr, 0.0f);
+    return effect;
+}
+
+void closeInstance(AEffect* effect) { effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f); }
+
+void BM_PluginCreateAndSetRate(benchmark::State& state) {
+    closeInstance(openInstance(44100.0f));  // the first instance builds the shared tables
+    for (auto _ : state) {
+        AEffect* effect = openInstance(48000.0f);
+        benchmark::DoNotOptimize(effect);
+        state.PauseTiming();
+        closeInstance(effect);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_PluginCreateAndSetRate)->Unit(benchmark::kMillisecond);
+
+// Reports the memory of one open instance as counters (bytes); the timing is meaningless.
+void BM_InstanceMemory(benchmark::State& state) {
+    closeInstance(openInstance(44100.0f));
+    long long heap = 0;
+    for (auto _ : state) {
+        const long long before = liveBytes.load();
+        AEffect* effect = openInstance(96000.0f);
+        heap = liveBytes.load() - before - static_cast<long long>(sizeof(VstXSynth));
+        closeInstance(effect);
+    }
+    state.counters["sizeof(VstXSynth)"] = static_cast<double>(sizeof(VstXSynth));
+    state.counters["sizeof(Tarvik850)"] = static_cast<double>(sizeof(Tarvik850));
+    state.counters["heap beyond it"] = static_cast<double>(heap);
+    state.counters["total"] = static_cast<double>(heap + static_cast<long long>(sizeof(VstXSynth)));
+}
+BENCHMARK(BM_InstanceMemory)->Iterations(1);
+
+}  // namespace
+
+// Counting allocator for the whole benchmark program. The size is kept in a
+// header in front of each block so frees can be counted too.
+namespace {
+constexpr std::size_t kHeader = alignof(std::max_align_t);
+
+void* countedAlloc(std::size_t size) {
+    void* block = std::malloc(size + kHeader);
+    if (block == nullptr) throw std::bad_alloc();
+    *static_cast<std::size_t*>(block) = size;
+    liveBytes += static_cast<long long>(size);
+    return static_cast<char*>(block) + kHeader;
+}
+
+void countedFree(void* p) noexcept {
+    if (p == nullptr) return;
+    void* block = static_cast<char*>(p) - kHeader;
+    liveBytes -= static_cast<long long>(*static_cast<std::size_t*>(block));
+    std::free(block);
+}
+}  // namespace
+
+void* operator new(std::size_t size) { return countedAlloc(size); }
+void* operator new[](std::size_t size) { return countedAlloc(size); }
+void operator delete(void* p) noexcept { countedFree(p); }
+void operator delete[](void* p) noexcept { countedFree(p); }
+void operator delete(void* p, std::size_t) noexcept { countedFree(p); }
+void operator delete[](void* p, std::size_t) noexcept { countedFree(p); }

@@ -1,0 +1,45 @@
+// A fixed engine workload for instruction-count profiling, which (unlike
+// timing) repeats exactly from run to run:
+//     valgrind --tool=callgrind build/bench/tarvik-render-profile [voices] [seconds] [rate]
+// Factory program 0, Dual Voice off, `voices` held notes (keys 40 upward),
+// blocks of 256 frames; the notes start together and are released after 0.75
+// of every second, as in bench/compare-peers.
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "FactoryBank.h"
+#include "Tarvik850.h"
+
+int main(int argc, char** argv) {
+    const int voices = argc > 1 ? std::atoi(argv[1]) : 16;
+    const double seconds = argc > 2 ? std::atof(argv[2]) : 2.0;
+    const double rate = argc > 3 ? std::atof(argv[3]) : 44100.0;
+    constexpr int kBlock = 256;
+
+    auto engine = std::make_unique<Tarvik850>(factoryBank(), nullptr);
+    engine->setSampleRate(rate);
+    engine->reset();
+    engine->refreshParameters();
+    engine->setPolyphony(20);
+    engine->setParameter(42, 0.0f);  // Dual Voice off
+
+    std::vector<float> left(kBlock), right(kBlock);
+    float* outputs[2] = {left.data(), right.data()};
+    const long frames = static_cast<long>(seconds * rate);
+    const long second = static_cast<long>(rate), hold = static_cast<long>(0.75 * rate);
+    double sum = 0.0;
+    for (long at = 0; at < frames; at += kBlock) {
+        // Notes change at block starts only: this measures rendering, not slicing.
+        const long inSecond = at % second;
+        if (inSecond < kBlock)
+            for (int v = 0; v < voices; ++v) engine->noteOn(static_cast<int8_t>(40 + v), 100, 0);
+        if (inSecond >= hold && inSecond < hold + kBlock)
+            for (int v = 0; v < voices; ++v) engine->noteOff(static_cast<int8_t>(40 + v), 0, 0);
+        engine->render(kBlock, outputs);
+        for (int j = 0; j < kBlock; ++j) sum += left[j] + right[j];
+    }
+    std::printf("%ld frames, checksum %.9g\n", frames, sum);
+    return 0;
+}
