@@ -1,14 +1,18 @@
 // Win32 backend: a child window of the host's HWND showing the back buffer
-// with SetDIBitsToDevice; popups are top-level windows drawn with the kit's
-// software drawing. Messages arrive through the host's message loop.
-// User-interface thread only.
+// through a DIB section; popups are top-level windows drawn with the kit's
+// software drawing. Messages arrive through the host's message loop; the
+// host's idle calls, and a timer for hosts that call idle rarely, drive the
+// editor's redraws. User-interface thread only.
 #include "CFrame.h"
 #include "CPopupMenu.h"
 #include "Platform.h"
+#include "PluginGUIEditor.h"
 
 #include <windows.h>
 #include <windowsx.h>
 
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace VSTGUI {
@@ -17,6 +21,8 @@ namespace {
 
 const wchar_t kFrameClass[] = L"TarvikGuiFrame";
 const wchar_t kPopupClass[] = L"TarvikGuiPopup";
+constexpr UINT_PTR kIdleTimer = 1;
+constexpr UINT kIdleTimerMs = 50;
 
 HINSTANCE moduleInstance() {
     HMODULE module = nullptr;
@@ -25,18 +31,52 @@ HINSTANCE moduleInstance() {
     return module;
 }
 
-void blit(HDC dc, const CDrawContext& pixels, const RECT& area) {
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = pixels.getWidth();
-    info.bmiHeader.biHeight = -pixels.getHeight();  // rows top down
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;  // 0x00RRGGBB is BGRX in memory
-    info.bmiHeader.biCompression = BI_RGB;
-    SetDIBitsToDevice(dc, 0, 0, static_cast<DWORD>(pixels.getWidth()), static_cast<DWORD>(pixels.getHeight()), 0, 0,
-                      0, static_cast<UINT>(pixels.getHeight()), pixels.getPixels(), &info, DIB_RGB_COLORS);
-    (void)area;
-}
+// A 32-bit top-down DIB section of one window's size: the kit's 0x00RRGGBB
+// pixels are its BGRX bytes, so areas are copied row by row and blitted.
+class Surface {
+public:
+    Surface(CCoord width, CCoord height) : width(width), height(height) {
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        info.bmiHeader.biWidth = width;
+        info.bmiHeader.biHeight = -height;  // rows top down
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        info.bmiHeader.biCompression = BI_RGB;
+        dc = CreateCompatibleDC(nullptr);
+        section = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        if (dc && section) previous = SelectObject(dc, section);
+    }
+    ~Surface() {
+        if (dc && previous) SelectObject(dc, previous);
+        if (section) DeleteObject(section);
+        if (dc) DeleteDC(dc);
+    }
+    Surface(const Surface&) = delete;
+    Surface& operator=(const Surface&) = delete;
+
+    // Shows area (window pixels) of pixels, a context of this surface's size.
+    void show(HDC target, const CDrawContext& pixels, const CRect& area) {
+        CRect r = area.intersected(CRect(0, 0, width, height));
+        if (r.isEmpty() || !bits || pixels.getWidth() != width || pixels.getHeight() != height) return;
+        auto* to = static_cast<uint32_t*>(bits);
+        const uint32_t* from = pixels.getPixels();
+        for (CCoord y = r.top; y < r.bottom; ++y)
+            std::memcpy(to + static_cast<size_t>(y) * width + r.left, from + static_cast<size_t>(y) * width + r.left,
+                        static_cast<size_t>(r.width()) * sizeof(uint32_t));
+        GdiFlush();  // the section's bits are read by GDI from here on
+        BitBlt(target, r.left, r.top, r.width(), r.height(), dc, r.left, r.top, SRCCOPY);
+    }
+
+private:
+    CCoord width, height;
+    HDC dc = nullptr;
+    HBITMAP section = nullptr;
+    HGDIOBJ previous = nullptr;
+    void* bits = nullptr;
+};
+
+CRect toRect(const RECT& r) { return CRect(r.left, r.top, r.right, r.bottom); }
 
 int32_t modifiers() {
     int32_t flags = 0;
@@ -46,18 +86,24 @@ int32_t modifiers() {
     return flags;
 }
 
+// Button and modifier state from a mouse message's wParam.
 int32_t heldButtons(WPARAM wParam) {
-    int32_t flags = modifiers();
+    int32_t flags = 0;
     if (wParam & MK_LBUTTON) flags |= kLButton;
     if (wParam & MK_MBUTTON) flags |= kMButton;
     if (wParam & MK_RBUTTON) flags |= kRButton;
+    if (wParam & MK_SHIFT) flags |= kShift;
+    if (wParam & MK_CONTROL) flags |= kControl;
+    if (GetKeyState(VK_MENU) < 0) flags |= kAlt;
     return flags;
 }
 
 struct PopupWindow {
     HWND window = nullptr;
-    CRect rect;  // frame coordinates
+    CRect rect;        // frame coordinates
+    POINT origin{};    // on the screen, moved to fit the monitor
     std::unique_ptr<CDrawContext> pixels;
+    std::unique_ptr<Surface> surface;
 };
 
 class Win32Frame final : public PlatformFrame {
@@ -66,13 +112,16 @@ public:
         if (!parent) return;
         registerClasses();
         const CRect& size = frame->getViewSize();
+        surface = std::make_unique<Surface>(size.width(), size.height());
         window = CreateWindowExW(0, kFrameClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0, size.width(),
                                  size.height(), parent, nullptr, moduleInstance(), this);
+        if (window) SetTimer(window, kIdleTimer, kIdleTimerMs, nullptr);
     }
 
     ~Win32Frame() override {
         closePopupWindows(0);
         if (window) {
+            KillTimer(window, kIdleTimer);
             SetWindowLongPtrW(window, GWLP_USERDATA, 0);
             DestroyWindow(window);
         }
@@ -81,10 +130,18 @@ public:
     bool hasWindow() const override { return window != nullptr; }
     void pumpEvents() override {}
 
+    // Drawn at once; inside WM_PAINT the area joins the region being painted.
     void present(const CRect& area) override {
         if (!window) return;
-        RECT r{area.left, area.top, area.right, area.bottom};
-        InvalidateRect(window, &r, FALSE);
+        if (painting) {
+            RECT r{area.left, area.top, area.right, area.bottom};
+            InvalidateRect(window, &r, FALSE);
+            return;
+        }
+        if (HDC dc = GetDC(window)) {
+            surface->show(dc, frame->getBackBuffer(), area);
+            ReleaseDC(window, dc);
+        }
     }
 
     void popupChanged() override {
@@ -98,9 +155,12 @@ public:
             if (i >= static_cast<int>(popups.size())) popups.push_back(openPopupWindow(r));
             PopupWindow& p = popups[static_cast<size_t>(i)];
             popup->drawLevel(i, *p.pixels);
-            InvalidateRect(p.window, nullptr, FALSE);
+            if (HDC dc = GetDC(p.window)) {
+                p.surface->show(dc, *p.pixels, CRect(0, 0, r.width(), r.height()));
+                ReleaseDC(p.window, dc);
+            }
         }
-        if (levels > 0) SetCapture(popups[0].window);  // a press outside dismisses
+        if (levels > 0 && GetCapture() != popups[0].window) SetCapture(popups[0].window);  // a press outside dismisses
         changing = false;
     }
 
@@ -126,10 +186,21 @@ private:
         PopupWindow p;
         p.rect = rect;
         p.pixels = std::make_unique<CDrawContext>(rect.width(), rect.height());
-        POINT origin{rect.left, rect.top};
-        ClientToScreen(window, &origin);
-        p.window = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, kPopupClass, L"", WS_POPUP, origin.x, origin.y,
-                                   rect.width(), rect.height(), window, nullptr, moduleInstance(), this);
+        p.surface = std::make_unique<Surface>(rect.width(), rect.height());
+        p.origin = POINT{rect.left, rect.top};
+        ClientToScreen(window, &p.origin);
+        // Like a native menu, kept inside the monitor's work area.
+        MONITORINFO monitor{};
+        monitor.cbSize = sizeof monitor;
+        if (GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor)) {
+            const RECT& work = monitor.rcWork;
+            p.origin.x = std::max<LONG>(work.left, std::min<LONG>(p.origin.x, work.right - rect.width()));
+            p.origin.y = std::max<LONG>(work.top, std::min<LONG>(p.origin.y, work.bottom - rect.height()));
+        }
+        // Owned by the host's top-level window: it stays above it and goes with it.
+        p.window = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOACTIVATE, kPopupClass, L"", WS_POPUP,
+                                   p.origin.x, p.origin.y, rect.width(), rect.height(), GetAncestor(window, GA_ROOT),
+                                   nullptr, moduleInstance(), this);
         ShowWindow(p.window, SW_SHOWNOACTIVATE);
         return p;
     }
@@ -149,31 +220,54 @@ private:
         return nullptr;
     }
 
-    // Popup messages: points arrive in the capturing window's client space.
+    // Frame coordinates of a point in the frame window's client space.
+    static CPoint toFrame(LPARAM lParam) { return CPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)); }
+
+    // Frame coordinates of a point in w's client space that lies on one of
+    // the popup's windows, each of which may have been moved to fit the
+    // screen; false for a point beside them all.
+    bool popupPoint(HWND w, LPARAM lParam, CPoint& where) const {
+        POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        ClientToScreen(w, &pt);
+        for (auto p = popups.rbegin(); p != popups.rend(); ++p) {
+            const LONG x = pt.x - p->origin.x, y = pt.y - p->origin.y;
+            if (x >= 0 && y >= 0 && x < p->rect.width() && y < p->rect.height()) {
+                where = CPoint(p->rect.left + x, p->rect.top + y);
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // Popup messages: while a popup is open its first window holds the
+    // capture, so presses anywhere arrive here.
     LRESULT popupMessage(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
-        const PopupWindow* p = popupOf(w);
         switch (message) {
         case WM_PAINT: {
             PAINTSTRUCT ps;
             HDC dc = BeginPaint(w, &ps);
-            if (p) blit(dc, *p->pixels, ps.rcPaint);
+            const PopupWindow* p = popupOf(w);
+            if (p) p->surface->show(dc, *p->pixels, toRect(ps.rcPaint));
             EndPaint(w, &ps);
             return 0;
         }
-        case WM_MOUSEMOVE:
+        case WM_MOUSEACTIVATE: return MA_NOACTIVATE;
+        case WM_MOUSEMOVE: {
+            CPoint where;
+            if (popupPoint(w, lParam, where)) frame->popupMouseMoved(where);
+            return 0;
+        }
         case WM_LBUTTONDOWN:
         case WM_RBUTTONDOWN:
         case WM_MBUTTONDOWN: {
-            POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-            ClientToScreen(w, &pt);
-            ScreenToClient(window, &pt);
-            CPoint where(pt.x, pt.y);
-            if (message == WM_MOUSEMOVE) frame->popupMouseMoved(where);
-            else frame->popupMouseDown(where);
+            // A press beside the popup closes it, as a native menu does.
+            CPoint where;
+            if (popupPoint(w, lParam, where)) frame->popupMouseDown(where);
+            else frame->dismissPopup();
             return 0;
         }
         case WM_CAPTURECHANGED:
-            // Another program took the mouse: the popup goes.
+            // Another window took the mouse: the popup goes.
             if (!changing && frame->getOpenPopup() && !popupOf(reinterpret_cast<HWND>(lParam))) frame->dismissPopup();
             return 0;
         default: return DefWindowProcW(w, message, wParam, lParam);
@@ -181,17 +275,22 @@ private:
     }
 
     LRESULT frameMessage(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
-        CPoint where(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
         switch (message) {
         case WM_PAINT: {
+            // Pending requests first, so the paint shows the latest state.
+            painting = true;
             frame->paint();
+            painting = false;
             PAINTSTRUCT ps;
             HDC dc = BeginPaint(w, &ps);
-            blit(dc, frame->getBackBuffer(), ps.rcPaint);
+            surface->show(dc, frame->getBackBuffer(), toRect(ps.rcPaint));
             EndPaint(w, &ps);
             return 0;
         }
         case WM_ERASEBKGND: return 1;
+        case WM_TIMER:
+            if (wParam == kIdleTimer && frame->getEditor()) frame->getEditor()->idle();
+            return 0;
         case WM_LBUTTONDOWN:
         case WM_LBUTTONDBLCLK:
         case WM_RBUTTONDOWN:
@@ -201,24 +300,51 @@ private:
             int32_t buttons = heldButtons(wParam);
             if (message == WM_LBUTTONDBLCLK || message == WM_RBUTTONDBLCLK || message == WM_MBUTTONDBLCLK)
                 buttons |= kDoubleClick;
+            SetFocus(w);  // the wheel goes to the focus window
+            lastPoint = toFrame(lParam);
+            pressed = true;
             SetCapture(w);
+            CPoint where = lastPoint;
             frame->onMouseDown(where, buttons);
             return 0;
         }
-        case WM_MOUSEMOVE: frame->onMouseMoved(where, heldButtons(wParam)); return 0;
+        case WM_MOUSEMOVE: {
+            lastPoint = toFrame(lParam);
+            CPoint where = lastPoint;
+            frame->onMouseMoved(where, heldButtons(wParam));
+            return 0;
+        }
         case WM_LBUTTONUP:
         case WM_RBUTTONUP:
         case WM_MBUTTONUP: {
             int32_t flag = message == WM_LBUTTONUP ? kLButton : message == WM_RBUTTONUP ? kRButton : kMButton;
-            if (!(wParam & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON)) && GetCapture() == w) ReleaseCapture();
+            CPoint where = toFrame(lParam);
+            if (!(wParam & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON))) {
+                pressed = false;  // first: releasing the capture is no lost press
+                if (GetCapture() == w) ReleaseCapture();
+            }
             frame->onMouseUp(where, flag | modifiers());
             return 0;
         }
+        case WM_CAPTURECHANGED:
+            // The mouse was taken mid-press (another window, a popup of
+            // another program): end the gesture where it was, so no knob
+            // drag or key stays held. Our own popups take it on purpose.
+            if (pressed) {
+                pressed = false;
+                CPoint where = lastPoint;
+                if (!popupOf(reinterpret_cast<HWND>(lParam))) frame->onMouseUp(where, kLButton | modifiers());
+            }
+            return 0;
         case WM_MOUSEWHEEL: {
-            POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+            POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};  // screen coordinates
             ScreenToClient(w, &pt);
-            int notches = GET_WHEEL_DELTA_WPARAM(wParam) / WHEEL_DELTA;  // truncated toward zero
-            if (notches) frame->onWheel(CPoint(pt.x, pt.y), static_cast<float>(notches), modifiers());
+            // Fine-grained wheels send parts of a notch; they add up.
+            wheelDelta += GET_WHEEL_DELTA_WPARAM(wParam);
+            int notches = wheelDelta / WHEEL_DELTA;
+            wheelDelta -= notches * WHEEL_DELTA;
+            if (notches) frame->onWheel(CPoint(pt.x, pt.y), static_cast<float>(notches),
+                                  heldButtons(GET_KEYSTATE_WPARAM(wParam)));
             return 0;
         }
         default: return DefWindowProcW(w, message, wParam, lParam);
@@ -235,18 +361,25 @@ private:
     }
     static LRESULT CALLBACK frameProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
         Win32Frame* self = owner(w, message, lParam);
+        // Messages sent during CreateWindowExW come before window is set.
         return self && self->window == w ? self->frameMessage(w, message, wParam, lParam)
                                          : DefWindowProcW(w, message, wParam, lParam);
     }
     static LRESULT CALLBACK popupProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
         Win32Frame* self = owner(w, message, lParam);
-        return self ? self->popupMessage(w, message, wParam, lParam) : DefWindowProcW(w, message, wParam, lParam);
+        return self && self->window ? self->popupMessage(w, message, wParam, lParam)
+                                    : DefWindowProcW(w, message, wParam, lParam);
     }
 
     CFrame* frame;
     HWND window = nullptr;
+    std::unique_ptr<Surface> surface;
     std::vector<PopupWindow> popups;
-    bool changing = false;  // popup windows being rebuilt
+    bool changing = false;   // popup windows being rebuilt
+    bool painting = false;   // inside WM_PAINT
+    bool pressed = false;    // a button went down in the frame and is not released
+    CPoint lastPoint;        // of the last press or move, frame coordinates
+    int wheelDelta = 0;      // part of a notch not yet turned
 };
 
 }  // namespace

@@ -2,8 +2,10 @@
 # Set-up, build, demo, tests and Windows cross-builds for Tarvik on Debian 12.
 #   scripts/tarvik.sh demo     install what is missing, build, install the plug-in, render the demo
 #   scripts/tarvik.sh test     install what is missing, build and run the whole test suite
-#   scripts/tarvik.sh windows  cross-build the 32- and 64-bit Windows DLLs, check them under wine and
-#                              compare their rendering with the Linux build bit for bit
+#   scripts/tarvik.sh windows  cross-build the 32- and 64-bit Windows DLLs, check them under wine,
+#                              compare their rendering with the Linux build bit for bit, and work
+#                              their editor in a window under Xvfb against the Linux panel
+#   scripts/tarvik.sh release  build the three plug-in binaries into dist/, with install notes
 #   scripts/tarvik.sh deps     only install the Debian packages
 set -euo pipefail
 
@@ -88,40 +90,83 @@ stop_wine() {
   [ -n "${WINEPREFIX:-}" ] && wineserver -k </dev/null >/dev/null 2>&1 || true
 }
 
-# Runs one step; on failure names it (the tool has printed its reason) and fails.
+# The Windows part's build trees: $base (native), $base-win32, $base-win64,
+# $base-wine (prefix and results), $base-release. TARVIK_BUILD_BASE moves
+# them, e.g. for a second checkout's own trees.
+base=${TARVIK_BUILD_BASE:-$root/build}
+
+# Runs one step; on failure names it (the tool has printed its reason) and
+# counts it, so one run reports every failing step.
+failed_steps=()
 step() {
   local name=$1; shift
-  "$@" || { echo "windows: $name failed" >&2; return 1; }
+  "$@" || { echo "windows: $name failed" >&2; failed_steps+=("$name"); }
+}
+
+# The panel bitmaps must be BITMAP resources 104, 106, 107, 109, 110..114, 118.
+check_resources() {
+  local windres=$1 dll=$2 ids
+  ids=$("$windres" -i "$dll" -O rc | awk '$2 == "BITMAP" || ($2 == "2" && $4 == "RT_BITMAP") {print $1}' |
+        sort -n | tr '\n' ' ')
+  echo "$(basename "$dll"): bitmap resources: $ids"
+  [ "$ids" = "104 106 107 109 110 111 112 113 114 118 " ] || { echo "missing panel bitmaps in $dll" >&2; return 1; }
+}
+
+# Cross-builds both DLLs and checks their exports, imports and resources.
+build_windows() {
+  install_packages "${windows_packages[@]}"
+  local bits prefix dll
+  for bits in 32 64; do
+    cmake -S "$root" -B "$base-win$bits" -DCMAKE_BUILD_TYPE=Release -DTARVIK_WERROR="$werror" \
+      -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw$bits.cmake" -DTARVIK_BUILD_TESTS=OFF
+    cmake --build "$base-win$bits" -j "$jobs" --target Tarvik tarvik-wintest
+    if [ "$bits" = 32 ]; then prefix=i686-w64-mingw32; dll=Tarvik.dll
+    else prefix=x86_64-w64-mingw32; dll=Tarvik64.dll; fi
+    "$root/scripts/check-dll.sh" "$prefix-objdump" "$base-win$bits/plugin/$dll"
+    check_resources "$prefix-windres" "$base-win$bits/plugin/$dll"
+  done
+}
+
+# A virtual X display for the editor runs, started as a plain command with
+# its pid kept; it picks a free display number and writes it to the file.
+xvfb_pid=
+start_xvfb() {
+  local numberfile=$1 i
+  rm -f "$numberfile"
+  Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp 5>"$numberfile" </dev/null >/dev/null 2>&1 &
+  xvfb_pid=$!
+  for i in $(seq 100); do
+    grep -q . "$numberfile" 2>/dev/null && return 0
+    sleep 0.1
+  done
+  echo "windows: Xvfb did not start" >&2
+  return 1
+}
+
+# Wine goes first: its explorer, still connected, would see the display break.
+stop_all() {
+  stop_wine
+  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; fi
+  xvfb_pid=
 }
 
 cmd_windows() {
   local started=$SECONDS
   cmd_deps
-  install_packages "${windows_packages[@]}"
   install_wine
-
-  local bits objdump dll dir
-  for bits in 32 64; do
-    dir="$root/build-win$bits"
-    cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=Release -DTARVIK_WERROR="$werror" \
-      -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw$bits.cmake" -DTARVIK_BUILD_TESTS=OFF
-    cmake --build "$dir" -j "$jobs" --target Tarvik tarvik-wintest
-    if [ "$bits" = 32 ]; then objdump=i686-w64-mingw32-objdump; dll=Tarvik.dll
-    else objdump=x86_64-w64-mingw32-objdump; dll=Tarvik64.dll; fi
-    "$root/scripts/check-dll.sh" "$objdump" "$dir/plugin/$dll"
-  done
+  build_windows
   # The Linux build to compare with: the native tree's own options are kept.
-  configure_native
-  cmake --build "$root/build" -j "$jobs" --target Tarvik tarvik-wintest
+  cmake -S "$root" -B "$base" -DCMAKE_BUILD_TYPE="$build_type" -DTARVIK_WERROR="$werror"
+  cmake --build "$base" -j "$jobs" --target Tarvik tarvik-wintest
   echo "windows: built in $((SECONDS - started)) s"
 
-  local out="$root/build-wine"
-  local linux_host="$root/build/tests/windows/tarvik-wintest" linux_so="$root/build/plugin/Tarvik.so"
-  local host32="$root/build-win32/tests/windows/tarvik-wintest.exe" dll32="$root/build-win32/plugin/Tarvik.dll"
-  local host64="$root/build-win64/tests/windows/tarvik-wintest.exe" dll64="$root/build-win64/plugin/Tarvik64.dll"
+  local out="$base-wine"
+  local linux_host="$base/tests/windows/tarvik-wintest" linux_so="$base/plugin/Tarvik.so"
+  local host32="$base-win32/tests/windows/tarvik-wintest.exe" dll32="$base-win32/plugin/Tarvik.dll"
+  local host64="$base-win64/tests/windows/tarvik-wintest.exe" dll64="$base-win64/plugin/Tarvik64.dll"
   mkdir -p "$out"
+  trap stop_all EXIT
   start_wine "$out/prefix"
-  trap stop_wine EXIT
   echo "windows: wine ready after $((SECONDS - started)) s"
 
   step "host checks (Linux)" "$linux_host" check "$linux_so" "$out/texts-linux.txt"
@@ -137,16 +182,106 @@ cmd_windows() {
   "$linux_host" suite "$linux_so" "$out/suite-linux.raw" & pids+=($!)
   wine "$host32" suite "$dll32" "$out/suite-win32.raw" & pids+=($!)
   "$wine64" "$host64" suite "$dll64" "$out/suite-win64.raw" & pids+=($!)
-  local pid failed=0
-  for pid in "${pids[@]}"; do wait "$pid" || failed=1; done
-  [ "$failed" = 0 ] || { echo "windows: rendering a suite failed" >&2; return 1; }
-  for build in win32 win64; do
-    step "render suite (Linux against $build)" "$linux_host" compare "$out/suite-linux.raw" "$out/suite-$build.raw"
-  done
+  local pid rendered=0
+  for pid in "${pids[@]}"; do wait "$pid" || rendered=1; done
+  if [ "$rendered" = 0 ]; then
+    for build in win32 win64; do
+      step "render suite (Linux against $build)" "$linux_host" compare "$out/suite-linux.raw" "$out/suite-$build.raw"
+    done
+  else
+    step "rendering the suites" false
+  fi
   rm -f "$out"/suite-*.raw
+  echo "windows: host checks and suites done after $((SECONDS - started)) s"
+
+  # The editor, worked with window messages in a real window under Xvfb,
+  # must draw what the native build draws offscreen, pixel for pixel, and
+  # set the same values. DISPLAY is given to these two runs only. The
+  # headless runs left a wine desktop without a display: a new server starts
+  # a new one, on the first window.
+  local display picture
+  rm -f "$out"/editor-*.bmp "$out"/editor-*.txt
+  step "editor (Linux, offscreen)" "$linux_host" editor built-in "$out/editor-linux" "$out/editor-linux.txt"
   stop_wine
+  wineserver -w </dev/null >/dev/null 2>&1 || true
+  if start_xvfb "$out/xvfb-display"; then
+    display=:$(head -n 1 "$out/xvfb-display")
+    wineserver -p </dev/null >/dev/null 2>&1
+    step "editor (32-bit DLL, $display)" env DISPLAY="$display" timeout 120 \
+      wine "$host32" editor "$dll32" "$out/editor-win32" "$out/editor-win32.txt"
+    step "editor (64-bit DLL, $display)" env DISPLAY="$display" timeout 120 \
+      "$wine64" "$host64" editor "$dll64" "$out/editor-win64" "$out/editor-win64.txt"
+  else
+    step "starting Xvfb" false
+  fi
+  stop_all
   trap - EXIT
+  for build in win32 win64; do
+    step "editor values (Linux against $build)" diff -u "$out/editor-linux.txt" "$out/editor-$build.txt"
+    for picture in drag key key-lost popup; do
+      step "editor picture $picture (Linux against $build)" \
+        "$linux_host" compare-pictures "$out/editor-linux-$picture.bmp" "$out/editor-$build-$picture.bmp"
+    done
+  done
+
+  if [ ${#failed_steps[@]} -gt 0 ]; then
+    echo "windows: ${#failed_steps[@]} step(s) failed after $((SECONDS - started)) s:" >&2
+    printf '  %s\n' "${failed_steps[@]}" >&2
+    return 1
+  fi
   echo "windows: all checks passed in $((SECONDS - started)) s"
+}
+
+# dist/: the three plug-in binaries and an install note for each system.
+cmd_release() {
+  local started=$SECONDS dist="$root/dist" version
+  cmd_deps
+  build_windows
+  cmake -S "$root" -B "$base-release" -DCMAKE_BUILD_TYPE=Release -DTARVIK_WERROR="$werror" \
+    -DTARVIK_BUILD_TESTS=OFF -DTARVIK_BUILD_TOOLS=OFF
+  cmake --build "$base-release" -j "$jobs" --target Tarvik
+  "$root/scripts/check-so.sh" "$base-release/plugin/Tarvik.so"
+  rm -rf "$dist"
+  mkdir -p "$dist"
+  cp "$base-win32/plugin/Tarvik.dll" "$base-win64/plugin/Tarvik64.dll" "$dist/"
+  strip --strip-unneeded -o "$dist/Tarvik.so" "$base-release/plugin/Tarvik.so"
+  version=$(sed -n 's/^project(Tarvik VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
+  cat >"$dist/INSTALL-Windows.txt" <<NOTE
+Tarvik $version for Windows: a VST 2.4 instrument (synthesizer)
+
+Which file
+  Tarvik.dll    for 32-bit hosts (any 32-bit Windows, or a 32-bit host on 64-bit Windows)
+  Tarvik64.dll  for 64-bit hosts (most hosts on 64-bit Windows)
+A host loads only plug-ins of its own bitness: copy the file that matches yours.
+Both need nothing but the DLLs that come with Windows.
+
+Where hosts look
+  Hosts scan the VST 2 plug-in folders named in their plug-in preferences. Common ones:
+    64-bit hosts:  C:\\Program Files\\VSTPlugins
+    32-bit hosts:  C:\\Program Files (x86)\\VSTPlugins
+  Some hosts take the folder from the registry: HKEY_LOCAL_MACHINE\\SOFTWARE\\VST,
+  value VSTPluginsPath.
+Copy the DLL there, rescan plug-ins in the host, and Tarvik appears as an instrument
+by Morvath Audio. To remove it, delete the DLL.
+NOTE
+  cat >"$dist/INSTALL-Linux.txt" <<NOTE
+Tarvik $version for Linux: a VST 2.4 instrument (synthesizer)
+
+Which file
+  Tarvik.so  for 64-bit x86 hosts. Its panel opens in the host's X11 window and needs
+             libX11 (Debian: libx11-6), which every desktop has.
+
+Where hosts look
+  Linux VST 2 hosts scan, most of them in this order:
+    \$VST_PATH                            a colon-separated list of folders, where the host reads it
+    ~/.vst                               the user's own plug-ins
+    /usr/local/lib/vst, /usr/lib/vst     for all users
+Copy Tarvik.so into one of them (mkdir -p ~/.vst && cp Tarvik.so ~/.vst/), rescan
+plug-ins in the host, and Tarvik appears as an instrument by Morvath Audio.
+NOTE
+  (cd "$dist" && sha256sum Tarvik.dll Tarvik64.dll Tarvik.so >SHA256SUMS)
+  ls -l "$dist"
+  echo "release: dist/ ready in $((SECONDS - started)) s"
 }
 
 case "${1:-}" in
@@ -154,5 +289,6 @@ case "${1:-}" in
   demo) cmd_demo ;;
   test) cmd_test ;;
   windows) cmd_windows ;;
-  *) sed -n '2,8p' "$0"; exit 2 ;;
+  release) cmd_release ;;
+  *) sed -n '2,9p' "$0"; exit 2 ;;
 esac

@@ -2,12 +2,20 @@
 //   tarvik-wintest check PLUGIN [TEXTS]    checks, writes the plug-in's texts to TEXTS
 //   tarvik-wintest suite PLUGIN OUT        renders the suite to OUT (raw float32)
 //   tarvik-wintest compare A B             compares two suite files bit for bit
+//   tarvik-wintest editor PLUGIN PREFIX REPORT
+//                                          works the editor with the mouse, writes its pictures to
+//                                          PREFIX-*.bmp and the values it set to REPORT. On Windows
+//                                          in a real window; PLUGIN "built-in" (native builds) is
+//                                          this build's own plug-in on the offscreen backend
+//   tarvik-wintest compare-pictures A B    compares two BMP pictures pixel for pixel
 // Exit code 0 on success; otherwise 1 with a one-line reason on stderr.
 #include <cstdio>
 #include <memory>
 #include <string>
 
+#include "EditorScript.h"
 #include "HostChecks.h"
+#include "Picture.h"
 #include "RenderSuite.h"
 
 namespace {
@@ -15,6 +23,22 @@ namespace {
 int fail(const std::string& reason) {
     std::fprintf(stderr, "tarvik-wintest: %s\n", reason.c_str());
     return 1;
+}
+
+int runEditor(const std::string& plugin, const std::string& prefix, const std::string& reportPath) {
+    PluginLibrary library;
+    PluginEntry entry = &builtInPlugin;
+    if (plugin != "built-in") {
+        if (!library.open(plugin)) return fail(plugin + ": " + library.lastError());
+        entry = reinterpret_cast<PluginEntry>(library.symbol("VSTPluginMain"));
+        if (entry == nullptr) return fail("VSTPluginMain is not exported");
+    }
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> report(std::fopen(reportPath.c_str(), "wb"), &std::fclose);
+    if (!report) return fail("cannot write " + reportPath);
+    const std::string result = runEditorScript(entry, prefix, report.get());
+    if (!result.empty()) return fail("editor: " + result);
+    std::printf("editor worked: %s\n", plugin.c_str());
+    return 0;
 }
 
 }  // namespace
@@ -27,8 +51,16 @@ int main(int argc, char** argv) {
         std::printf("identical: %s and %s\n", argv[2], argv[3]);
         return 0;
     }
+    if (mode == "compare-pictures" && argc == 4) {
+        const std::string result = comparePictureFiles(argv[2], argv[3]);
+        if (!result.empty()) return fail(argv[2] + std::string(" against ") + argv[3] + ": " + result);
+        std::printf("identical: %s and %s\n", argv[2], argv[3]);
+        return 0;
+    }
+    if (mode == "editor" && argc == 5) return runEditor(argv[2], argv[3], argv[4]);
     if ((mode != "check" && mode != "suite") || argc < 3 || argc > 4 || (mode == "suite" && argc != 4))
-        return fail("usage: tarvik-wintest check PLUGIN [TEXTS] | suite PLUGIN OUT | compare A B");
+        return fail("usage: tarvik-wintest check PLUGIN [TEXTS] | suite PLUGIN OUT | compare A B | "
+                    "editor PLUGIN PREFIX REPORT | compare-pictures A B");
 
     PluginLibrary library;
     if (!library.open(argv[2])) return fail(std::string(argv[2]) + ": " + library.lastError());

@@ -1,0 +1,96 @@
+// The editor on the offscreen backend: this build's own plug-in shell with
+// its editor, the frame's input entry points in place of a window system,
+// and the back buffer as the picture.
+#include <new>
+
+#include "EditorScript.h"
+#include "CPopupMenu.h"
+#include "PluginGUIEditor.h"
+#include "VstXSynth.h"
+
+namespace {
+
+using namespace VSTGUI;
+
+Picture pictureOf(const CDrawContext& context) {
+    Picture picture;
+    picture.width = context.getWidth();
+    picture.height = context.getHeight();
+    picture.pixels.assign(context.getPixels(), context.getPixels() + static_cast<size_t>(picture.width) * picture.height);
+    return picture;
+}
+
+class OffscreenEditorWindow final : public EditorWindow {
+public:
+    explicit OffscreenEditorWindow(const Instance& plugin) : plugin(plugin) {
+        if (plugin.dispatch(effEditOpen) != 1) return;
+        auto* effect = static_cast<AudioEffect*>(plugin.aeffect().object);
+        auto* editor = dynamic_cast<PluginGUIEditor*>(effect->getEditor());
+        frame = editor ? editor->getFrame() : nullptr;
+    }
+    ~OffscreenEditorWindow() override { plugin.dispatch(effEditClose); }
+    bool ok() const { return frame != nullptr; }
+
+    void run(int) override { plugin.dispatch(effEditIdle); }
+    void press(int x, int y) override {
+        lastX = x;
+        lastY = y;
+        CPoint p(x, y);
+        frame->onMouseDown(p, kLButton);
+    }
+    void move(int x, int y) override {
+        lastX = x;
+        lastY = y;
+        CPoint p(x, y);
+        frame->onMouseMoved(p, kLButton);
+    }
+    void release(int x, int y) override {
+        CPoint p(x, y);
+        frame->onMouseUp(p, kLButton);
+    }
+    void wheel(int x, int y, int notches) override { frame->onWheel(CPoint(x, y), static_cast<float>(notches), 0); }
+    // What a backend does when the mouse is taken: a release where it was.
+    void loseMouse() override {
+        CPoint p(lastX, lastY);
+        frame->onMouseUp(p, kLButton);
+    }
+    bool capture(Picture& picture) override {
+        picture = pictureOf(frame->getBackBuffer());
+        return true;
+    }
+    bool capturePopup(Picture& picture) override {
+        const CPopupMenu* popup = frame->getOpenPopup();
+        if (!popup) return false;
+        const CRect& r = popup->getLevel(0).rect;
+        CDrawContext pixels(r.width(), r.height());
+        popup->drawLevel(0, pixels);
+        picture = pictureOf(pixels);
+        return true;
+    }
+    void pressInPopup(int x, int y) override {
+        if (const CPopupMenu* popup = frame->getOpenPopup()) {
+            const CRect& r = popup->getLevel(0).rect;
+            frame->popupMouseDown(CPoint(r.left + x, r.top + y));
+        }
+    }
+
+private:
+    const Instance& plugin;
+    CFrame* frame = nullptr;
+    int lastX = 0, lastY = 0;  // of the last press or move
+};
+
+}  // namespace
+
+std::unique_ptr<EditorWindow> openEditorWindow(const Instance& plugin, std::string& error) {
+    auto window = std::make_unique<OffscreenEditorWindow>(plugin);
+    if (window->ok()) return window;
+    error = "the editor opened no frame";
+    return nullptr;
+}
+
+AEffect* VSTCALLBACK builtInPlugin(audioMasterCallback audioMaster) {
+    if (audioMaster == nullptr || audioMaster(nullptr, audioMasterVersion, 0, 0, nullptr, 0.0f) == 0) return nullptr;
+    VstXSynth* synth = new (std::nothrow) VstXSynth(audioMaster, &createTarvikEditor);
+    return synth != nullptr ? synth->getAeffect() : nullptr;
+}
