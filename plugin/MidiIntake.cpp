@@ -21,8 +21,10 @@ VstInt32 VstXSynth::processEvents(VstEvents* events) {
     const bool owned = engineLock.tryAcquireAudio();
     if (owned) drainCommands();
     const int32_t count = events != nullptr ? events->numEvents : 0;
+    // The host's list runs past the two entries the record declares.
+    VstEvent* const* list = events != nullptr ? events->events : nullptr;
     for (int32_t i = 0; i < count; ++i) {
-        const VstEvent* e = events->events[i];
+        const VstEvent* e = list[i];
         if (e == nullptr || e->type != kVstMidiType) continue;
         const auto* m = reinterpret_cast<const VstMidiEvent*>(e);
         const uint8_t status = static_cast<uint8_t>(m->midiData[0]) & 0xF0;

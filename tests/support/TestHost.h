@@ -75,6 +75,7 @@ public:
         std::vector<char> list(sizeof(VstEvents) + messages.size() * sizeof(VstEvent*));
         auto* vstEvents = reinterpret_cast<VstEvents*>(list.data());
         vstEvents->numEvents = static_cast<VstInt32>(messages.size());
+        VstEvent** slots = vstEvents->events;  // numEvents entries, past the declared two
         for (size_t i = 0; i < messages.size(); ++i) {
             VstMidiEvent& e = events[i];
             e = VstMidiEvent{};
@@ -84,7 +85,7 @@ public:
             e.midiData[0] = static_cast<char>(messages[i].status);
             e.midiData[1] = static_cast<char>(messages[i].data1);
             e.midiData[2] = static_cast<char>(messages[i].data2);
-            vstEvents->events[i] = reinterpret_cast<VstEvent*>(&e);
+            slots[i] = reinterpret_cast<VstEvent*>(&e);
         }
         return dispatch(effProcessEvents, 0, 0, vstEvents);
     }

@@ -226,7 +226,12 @@ std::vector<uint8_t> PluginHost::getBankChunk() {
 }
 
 void PluginHost::setBankChunk(std::vector<uint8_t>& chunk) {
-    dispatch(effSetChunk, 0, static_cast<VstIntPtr>(chunk.size()), chunk.data());
+    // Some plug-ins read their state as text and look for its terminator
+    // past the size they are given: a zero byte follows the data.
+    const size_t size = chunk.size();
+    chunk.push_back(0);
+    dispatch(effSetChunk, 0, static_cast<VstIntPtr>(size), chunk.data());
+    chunk.pop_back();
 }
 
 void PluginHost::start() {

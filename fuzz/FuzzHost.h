@@ -1,0 +1,86 @@
+// What both fuzzers share: a host that loads the plug-in through its entry
+// point and drives it only through the AEffect, and the output check.
+#pragma once
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "VstAbi.h"
+
+extern "C" AEffect* VSTPluginMain(audioMasterCallback audioMaster);
+
+namespace fuzzhost {
+
+inline VstIntPtr VSTCALLBACK hostCallback(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float) {
+    return opcode == audioMasterVersion ? 2400 : 0;
+}
+
+// A rendered sample that is not a number or infinite is a finding, as a crash is.
+inline void requireFinite(const float* samples, VstInt32 frames, const char* where) {
+    for (VstInt32 i = 0; i < frames; ++i) {
+        if (!std::isfinite(samples[i])) {
+            std::fprintf(stderr, "non-finite output %g at frame %d after %s\n", static_cast<double>(samples[i]),
+                         static_cast<int>(i), where);
+            std::abort();
+        }
+    }
+}
+
+class Plugin {
+public:
+    Plugin() : effect(VSTPluginMain(&hostCallback)) {
+        if (effect == nullptr) std::abort();
+        dispatch(effOpen);
+    }
+    ~Plugin() { dispatch(effClose); }
+    Plugin(const Plugin&) = delete;
+    Plugin& operator=(const Plugin&) = delete;
+
+    VstIntPtr dispatch(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr,
+                       float opt = 0.0f) {
+        return effect->dispatcher(effect, opcode, index, value, ptr, opt);
+    }
+
+    // One block into buffers of exactly `frames` samples, so the address
+    // checker sees any write past them. The accumulating call adds to zeros.
+    void render(VstInt32 frames, bool accumulate, const char* where) {
+        const size_t n = frames > 0 ? static_cast<size_t>(frames) : 0;
+        left.assign(n, 0.0f);
+        right.assign(n, 0.0f);
+        float* outputs[2] = {left.data(), right.data()};
+        if (accumulate)
+            effect->process(effect, nullptr, outputs, frames);
+        else
+            effect->processReplacing(effect, nullptr, outputs, frames);
+        requireFinite(left.data(), static_cast<VstInt32>(n), where);
+        requireFinite(right.data(), static_cast<VstInt32>(n), where);
+    }
+
+    // A note-on at frame 0 and its note-off at frame 200 of the next block.
+    void sendNote(unsigned char key) {
+        VstMidiEvent events[2] = {};
+        for (VstMidiEvent& e : events) {
+            e.type = kVstMidiType;
+            e.byteSize = sizeof e;
+        }
+        events[0].midiData[0] = static_cast<char>(0x90);
+        events[0].midiData[1] = static_cast<char>(key & 0x7F);
+        events[0].midiData[2] = 100;
+        events[1].deltaFrames = 200;
+        events[1].midiData[0] = static_cast<char>(0x80);
+        events[1].midiData[1] = static_cast<char>(key & 0x7F);
+        struct {
+            VstInt32 numEvents;
+            VstIntPtr reserved;
+            VstEvent* events[2];
+        } list{2, 0, {reinterpret_cast<VstEvent*>(&events[0]), reinterpret_cast<VstEvent*>(&events[1])}};
+        dispatch(effProcessEvents, 0, 0, &list);
+    }
+
+    AEffect* effect;
+    std::vector<float> left, right;
+};
+
+}  // namespace fuzzhost

@@ -1,0 +1,296 @@
+// tarvik-soak: seeded pseudo-random MIDI through the plug-in at 48 kHz for a
+// given wall-clock time, as one host audio thread would send it.
+//   tarvik-soak --seconds N [--seed S]
+// The run is cut into sessions of 5 to 20 s of audio: notes on all channels,
+// controllers, pitch bend, a program change every few seconds and now and
+// then all-notes-off, in blocks of 16 to 1024 frames. Each session ends with
+// every note released; within 40 s of audio every voice must then have
+// ended and the output must have been exact zero for 1 s. Every sample must be
+// finite, no audio call may allocate, and resident memory must stay flat.
+// Exit status 0 when all of that held; the last line sums the run up.
+#include <algorithm>
+#include <atomic>
+#include <bitset>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "VstAbi.h"
+#include "VstXSynth.h"
+
+extern "C" AEffect* VSTPluginMain(audioMasterCallback audioMaster);
+
+// Every allocation of the process is counted, so the audio calls can be shown to make none.
+namespace {
+std::atomic<uint64_t> allocations{0};
+}
+void* operator new(std::size_t size) {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size != 0 ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(size != 0 ? size : 1);
+}
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+constexpr double kRate = 48000.0;
+constexpr int kMaxBlock = 1024;
+constexpr int kMaxEvents = 64;
+constexpr double kTailLimitSeconds = 40.0;
+
+VstIntPtr VSTCALLBACK hostCallback(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float) {
+    return opcode == audioMasterVersion ? 2400 : 0;
+}
+
+// xorshift64*: the same sequence from the same seed on every platform.
+class Random {
+public:
+    explicit Random(uint64_t seed) : state(seed != 0 ? seed : 0x9E3779B97F4A7C15ull) {}
+    uint64_t next() {
+        state ^= state >> 12;
+        state ^= state << 25;
+        state ^= state >> 27;
+        return state * 2685821657736338717ull;
+    }
+    int below(int n) { return static_cast<int>(next() % static_cast<uint64_t>(n)); }
+    bool chance(double p) { return static_cast<double>(next() >> 11) * 0x1.0p-53 < p; }
+
+private:
+    uint64_t state;
+};
+
+long residentKiB() {
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(f);
+    }
+    return resident * 4;
+}
+
+struct Totals {
+    uint64_t frames = 0, events = 0, programChanges = 0, sessions = 0;
+    double longestTail = 0.0;
+    float peak = 0.0f;
+};
+
+class Soak {
+public:
+    explicit Soak(uint64_t seed) : random(seed), effect(VSTPluginMain(&hostCallback)) {
+        if (effect == nullptr) fail("the plug-in did not load");
+        dispatch(effOpen);
+        dispatch(effSetSampleRate, 0, 0, nullptr, static_cast<float>(kRate));
+        dispatch(effSetBlockSize, 0, kMaxBlock);
+        dispatch(effMainsChanged, 0, 1);
+        storage.assign(sizeof(VstEvents) + kMaxEvents * sizeof(VstEvent*), 0);
+        midi.assign(kMaxEvents, VstMidiEvent{});
+        left.assign(kMaxBlock, 0.0f);
+        right.assign(kMaxBlock, 0.0f);
+    }
+    ~Soak() { dispatch(effClose); }
+
+    // One session of 5 to 20 s of audio, then its tails.
+    void session() {
+        const uint64_t length = static_cast<uint64_t>((5.0 + random.below(16)) * kRate);
+        uint64_t untilProgram = nextProgramChange();
+        for (uint64_t done = 0; done < length;) {
+            const int block = 16 + random.below(kMaxBlock - 15);
+            fillEvents(block, untilProgram <= static_cast<uint64_t>(block));
+            if (untilProgram <= static_cast<uint64_t>(block)) untilProgram = nextProgramChange();
+            else untilProgram -= static_cast<uint64_t>(block);
+            render(block);
+            done += static_cast<uint64_t>(block);
+        }
+        releaseAllAndWaitForSilence();
+        ++totals.sessions;
+    }
+
+    Totals totals;
+
+private:
+    static void fail(const char* what) {
+        std::fprintf(stderr, "tarvik-soak: FAILED: %s\n", what);
+        std::exit(1);
+    }
+
+    VstIntPtr dispatch(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr,
+                       float opt = 0.0f) {
+        return effect->dispatcher(effect, opcode, index, value, ptr, opt);
+    }
+
+    uint64_t nextProgramChange() { return static_cast<uint64_t>((2.0 + random.below(5)) * kRate); }
+
+    void add(int count, unsigned char status, int data1, int data2, int delta) {
+        VstMidiEvent& e = midi[static_cast<size_t>(count)];
+        e = VstMidiEvent{};
+        e.type = kVstMidiType;
+        e.byteSize = sizeof e;
+        e.deltaFrames = delta;
+        e.midiData[0] = static_cast<char>(status);
+        e.midiData[1] = static_cast<char>(data1 & 0x7F);
+        e.midiData[2] = static_cast<char>(data2 & 0x7F);
+        slots()[count] = reinterpret_cast<VstEvent*>(&e);
+    }
+    VstEvent** slots() { return reinterpret_cast<VstEvents*>(storage.data())->events; }
+
+    void send(int count) {
+        reinterpret_cast<VstEvents*>(storage.data())->numEvents = count;
+        if (count > 0) dispatch(effProcessEvents, 0, 0, storage.data());
+        totals.events += static_cast<uint64_t>(count);
+    }
+
+    void fillEvents(int block, bool programChange) {
+        int n = 0;
+        const int channel = random.below(16);
+        if (programChange) {
+            add(n++, static_cast<unsigned char>(0xC0 | channel), random.below(96), 0, 0);
+            ++totals.programChanges;
+            held.reset();  // the program change silenced them
+        }
+        // Controllers act when the list arrives, before the block's queued notes.
+        if (random.chance(0.002)) {
+            add(n++, static_cast<unsigned char>(0xB0 | channel), 123, 0, 0);
+            held.reset();
+        }
+        const int notes = random.below(4);
+        for (int i = 0; i < notes && n < kMaxEvents - 8; ++i) {
+            const int key = 12 + random.below(108);
+            const int ch = random.below(16);
+            const int at = random.below(block);
+            if (random.chance(0.55)) {
+                add(n++, static_cast<unsigned char>(0x90 | ch), key, 1 + random.below(127), at);
+                held.set(static_cast<size_t>(key));
+            } else {
+                // Note-off as 0x80 or as a note-on with velocity 0.
+                const bool zeroVelocity = random.chance(0.3);
+                add(n++, static_cast<unsigned char>((zeroVelocity ? 0x90 : 0x80) | ch), key, 0, at);
+                held.reset(static_cast<size_t>(key));
+            }
+        }
+        if (random.chance(0.2)) {
+            static const int controllers[] = {1, 7, 16, 20, 21, 26, 36, 37, 44, 45, 61, 64, 70, 74, 81, 82};
+            add(n++, static_cast<unsigned char>(0xB0 | channel), controllers[random.below(16)], random.below(128),
+                random.below(block));
+        }
+        if (random.chance(0.15)) add(n++, static_cast<unsigned char>(0xE0 | channel), random.below(128), random.below(128), 0);
+        send(n);
+    }
+
+    // The block must be finite; answers whether it was exactly zero.
+    bool render(int frames) {
+        float* outputs[2] = {left.data(), right.data()};
+        effect->processReplacing(effect, nullptr, outputs, frames);
+        bool silent = true;
+        for (int i = 0; i < frames; ++i) {
+            const float l = left[static_cast<size_t>(i)], r = right[static_cast<size_t>(i)];
+            if (!std::isfinite(l) || !std::isfinite(r)) fail("a non-finite sample");
+            totals.peak = std::max({totals.peak, std::fabs(l), std::fabs(r)});
+            silent = silent && l == 0.0f && r == 0.0f;
+        }
+        totals.frames += static_cast<uint64_t>(frames);
+        return silent;
+    }
+
+    void releaseAllAndWaitForSilence() {
+        int n = 0;
+        for (int key = 0; key < 128; ++key) {
+            if (!held.test(static_cast<size_t>(key))) continue;
+            add(n++, 0x80, key, 0, 0);
+            if (n == kMaxEvents) {
+                send(n);
+                n = 0;
+            }
+        }
+        send(n);
+        held.reset();
+        // Everything else was released already, by note-offs or resets. A
+        // releasing voice may be silent (Volume at 0) and still end later.
+        const VstXSynth& synth = *static_cast<const VstXSynth*>(effect->object);
+        auto anyActive = [&synth] {
+            for (const Voice& v : synth.engine.voices)
+                if (v.active != 0) return true;
+            return false;
+        };
+        const uint64_t limit = static_cast<uint64_t>(kTailLimitSeconds * kRate);
+        uint64_t waited = 0, silentRun = 0;
+        while (silentRun < static_cast<uint64_t>(kRate) || anyActive()) {
+            if (waited > limit) {
+                for (const Voice& v : synth.engine.voices)
+                    if (v.active != 0)
+                        std::fprintf(stderr, "tarvik-soak: session %llu: key %d active, released %d, levels %g %g\n",
+                                     static_cast<unsigned long long>(totals.sessions), v.key, v.released,
+                                     static_cast<double>(v.eg1Level), static_cast<double>(v.eg2Level));
+                fail("the sound did not end after every note was released");
+            }
+            const bool silent = render(512);
+            waited += 512;
+            silentRun = silent ? silentRun + 512 : 0;
+        }
+        totals.longestTail = std::max(totals.longestTail, static_cast<double>(waited - silentRun) / kRate);
+    }
+
+    Random random;
+    AEffect* effect;
+    std::vector<unsigned char> storage;
+    std::vector<VstMidiEvent> midi;
+    std::vector<float> left, right;
+    std::bitset<128> held;  // keys sounding without a note-off yet
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    double seconds = 60.0;
+    uint64_t seed = 1;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (std::strcmp(argv[i], "--seconds") == 0) seconds = std::atof(argv[i + 1]);
+        else if (std::strcmp(argv[i], "--seed") == 0) seed = std::strtoull(argv[i + 1], nullptr, 10);
+        else {
+            std::fprintf(stderr, "usage: tarvik-soak --seconds N [--seed S]\n");
+            return 2;
+        }
+    }
+    Soak soak(seed);
+    const auto start = std::chrono::steady_clock::now();
+    auto elapsed = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
+
+    soak.session();  // warms up whatever the first calls touch
+    const long residentStart = residentKiB();
+    const uint64_t allocationsStart = allocations.load();
+    while (elapsed() < seconds) soak.session();
+    const uint64_t audioAllocations = allocations.load() - allocationsStart;
+    const long residentEnd = residentKiB();
+
+    const Totals& t = soak.totals;
+    std::printf("tarvik-soak: seed %llu, %.0f s, %llu sessions, %.2f h of audio at 48 kHz, %llu events, "
+                "%llu program changes, longest tail %.2f s, peak %.3f, allocations %llu, resident %ld -> %ld KiB\n",
+                static_cast<unsigned long long>(seed), elapsed(), static_cast<unsigned long long>(t.sessions),
+                static_cast<double>(t.frames) / kRate / 3600.0, static_cast<unsigned long long>(t.events),
+                static_cast<unsigned long long>(t.programChanges), t.longestTail, static_cast<double>(t.peak),
+                static_cast<unsigned long long>(audioAllocations), residentStart, residentEnd);
+    if (audioAllocations != 0) {
+        std::fprintf(stderr, "tarvik-soak: FAILED: audio calls allocated\n");
+        return 1;
+    }
+    if (residentEnd > residentStart + 1024) {
+        std::fprintf(stderr, "tarvik-soak: FAILED: resident memory grew\n");
+        return 1;
+    }
+    std::printf("tarvik-soak: OK\n");
+    return 0;
+}
