@@ -77,6 +77,8 @@ struct VoiceRun {
     EnvelopeState eg1, eg2;
     float bendIn, bend;
     PanGains pan1, pan2;
+    float* releaseGains1;  // EG1/EG2 gains of the whole run, formed ahead, or null
+    float* releaseGains2;
 };
 
 inline float bendStep(const SliceConstants& k, float pitchBend, float bendIn, float bend) {
@@ -200,9 +202,16 @@ void voiceFrames(const Tarvik850& e, VoiceRun& r, const SliceConstants& k, bool 
         phasesOf(r.osc2, e.phaseIncTable, offsets, lowest, highest, steadyOffset, phases2, n);
     }
 
-    float u1[kRunFrames], u2[kRunFrames];
-    amplitudeEnvelopeGains(r.eg1, e.eg1, u1, n);
-    amplitudeEnvelopeGains(r.eg2, e.eg2, u2, n);
+    float own1[kRunFrames], own2[kRunFrames];
+    float* u1 = own1;
+    float* u2 = own2;
+    if (r.releaseGains1 != nullptr) {
+        u1 = r.releaseGains1 + (from - shared.from);
+        u2 = r.releaseGains2 + (from - shared.from);
+    } else {
+        amplitudeEnvelopeGains(r.eg1, e.eg1, u1, n);
+        amplitudeEnvelopeGains(r.eg2, e.eg2, u2, n);
+    }
     applyOscillator(r.osc1.wave, phases1, r.osc1.amp, u1, n);
     applyOscillator(r.osc2.wave, phases2, r.osc2.amp, u2, n);
 
@@ -225,6 +234,42 @@ void startNote(const Tarvik850& e, Voice& voice, VoiceRun& r) {
     r.osc2 = {o2.phase, o2.pitch, o2.wave, o2.amp};
     envelopeStart(r.eg1, e.eg1);
     envelopeStart(r.eg2, e.eg2);
+}
+
+// EG1/EG2 gains of the run, across voices at once, for every voice that
+// releases through all of it (a second note-off leaves a releasing envelope
+// alone, so only a note start stops this).
+struct RunReleaseGains {
+    float eg1[kMaxVoices][kRunFrames];
+    float eg2[kMaxVoices][kRunFrames];
+};
+
+void formReleaseGains(const Tarvik850& e, int32_t voiceCount, const SharedOffsets& shared, VoiceRun* runs,
+                      RunReleaseGains& formed) {
+    EnvelopeState* egs[2 * kMaxVoices];
+    float rates[2 * kMaxVoices];
+    float* gains[2 * kMaxVoices];
+    int32_t count = 0;
+    const int32_t last = shared.from + shared.count;
+    for (int32_t i = 0; i < voiceCount; ++i) {
+        const Voice& voice = e.voices[i];
+        if (voice.active == 0) continue;
+        VoiceRun& r = runs[i];
+        const bool startsInside = voice.startOffset >= shared.from && voice.startOffset < last;
+        if (startsInside || r.eg1.phase != Releasing || r.eg2.phase != Releasing) {
+            r.releaseGains1 = r.releaseGains2 = nullptr;
+            continue;
+        }
+        r.releaseGains1 = formed.eg1[i];
+        r.releaseGains2 = formed.eg2[i];
+        egs[count] = &r.eg1;
+        rates[count] = e.eg1.releaseRate;
+        gains[count++] = r.releaseGains1;
+        egs[count] = &r.eg2;
+        rates[count] = e.eg2.releaseRate;
+        gains[count++] = r.releaseGains2;
+    }
+    releaseGainsSideBySide(egs, rates, gains, count, shared.count);
 }
 
 // Frames [shared.from, shared.from + shared.count) of one voice, split at its
@@ -260,6 +305,7 @@ VoiceRun loadRun(const Voice& voice, const SliceConstants& k) {
     r.bend = voice.bendSmoothed;
     r.pan1 = mirrored ? k.osc1Mirrored : k.osc1;
     r.pan2 = mirrored ? k.osc2Mirrored : k.osc2;
+    r.releaseGains1 = r.releaseGains2 = nullptr;
     return r;
 }
 
@@ -304,9 +350,11 @@ float voicePass(Tarvik850& e, int32_t voiceCount, int32_t count, float* left, fl
         runs[i] = loadRun(voice, k);
     }
     SharedOffsets shared;
+    RunReleaseGains releaseGains;
     for (shared.from = 0; shared.from < count; shared.from += kRunFrames) {
         shared.count = std::min(kRunFrames, count - shared.from);
         shared.valid = false;
+        formReleaseGains(e, voiceCount, shared, runs, releaseGains);
         for (int32_t i = 0; i < voiceCount; ++i)
             if (e.voices[i].active != 0) voiceRun(e, e.voices[i], runs[i], k, steadyModulation, left, right, shared);
     }
