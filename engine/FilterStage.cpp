@@ -192,7 +192,6 @@ void Tarvik850::filterStage(int32_t count, float* left, float* right, float filt
     const double wheelOffset = static_cast<double>(filterModWheel) * modWheel;
 
     float* cutoffs = scratchCutoff.get();
-    float* noise = scratchNoise.get();
     const float* mg = mgBuffer.get();
 
     // Both channels in one loop: the same cutoff and noise amplitude, the
@@ -236,7 +235,6 @@ void Tarvik850::filterStage(int32_t count, float* left, float* right, float filt
         }
 
         const float n = static_cast<float>(noiseScale * e * velocityAmp);
-        noise[j] = n;
         const float xl = static_cast<float>(left[j] + static_cast<double>(nextNoise(leftSeed)) * n);
         const float xr = static_cast<float>(right[j] + static_cast<double>(nextNoise(rightSeed)) * n);
         filters.frame(xl, xr, left[j], right[j]);

@@ -7,7 +7,6 @@
 
 Tarvik850::Tarvik850(const ProgramRecord* factoryBank, const ParamInfo* table) {
     scratchCutoff.reset(new float[kMaxSlice]());
-    scratchNoise.reset(new float[kMaxSlice]());
     mgBuffer.reset(new float[kMaxSlice]());
     waveBuf1.reset(new int16_t[kWaveLevels * kWaveLength]());
     waveBuf2.reset(new int16_t[kWaveLevels * kWaveLength]());

@@ -83,7 +83,10 @@ public:
     int16_t* waveLevel1[kWaveLevels] = {};
     int16_t* waveLevel2[kWaveLevels] = {};
     int32_t chorusPrevDelayInt = 0;
-    std::unique_ptr<float[]> scratchCutoff, scratchNoise;  // kMaxSlice each
+    std::unique_ptr<float[]> scratchCutoff;  // kMaxSlice: per-frame cutoff in Hz
+    // Not allocated: both channels are filtered in one pass, so the per-frame
+    // noise amplitude need not be handed from the left pass to the right.
+    std::unique_ptr<float[]> scratchNoise;
     std::unique_ptr<float[]> mgBuffer;                      // kMaxSlice
     int32_t currentKey = 60;
     float volume = 0.0f;
