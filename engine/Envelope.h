@@ -107,7 +107,24 @@ inline void releaseGains(EnvelopeState& eg, float releaseRate, float* gains, int
     eg.level = level;
 }
 
+// Frames the side-by-side envelope passes take at a time.
+constexpr int32_t kSideBySideFrames = 128;
+
 #if defined(__SSE2__)
+// Four lanes' gains of one frame each, stored as four frames of each lane.
+inline void storeTransposed(float* const out[4], int32_t j, __m128 g0, __m128 g1, __m128 g2, __m128 g3) {
+    _MM_TRANSPOSE4_PS(g0, g1, g2, g3);
+    _mm_storeu_ps(out[0] + j, g0);
+    _mm_storeu_ps(out[1] + j, g1);
+    _mm_storeu_ps(out[2] + j, g2);
+    _mm_storeu_ps(out[3] + j, g3);
+}
+
+// Output rows of lanes first .. first + 3; lanes past `count` write to `sink`.
+inline void laneRows(float* const* gains, int32_t first, int32_t count, float* sink, float* rows[4]) {
+    for (int32_t k = 0; k < 4; ++k) rows[k] = first + k < count ? gains[first + k] : sink;
+}
+
 // One frame of releaseGains in four lanes: the masked difference is +0
 // where the level was not above 0, as the scalar branch sets it.
 inline __m128 releaseStep(__m128& level, __m128 releaseRate) {
@@ -116,48 +133,37 @@ inline __m128 releaseStep(__m128& level, __m128 releaseRate) {
 }
 #endif
 
-// releaseGains for `count` envelopes at once, gains[k] receiving those of
-// egs[k]. Each envelope's level is a serial chain; sixteen of them side by
-// side in SSE2 lanes overlap, and every lane takes the same single precision
-// steps as the scalar loop, so the gains are bit for bit the same.
+// releaseGains for `count` envelopes at once (n <= kSideBySideFrames),
+// gains[k] receiving those of egs[k]. Each envelope's level is a serial chain;
+// four side by side in SSE2 lanes take the same single precision steps as the
+// scalar loop, so the gains are bit for bit the same.
 inline void releaseGainsSideBySide(EnvelopeState* const* egs, const float* releaseRates, float* const* gains,
                                    int32_t count, int32_t n) {
 #if defined(__SSE2__)
-    constexpr int32_t kLanes = 16, kVectors = kLanes / 4;
-    for (int32_t first = 0; first < count; first += kLanes) {
-        const int32_t lanes = std::min<int32_t>(kLanes, count - first);
-        float* const* out = gains + first;
-        alignas(16) float levels[kLanes] = {}, rates[kLanes] = {};  // unused lanes stay at 0
-        for (int32_t k = 0; k < lanes; ++k) {
+    alignas(16) float sink[kSideBySideFrames];
+    for (int32_t first = 0; first < count; first += 4) {
+        alignas(16) float levels[4] = {}, rates[4] = {};  // unused lanes stay at 0
+        for (int32_t k = 0; k < 4 && first + k < count; ++k) {
             levels[k] = egs[first + k]->level;
             rates[k] = releaseRates[first + k];
         }
-        __m128 level[kVectors], rate[kVectors];
-        for (int32_t v = 0; v < kVectors; ++v) {
-            level[v] = _mm_load_ps(levels + 4 * v);
-            rate[v] = _mm_load_ps(rates + 4 * v);
-        }
+        float* rows[4];
+        laneRows(gains, first, count, sink, rows);
+        __m128 level = _mm_load_ps(levels);
+        const __m128 rate = _mm_load_ps(rates);
         int32_t j = 0;
         for (; j + 4 <= n; j += 4) {
-            // Four frames of four lanes at a time, turned into four frames per lane.
-            for (int32_t v = 0; v < kVectors; ++v) {
-                __m128 g0 = releaseStep(level[v], rate[v]), g1 = releaseStep(level[v], rate[v]);
-                __m128 g2 = releaseStep(level[v], rate[v]), g3 = releaseStep(level[v], rate[v]);
-                _MM_TRANSPOSE4_PS(g0, g1, g2, g3);
-                const int32_t k = 4 * v;
-                if (k < lanes) _mm_storeu_ps(out[k] + j, g0);
-                if (k + 1 < lanes) _mm_storeu_ps(out[k + 1] + j, g1);
-                if (k + 2 < lanes) _mm_storeu_ps(out[k + 2] + j, g2);
-                if (k + 3 < lanes) _mm_storeu_ps(out[k + 3] + j, g3);
-            }
+            const __m128 g0 = releaseStep(level, rate), g1 = releaseStep(level, rate);
+            const __m128 g2 = releaseStep(level, rate), g3 = releaseStep(level, rate);
+            storeTransposed(rows, j, g0, g1, g2, g3);
         }
         for (; j < n; ++j) {
-            alignas(16) float g[kLanes];
-            for (int32_t v = 0; v < kVectors; ++v) _mm_store_ps(g + 4 * v, releaseStep(level[v], rate[v]));
-            for (int32_t k = 0; k < lanes; ++k) out[k][j] = g[k];
+            alignas(16) float g[4];
+            _mm_store_ps(g, releaseStep(level, rate));
+            for (int32_t k = 0; k < 4; ++k) rows[k][j] = g[k];
         }
-        for (int32_t v = 0; v < kVectors; ++v) _mm_store_ps(levels + 4 * v, level[v]);
-        for (int32_t k = 0; k < lanes; ++k) egs[first + k]->level = levels[k];
+        _mm_store_ps(levels, level);
+        for (int32_t k = 0; k < 4 && first + k < count; ++k) egs[first + k]->level = levels[k];
     }
 #else
     for (int32_t k = 0; k < count; ++k) releaseGains(*egs[k], releaseRates[k], gains[k], n);
@@ -200,4 +206,93 @@ inline void amplitudeEnvelopeGains(EnvelopeState& eg, const EnvelopeSettings& se
         eg.level = level;
         if (crossed) envelopeNextStage(eg, settings);
     }
+}
+
+// Gains of n frames (n <= kSideBySideFrames) of EG1/EG2 for `count`
+// envelopes outside release, as amplitudeEnvelopeGains forms them, gains[k]
+// receiving those of egs[k]. Each lane takes level + (+-rate), the same IEEE
+// result as the scalar += or -=, and checks its target as -level >= -target
+// when falling (negation is exact). Sustain is a stage with rate 0 that never
+// crosses, which leaves the level as the scalar code does. A crossing is rare:
+// four frames that hold one are taken again a frame at a time, with the
+// scalar stage machine between frames.
+inline void stageGainsSideBySide(EnvelopeState* const* egs, const EnvelopeSettings* const* settings,
+                                 float* const* gains, int32_t count, int32_t n) {
+#if defined(__SSE2__)
+    alignas(16) float sink[kSideBySideFrames];
+    for (int32_t first = 0; first < count; first += 4) {
+        const int32_t lanes = std::min<int32_t>(4, count - first);
+        // Unused lanes rise toward a target they never reach.
+        alignas(16) float levels[4] = {}, steps[4] = {}, bounds[4] = {1000.0f, 1000.0f, 1000.0f, 1000.0f};
+        alignas(16) float signs[4] = {};
+        auto loadLane = [&](int32_t k) {
+            const EnvelopeState& eg = *egs[first + k];
+            const bool rising = eg.phase == Rising;
+            steps[k] = rising ? eg.rate : -eg.rate;
+            bounds[k] = rising ? eg.target : -eg.target;
+            signs[k] = rising ? 0.0f : -0.0f;
+        };
+        for (int32_t k = 0; k < lanes; ++k) {
+            levels[k] = egs[first + k]->level;
+            loadLane(k);
+        }
+        float* rows[4];
+        laneRows(gains, first, count, sink, rows);
+        __m128 level = _mm_load_ps(levels), step = _mm_load_ps(steps);
+        __m128 bound = _mm_load_ps(bounds), sign = _mm_load_ps(signs);
+        auto crossed = [&] { return _mm_cmpge_ps(_mm_xor_ps(level, sign), bound); };
+        // One frame, with lanes that crossed moved to their next stage.
+        auto carefulFrame = [&] {
+            const __m128 gain = level;
+            level = _mm_add_ps(level, step);
+            int mask = _mm_movemask_ps(crossed());
+            if (mask != 0) {
+                _mm_store_ps(levels, level);
+                for (int32_t k = 0; k < lanes; ++k) {
+                    if ((mask & (1 << k)) == 0) continue;
+                    EnvelopeState& eg = *egs[first + k];
+                    eg.level = levels[k];
+                    envelopeNextStage(eg, *settings[first + k]);
+                    loadLane(k);
+                }
+                step = _mm_load_ps(steps);
+                bound = _mm_load_ps(bounds);
+                sign = _mm_load_ps(signs);
+            }
+            return gain;
+        };
+        int32_t j = 0;
+        for (; j + 4 <= n; j += 4) {
+            const __m128 before = level;
+            const __m128 g0 = level;
+            level = _mm_add_ps(level, step);
+            __m128 any = crossed();
+            const __m128 g1 = level;
+            level = _mm_add_ps(level, step);
+            any = _mm_or_ps(any, crossed());
+            const __m128 g2 = level;
+            level = _mm_add_ps(level, step);
+            any = _mm_or_ps(any, crossed());
+            const __m128 g3 = level;
+            level = _mm_add_ps(level, step);
+            any = _mm_or_ps(any, crossed());
+            if (_mm_movemask_ps(any) == 0) {
+                storeTransposed(rows, j, g0, g1, g2, g3);
+            } else {
+                level = before;
+                const __m128 c0 = carefulFrame(), c1 = carefulFrame(), c2 = carefulFrame(), c3 = carefulFrame();
+                storeTransposed(rows, j, c0, c1, c2, c3);
+            }
+        }
+        for (; j < n; ++j) {
+            alignas(16) float g[4];
+            _mm_store_ps(g, carefulFrame());
+            for (int32_t k = 0; k < 4; ++k) rows[k][j] = g[k];
+        }
+        _mm_store_ps(levels, level);
+        for (int32_t k = 0; k < lanes; ++k) egs[first + k]->level = levels[k];
+    }
+#else
+    for (int32_t k = 0; k < count; ++k) amplitudeEnvelopeGains(*egs[k], *settings[k], gains[k], n);
+#endif
 }

@@ -52,43 +52,89 @@ inline float oscillatorSample(const int16_t* wave, uint32_t phase, float amp) {
     return static_cast<float>(s) * amp;
 }
 
-// gains[j] *= the sample at phases[j], for n frames: the same integer
-// interpolation as oscillatorSample. Four frames at a time with SSE2: the
-// product (s1 - s0) x fraction stays below 2^24 in magnitude, so it is exact
-// in float, and truncating it / 256 is the integer division.
-inline void applyOscillator(const int16_t* wave, const uint32_t* phases, float amp, float* gains, int32_t n) {
+// phases[j] = phase + j x inc for j < n, modulo 2^32; up to three entries
+// past n may be written too. Returns the phase after the n frames.
+inline uint32_t fillPhases(uint32_t phase, uint32_t inc, uint32_t* phases, int32_t n) {
+#if defined(__SSE2__)
+    __m128i v = _mm_setr_epi32(static_cast<int32_t>(phase), static_cast<int32_t>(phase + inc),
+                               static_cast<int32_t>(phase + 2u * inc), static_cast<int32_t>(phase + 3u * inc));
+    const __m128i step = _mm_set1_epi32(static_cast<int32_t>(4u * inc));
+    for (int32_t j = 0; j < n; j += 4) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(phases + j), v);
+        v = _mm_add_epi32(v, step);
+    }
+#else
+    for (int32_t j = 0; j < n; ++j) phases[j] = phase + static_cast<uint32_t>(j) * inc;
+#endif
+    return phase + static_cast<uint32_t>(n) * inc;
+}
+
+#if defined(__SSE2__)
+// oscillatorSample of four phases. The wave must have one more readable
+// sample after index 2047 (the wave buffers keep spare samples at their end):
+// each sample and its successor come in one 32-bit read, and at index 2047 the
+// successor is replaced by sample 0. The product (s1 - s0) x fraction stays
+// below 2^24 in magnitude, so it is exact in float, and truncating it / 256 is
+// the integer division.
+inline __m128 oscillatorSamples4(const int16_t* wave, __m128i phase, __m128 amp) {
+    const __m128i index = _mm_srli_epi32(phase, 21);
+    auto pair = [wave](int i) {
+        int32_t both;
+        std::memcpy(&both, wave + i, sizeof both);  // x86 is little-endian: sample i in the low half
+        return both;
+    };
+    const __m128i pairs = _mm_setr_epi32(pair(_mm_extract_epi16(index, 0)), pair(_mm_extract_epi16(index, 2)),
+                                         pair(_mm_extract_epi16(index, 4)), pair(_mm_extract_epi16(index, 6)));
+    const __m128i s0 = _mm_srai_epi32(_mm_slli_epi32(pairs, 16), 16);
+    const __m128i wraps = _mm_cmpeq_epi32(index, _mm_set1_epi32(kWaveLength - 1));
+    const __m128i s1 = _mm_or_si128(_mm_andnot_si128(wraps, _mm_srai_epi32(pairs, 16)),
+                                    _mm_and_si128(wraps, _mm_set1_epi32(wave[0])));
+    const __m128i fraction = _mm_and_si128(_mm_srli_epi32(phase, 13), _mm_set1_epi32(255));
+    const __m128 step = _mm_mul_ps(_mm_cvtepi32_ps(_mm_sub_epi32(s1, s0)), _mm_cvtepi32_ps(fraction));
+    const __m128i sample = _mm_add_epi32(s0, _mm_cvttps_epi32(_mm_mul_ps(step, _mm_set1_ps(1.0f / 256.0f))));
+    return _mm_mul_ps(_mm_cvtepi32_ps(sample), amp);
+}
+#endif
+
+// Pan gains of a voice's two oscillators, as doubles for the mix.
+struct VoicePan {
+    double left1, left2, right1, right2;
+};
+
+// n frames of one voice mixed into left/right: oscillator k's sample at
+// phasesK[j] times its gain gainsK[j], then, in double and narrowed once per
+// channel, left[j] + (a x left1 + b x left2) (likewise right). The waves need
+// the spare sample oscillatorSamples4 reads.
+inline void mixVoice(const int16_t* wave1, const uint32_t* phases1, float amp1, const float* gains1,
+                     const int16_t* wave2, const uint32_t* phases2, float amp2, const float* gains2,
+                     const VoicePan& pan, float* left, float* right, int32_t n) {
     int32_t j = 0;
 #if defined(__SSE2__)
-    const __m128 scale = _mm_set1_ps(amp);
-    const __m128 byFraction = _mm_set1_ps(1.0f / 256.0f);
-    const __m128i fractionMask = _mm_set1_epi32(255);
-    constexpr uint32_t kLast = kWaveLength - 1;
+    const __m128 scale1 = _mm_set1_ps(amp1), scale2 = _mm_set1_ps(amp2);
+    const __m128d l1 = _mm_set1_pd(pan.left1), l2 = _mm_set1_pd(pan.left2);
+    const __m128d r1 = _mm_set1_pd(pan.right1), r2 = _mm_set1_pd(pan.right2);
+    // Both halves of four frames: out + (a x p1 + b x p2), narrowed.
+    auto mix4 = [](__m128 out, __m128d aLo, __m128d aHi, __m128d bLo, __m128d bHi, __m128d p1, __m128d p2) {
+        const __m128d lo = _mm_add_pd(_mm_cvtps_pd(out), _mm_add_pd(_mm_mul_pd(aLo, p1), _mm_mul_pd(bLo, p2)));
+        const __m128d hi =
+            _mm_add_pd(_mm_cvtps_pd(_mm_movehl_ps(out, out)), _mm_add_pd(_mm_mul_pd(aHi, p1), _mm_mul_pd(bHi, p2)));
+        return _mm_movelh_ps(_mm_cvtpd_ps(lo), _mm_cvtpd_ps(hi));
+    };
     for (; j + 4 <= n; j += 4) {
-        const uint32_t i0 = phases[j] >> 21, i1 = phases[j + 1] >> 21;
-        const uint32_t i2 = phases[j + 2] >> 21, i3 = phases[j + 3] >> 21;
-        __m128i s0, s1;
-        if (i0 < kLast && i1 < kLast && i2 < kLast && i3 < kLast) {
-            // Each sample and its successor in one 32-bit read (x86 is little-endian).
-            auto pair = [wave](uint32_t i) {
-                int32_t both;
-                std::memcpy(&both, wave + i, sizeof both);
-                return both;
-            };
-            const __m128i pairs = _mm_set_epi32(pair(i3), pair(i2), pair(i1), pair(i0));
-            s0 = _mm_srai_epi32(_mm_slli_epi32(pairs, 16), 16);
-            s1 = _mm_srai_epi32(pairs, 16);
-        } else {
-            s0 = _mm_set_epi32(wave[i3], wave[i2], wave[i1], wave[i0]);
-            s1 = _mm_set_epi32(wave[(i3 + 1) & kLast], wave[(i2 + 1) & kLast], wave[(i1 + 1) & kLast],
-                               wave[(i0 + 1) & kLast]);
-        }
-        const __m128i phase = _mm_loadu_si128(reinterpret_cast<const __m128i*>(phases + j));
-        const __m128i fraction = _mm_and_si128(_mm_srli_epi32(phase, 13), fractionMask);
-        const __m128 step = _mm_mul_ps(_mm_cvtepi32_ps(_mm_sub_epi32(s1, s0)), _mm_cvtepi32_ps(fraction));
-        const __m128i s = _mm_add_epi32(s0, _mm_cvttps_epi32(_mm_mul_ps(step, byFraction)));
-        const __m128 sample = _mm_mul_ps(_mm_cvtepi32_ps(s), scale);
-        _mm_storeu_ps(gains + j, _mm_mul_ps(_mm_loadu_ps(gains + j), sample));
+        const __m128i ph1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(phases1 + j));
+        const __m128i ph2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(phases2 + j));
+        const __m128 a = _mm_mul_ps(_mm_loadu_ps(gains1 + j), oscillatorSamples4(wave1, ph1, scale1));
+        const __m128 b = _mm_mul_ps(_mm_loadu_ps(gains2 + j), oscillatorSamples4(wave2, ph2, scale2));
+        const __m128d aLo = _mm_cvtps_pd(a), aHi = _mm_cvtps_pd(_mm_movehl_ps(a, a));
+        const __m128d bLo = _mm_cvtps_pd(b), bHi = _mm_cvtps_pd(_mm_movehl_ps(b, b));
+        _mm_storeu_ps(left + j, mix4(_mm_loadu_ps(left + j), aLo, aHi, bLo, bHi, l1, l2));
+        _mm_storeu_ps(right + j, mix4(_mm_loadu_ps(right + j), aLo, aHi, bLo, bHi, r1, r2));
     }
 #endif
-    for (; j < n; ++j) gains[j] *= oscillatorSample(wave, phases[j], amp);
+    for (; j < n; ++j) {
+        const double a = gains1[j] * oscillatorSample(wave1, phases1[j], amp1);
+        const double b = gains2[j] * oscillatorSample(wave2, phases2[j], amp2);
+        left[j] = static_cast<float>(left[j] + (a * pan.left1 + b * pan.left2));
+        right[j] = static_cast<float>(right[j] + (a * pan.right1 + b * pan.right2));
+    }
 }

@@ -61,7 +61,7 @@ void placeEvents(Voice& voice, int32_t count) {
 }
 
 // Frames the voice pass works on at a time, in stack scratch.
-constexpr int32_t kRunFrames = 128;
+constexpr int32_t kRunFrames = kSideBySideFrames;
 
 // One oscillator while a voice renders.
 struct OscillatorRun {
@@ -77,8 +77,8 @@ struct VoiceRun {
     EnvelopeState eg1, eg2;
     float bendIn, bend;
     PanGains pan1, pan2;
-    float* releaseGains1;  // EG1/EG2 gains of the whole run, formed ahead, or null
-    float* releaseGains2;
+    float* formedGains1;  // EG1/EG2 gains of the whole run, formed ahead, or null
+    float* formedGains2;
 };
 
 inline float bendStep(const SliceConstants& k, float pitchBend, float bendIn, float bend) {
@@ -91,56 +91,47 @@ inline int32_t pitchOffset(float modulation, float depth, float bend) {
     return sat::trunc<int32_t>(static_cast<float>(static_cast<double>(modulation) * depth + bend));
 }
 
+// Frames of a run that share one pitch offset.
+struct OffsetSegment {
+    int32_t from, count, offset;
+};
+
+// offsets[0..n) as segments of equal offset; returns their number.
+int32_t segmentsOf(const int32_t* offsets, int32_t n, OffsetSegment* segments) {
+    int32_t count = 0;
+    for (int32_t j = 0; j < n;) {
+        int32_t end = j + 1;
+        while (end < n && offsets[end] == offsets[j]) ++end;
+        segments[count++] = {j, end - j, offsets[j]};
+        j = end;
+    }
+    return count;
+}
+
 // Pitch offsets of one run of frames for voices whose bend smoother has
 // settled on `bend`: usually every voice, so they are formed once.
 struct SharedOffsets {
     int32_t from = 0, count = 0;  // frames of the slice covered
     bool valid = false;
     float bend = 0.0f;
-    int32_t offsets[kRunFrames];
-    int32_t lowest = 0, highest = 0;  // of offsets
+    OffsetSegment segments[kRunFrames];
+    int32_t segmentCount = 0;
 };
 
-// Whether every offset of lowest..highest keeps the oscillator's pitch inside the table.
-inline bool withinTable(const OscillatorRun& osc, int32_t lowest, int32_t highest) {
-    return static_cast<int64_t>(osc.pitch) + lowest >= 0 && static_cast<int64_t>(osc.pitch) + highest < kPitchTableSize;
-}
-
-// Phase of each frame of a run, for one oscillator; offsets are the pitch
-// offsets of the frames (null: every frame has `steadyOffset`), all within
-// lowest..highest.
-void phasesOf(OscillatorRun& osc, const uint32_t* table, const int32_t* offsets, int32_t lowest, int32_t highest,
-              int32_t steadyOffset, uint32_t* phases, int32_t n) {
+// Phase of each of the frames [first, first + n) of a run, for one
+// oscillator. Within a segment the increment is one value, so the phases are
+// a plain integer progression.
+void phasesFromSegments(OscillatorRun& osc, const uint32_t* table, const OffsetSegment* segments,
+                        int32_t segmentCount, int32_t first, int32_t n, uint32_t* phases) {
     uint32_t phase = osc.phase;
-    if (offsets == nullptr) {
-        const uint32_t inc = phaseIncrement(table, osc.pitch, steadyOffset);
-        for (int32_t j = 0; j < n; ++j) {
-            phases[j] = phase;
-            phase += inc;
-        }
-    } else if (withinTable(osc, lowest, highest)) {
-        const uint32_t* incs = table + osc.pitch;  // no frame reaches past the table
-        for (int32_t j = 0; j < n; ++j) {
-            phases[j] = phase;
-            phase += incs[offsets[j]];
-        }
-    } else {
-        for (int32_t j = 0; j < n; ++j) {
-            phases[j] = phase;
-            phase += phaseIncrement(table, osc.pitch, offsets[j]);
-        }
+    const int32_t last = first + n;
+    for (int32_t s = 0; s < segmentCount; ++s) {
+        const int32_t a = std::max(segments[s].from, first);
+        const int32_t b = std::min(segments[s].from + segments[s].count, last);
+        if (a < b)
+            phase = fillPhases(phase, phaseIncrement(table, osc.pitch, segments[s].offset), phases + (a - first), b - a);
     }
     osc.phase = phase;
-}
-
-void offsetRange(const int32_t* offsets, int32_t n, int32_t& lowest, int32_t& highest) {
-    int32_t lo = 0, hi = 0;
-    for (int32_t j = 0; j < n; ++j) {
-        lo = std::min(lo, offsets[j]);
-        hi = std::max(hi, offsets[j]);
-    }
-    lowest = lo;
-    highest = hi;
 }
 
 // Frames [from, from + n) of one voice, inside the run `shared` covers, with
@@ -155,74 +146,55 @@ void voiceFrames(const Tarvik850& e, VoiceRun& r, const SliceConstants& k, bool 
     // holds; with no modulation reaching the pitch either, every frame has
     // the same offset.
     const bool settled = r.bendIn == pitchBend && sameBits(bendStep(k, pitchBend, r.bendIn, r.bend), r.bend);
-    const int32_t* offsets = nullptr;
-    int32_t own[kRunFrames];
-    int32_t lowest = 0, highest = 0;
+    const OffsetSegment* segments;
+    int32_t segmentCount, first = 0;
+    OffsetSegment own[kRunFrames];
+    int32_t offsets[kRunFrames];
     if (settled && !steadyModulation) {
         if (!shared.valid || !sameBits(shared.bend, r.bend)) {
             for (int32_t j = 0; j < shared.count; ++j)
-                shared.offsets[j] = pitchOffset(modulation[shared.from + j], k.pitchModDepth, r.bend);
-            offsetRange(shared.offsets, shared.count, shared.lowest, shared.highest);
+                offsets[j] = pitchOffset(modulation[shared.from + j], k.pitchModDepth, r.bend);
+            shared.segmentCount = segmentsOf(offsets, shared.count, shared.segments);
             shared.valid = true;
             shared.bend = r.bend;
         }
-        offsets = shared.offsets + (from - shared.from);
-        lowest = shared.lowest;
-        highest = shared.highest;
+        segments = shared.segments;
+        segmentCount = shared.segmentCount;
+        first = from - shared.from;
     } else if (!settled) {
         float bendIn = r.bendIn, bend = r.bend;
         for (int32_t j = 0; j < n; ++j) {
             bend = bendStep(k, pitchBend, bendIn, bend);
             bendIn = pitchBend;
-            own[j] = pitchOffset(modulation[from + j], k.pitchModDepth, bend);
+            offsets[j] = pitchOffset(modulation[from + j], k.pitchModDepth, bend);
         }
         r.bendIn = bendIn;
         r.bend = bend;
-        offsets = own;
-        offsetRange(own, n, lowest, highest);
-    }
-    const int32_t steadyOffset = sat::trunc<int32_t>(r.bend);
-
-    uint32_t phases1[kRunFrames], phases2[kRunFrames];
-    if (offsets != nullptr && withinTable(r.osc1, lowest, highest) && withinTable(r.osc2, lowest, highest)) {
-        // The common case with modulation: both oscillators in one pass.
-        const uint32_t* incs1 = e.phaseIncTable + r.osc1.pitch;
-        const uint32_t* incs2 = e.phaseIncTable + r.osc2.pitch;
-        uint32_t phase1 = r.osc1.phase, phase2 = r.osc2.phase;
-        for (int32_t j = 0; j < n; ++j) {
-            phases1[j] = phase1;
-            phases2[j] = phase2;
-            phase1 += incs1[offsets[j]];
-            phase2 += incs2[offsets[j]];
-        }
-        r.osc1.phase = phase1;
-        r.osc2.phase = phase2;
+        segmentCount = segmentsOf(offsets, n, own);
+        segments = own;
     } else {
-        phasesOf(r.osc1, e.phaseIncTable, offsets, lowest, highest, steadyOffset, phases1, n);
-        phasesOf(r.osc2, e.phaseIncTable, offsets, lowest, highest, steadyOffset, phases2, n);
+        own[0] = {0, n, sat::trunc<int32_t>(r.bend)};
+        segments = own;
+        segmentCount = 1;
     }
+
+    uint32_t phases1[kRunFrames + 3], phases2[kRunFrames + 3];  // room for fillPhases' overrun
+    phasesFromSegments(r.osc1, e.phaseIncTable, segments, segmentCount, first, n, phases1);
+    phasesFromSegments(r.osc2, e.phaseIncTable, segments, segmentCount, first, n, phases2);
 
     float own1[kRunFrames], own2[kRunFrames];
-    float* u1 = own1;
-    float* u2 = own2;
-    if (r.releaseGains1 != nullptr) {
-        u1 = r.releaseGains1 + (from - shared.from);
-        u2 = r.releaseGains2 + (from - shared.from);
+    const float* u1 = own1;
+    const float* u2 = own2;
+    if (r.formedGains1 != nullptr) {
+        u1 = r.formedGains1 + (from - shared.from);
+        u2 = r.formedGains2 + (from - shared.from);
     } else {
-        amplitudeEnvelopeGains(r.eg1, e.eg1, u1, n);
-        amplitudeEnvelopeGains(r.eg2, e.eg2, u2, n);
+        amplitudeEnvelopeGains(r.eg1, e.eg1, own1, n);
+        amplitudeEnvelopeGains(r.eg2, e.eg2, own2, n);
     }
-    applyOscillator(r.osc1.wave, phases1, r.osc1.amp, u1, n);
-    applyOscillator(r.osc2.wave, phases2, r.osc2.amp, u2, n);
-
-    float* l = left + from;
-    float* rt = right + from;
-    const double l1 = r.pan1.left, l2 = r.pan2.left, r1 = r.pan1.right, r2 = r.pan2.right;
-    for (int32_t j = 0; j < n; ++j) {
-        const double a = u1[j], b = u2[j];
-        l[j] = static_cast<float>(l[j] + (a * l1 + b * l2));
-        rt[j] = static_cast<float>(rt[j] + (a * r1 + b * r2));
-    }
+    const VoicePan pan{r.pan1.left, r.pan2.left, r.pan1.right, r.pan2.right};
+    mixVoice(r.osc1.wave, phases1, r.osc1.amp, u1, r.osc2.wave, phases2, r.osc2.amp, u2, pan, left + from,
+             right + from, n);
 }
 
 void startNote(const Tarvik850& e, Voice& voice, VoiceRun& r) {
@@ -236,40 +208,45 @@ void startNote(const Tarvik850& e, Voice& voice, VoiceRun& r) {
     envelopeStart(r.eg2, e.eg2);
 }
 
-// EG1/EG2 gains of the run, across voices at once, for every voice that
-// releases through all of it (a second note-off leaves a releasing envelope
-// alone, so only a note start stops this).
-struct RunReleaseGains {
+// EG1/EG2 gains of the run, across voices at once, for every voice with no
+// note event inside it.
+struct RunEnvelopeGains {
     float eg1[kMaxVoices][kRunFrames];
     float eg2[kMaxVoices][kRunFrames];
 };
 
-void formReleaseGains(const Tarvik850& e, int32_t voiceCount, const SharedOffsets& shared, VoiceRun* runs,
-                      RunReleaseGains& formed) {
-    EnvelopeState* egs[2 * kMaxVoices];
-    float rates[2 * kMaxVoices];
-    float* gains[2 * kMaxVoices];
-    int32_t count = 0;
+void formEnvelopeGains(const Tarvik850& e, int32_t voiceCount, const SharedOffsets& shared, VoiceRun* runs,
+                       RunEnvelopeGains& formed) {
+    struct Group {
+        EnvelopeState* egs[2 * kMaxVoices];
+        const EnvelopeSettings* settings[2 * kMaxVoices];
+        float rates[2 * kMaxVoices];
+        float* gains[2 * kMaxVoices];
+        int32_t count = 0;
+        void add(EnvelopeState& eg, const EnvelopeSettings& s, float* out) {
+            egs[count] = &eg;
+            settings[count] = &s;
+            rates[count] = s.releaseRate;
+            gains[count++] = out;
+        }
+    } releasing, staged;
     const int32_t last = shared.from + shared.count;
+    auto inside = [&](int32_t offset) { return offset >= shared.from && offset < last; };
     for (int32_t i = 0; i < voiceCount; ++i) {
         const Voice& voice = e.voices[i];
         if (voice.active == 0) continue;
         VoiceRun& r = runs[i];
-        const bool startsInside = voice.startOffset >= shared.from && voice.startOffset < last;
-        if (startsInside || r.eg1.phase != Releasing || r.eg2.phase != Releasing) {
-            r.releaseGains1 = r.releaseGains2 = nullptr;
+        if (inside(voice.startOffset) || inside(voice.releaseOffset)) {
+            r.formedGains1 = r.formedGains2 = nullptr;
             continue;
         }
-        r.releaseGains1 = formed.eg1[i];
-        r.releaseGains2 = formed.eg2[i];
-        egs[count] = &r.eg1;
-        rates[count] = e.eg1.releaseRate;
-        gains[count++] = r.releaseGains1;
-        egs[count] = &r.eg2;
-        rates[count] = e.eg2.releaseRate;
-        gains[count++] = r.releaseGains2;
+        r.formedGains1 = formed.eg1[i];
+        r.formedGains2 = formed.eg2[i];
+        (r.eg1.phase == Releasing ? releasing : staged).add(r.eg1, e.eg1, r.formedGains1);
+        (r.eg2.phase == Releasing ? releasing : staged).add(r.eg2, e.eg2, r.formedGains2);
     }
-    releaseGainsSideBySide(egs, rates, gains, count, shared.count);
+    releaseGainsSideBySide(releasing.egs, releasing.rates, releasing.gains, releasing.count, shared.count);
+    stageGainsSideBySide(staged.egs, staged.settings, staged.gains, staged.count, shared.count);
 }
 
 // Frames [shared.from, shared.from + shared.count) of one voice, split at its
@@ -305,7 +282,7 @@ VoiceRun loadRun(const Voice& voice, const SliceConstants& k) {
     r.bend = voice.bendSmoothed;
     r.pan1 = mirrored ? k.osc1Mirrored : k.osc1;
     r.pan2 = mirrored ? k.osc2Mirrored : k.osc2;
-    r.releaseGains1 = r.releaseGains2 = nullptr;
+    r.formedGains1 = r.formedGains2 = nullptr;
     return r;
 }
 
@@ -350,11 +327,11 @@ float voicePass(Tarvik850& e, int32_t voiceCount, int32_t count, float* left, fl
         runs[i] = loadRun(voice, k);
     }
     SharedOffsets shared;
-    RunReleaseGains releaseGains;
+    RunEnvelopeGains envelopeGains;
     for (shared.from = 0; shared.from < count; shared.from += kRunFrames) {
         shared.count = std::min(kRunFrames, count - shared.from);
         shared.valid = false;
-        formReleaseGains(e, voiceCount, shared, runs, releaseGains);
+        formEnvelopeGains(e, voiceCount, shared, runs, envelopeGains);
         for (int32_t i = 0; i < voiceCount; ++i)
             if (e.voices[i].active != 0) voiceRun(e, e.voices[i], runs[i], k, steadyModulation, left, right, shared);
     }

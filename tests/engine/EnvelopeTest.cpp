@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
+#include <vector>
 
 #include "EngineFixture.h"
 #include "Envelope.h"
@@ -256,6 +258,67 @@ TEST_F(EnvelopeRender, Eg3ReleasesOnceEveryVoiceIsReleased) {
     render(engine, 1);    // the next slice begins with every voice released
     EXPECT_EQ(engine.eg3Phase, Releasing);
     EXPECT_EQ(engine.allReleased, 1);
+}
+
+// The side-by-side passes against amplitudeEnvelopeGains, bit for bit, over
+// envelopes caught in every stage and direction (several crossings per run,
+// a sustain of -0, a level that is not finite) and lane counts that leave
+// part of a vector unused.
+TEST(EnvelopeSideBySide, GainsMatchTheScalarStageMachineBitForBit) {
+    const EnvelopeSettings settings[3] = {
+        settingsFor(0.0f, 0.02f, 0.7f, 0.05f, 0.0f, 0.01f),  // fast: stages end within one run
+        settingsFor(0.3f, 0.4f, 0.2f, 0.6f, 0.9f, 0.5f),      // breakpoint below sustain: falls, then rises
+        settingsFor(0.1f, 0.0f, 1.0f, 0.0f, 0.5f, 0.0f),
+    };
+    std::vector<EnvelopeState> start;
+    for (int i = 0; i < 19; ++i) {
+        EnvelopeState eg = fresh(i % 4 == 3 ? 1.0f : 0.05f * static_cast<float>(i));
+        envelopeStart(eg, settings[i % 3]);
+        for (int f = 0; f < 37 * i; ++f) amplitudeEnvelopeStep(eg, settings[i % 3]);  // somewhere in its course
+        if (i % 5 == 4) amplitudeEnvelopeRelease(eg);
+        start.push_back(eg);
+    }
+    start[7].level = -0.0f;
+    start[7].stage = kSustainStage;
+    start[7].rate = 0.0f;
+    start[7].target = -1000.0f;
+    start[7].phase = Falling;
+    start[11].level = std::nanf("");
+    for (const int count : {1, 3, 4, 6, 19}) {
+        for (const int n : {1, 7, 64, kSideBySideFrames}) {
+            std::vector<EnvelopeState> fast(start.begin(), start.begin() + count), slow = fast;
+            std::vector<std::vector<float>> fastGains(count, std::vector<float>(n)), slowGains = fastGains;
+            std::vector<EnvelopeState*> staged, releasing;
+            std::vector<const EnvelopeSettings*> stagedSettings;
+            std::vector<float*> stagedOut, releasingOut;
+            std::vector<float> rates;
+            for (int i = 0; i < count; ++i) {
+                amplitudeEnvelopeGains(slow[i], settings[i % 3], slowGains[i].data(), n);
+                if (fast[i].phase == Releasing) {
+                    releasing.push_back(&fast[i]);
+                    rates.push_back(settings[i % 3].releaseRate);
+                    releasingOut.push_back(fastGains[i].data());
+                } else {
+                    staged.push_back(&fast[i]);
+                    stagedSettings.push_back(&settings[i % 3]);
+                    stagedOut.push_back(fastGains[i].data());
+                }
+            }
+            stageGainsSideBySide(staged.data(), stagedSettings.data(), stagedOut.data(),
+                                 static_cast<int32_t>(staged.size()), n);
+            releaseGainsSideBySide(releasing.data(), rates.data(), releasingOut.data(),
+                                   static_cast<int32_t>(releasing.size()), n);
+            for (int i = 0; i < count; ++i) {
+                SCOPED_TRACE(testing::Message() << "lanes " << count << ", frames " << n << ", envelope " << i);
+                ASSERT_EQ(std::memcmp(fastGains[i].data(), slowGains[i].data(), sizeof(float) * n), 0);
+                EXPECT_EQ(std::memcmp(&fast[i].level, &slow[i].level, sizeof(float)), 0);
+                EXPECT_EQ(fast[i].stage, slow[i].stage);
+                EXPECT_EQ(fast[i].phase, slow[i].phase);
+                EXPECT_EQ(fast[i].rate, slow[i].rate);
+                EXPECT_EQ(fast[i].target, slow[i].target);
+            }
+        }
+    }
 }
 
 }  // namespace

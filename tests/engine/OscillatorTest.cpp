@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
+#include <vector>
 
 #include "EngineFixture.h"
 #include "Oscillator.h"
@@ -69,6 +71,42 @@ TEST(OscillatorSample, InterpolatesInIntegersAndWrapsInTheBand) {
     EXPECT_EQ(oscillatorSample(wave, (5u << 21) | (1u << 13) | 8191u, amp), -299.0f);  // low bits ignored
     EXPECT_EQ(oscillatorSample(wave, (2047u << 21) | (192u << 13), amp), 500.0f);  // toward sample 0
     EXPECT_EQ(oscillatorSample(wave, (6u << 21) | (255u << 13), amp), 1.0f);   // 101 - 101*255/256 truncates
+}
+
+// The four-frame mix against the per-frame definition, bit for bit: random
+// phases with every fraction, the last sample of the band (its successor is
+// sample 0, not the spare sample after the band) and a count that leaves a
+// remainder.
+TEST(OscillatorSample, FourFrameMixMatchesTheSingleFrameDefinition) {
+    std::vector<int16_t> band(kWaveLength + kWaveBufferSpare);
+    uint32_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    for (auto& s : band) s = static_cast<int16_t>(next() >> 16);
+    band[kWaveLength] = 32767;  // the spare sample: must never be heard
+    constexpr int n = 203;
+    std::vector<uint32_t> phases1(n), phases2(n);
+    std::vector<float> gains1(n), gains2(n), left(n), right(n);
+    for (int j = 0; j < n; ++j) {
+        phases1[j] = j % 5 == 0 ? (2047u << 21) | (next() & 0x1fffff) : next();
+        phases2[j] = next();
+        gains1[j] = static_cast<float>(next() >> 8) / 16777216.0f;
+        gains2[j] = static_cast<float>(next() >> 8) / 16777216.0f;
+        left[j] = static_cast<float>(static_cast<int32_t>(next())) / 2147483648.0f;
+        right[j] = -left[j];
+    }
+    const float amp1 = 0.000037f, amp2 = 0.00011f;
+    const VoicePan pan{0.61, 1.07, 0.93, 0.2};
+    std::vector<float> wantLeft = left, wantRight = right;
+    for (int j = 0; j < n; ++j) {
+        const double a = gains1[j] * oscillatorSample(band.data(), phases1[j], amp1);
+        const double b = gains2[j] * oscillatorSample(band.data(), phases2[j], amp2);
+        wantLeft[j] = static_cast<float>(wantLeft[j] + (a * pan.left1 + b * pan.left2));
+        wantRight[j] = static_cast<float>(wantRight[j] + (a * pan.right1 + b * pan.right2));
+    }
+    mixVoice(band.data(), phases1.data(), amp1, gains1.data(), band.data(), phases2.data(), amp2, gains2.data(), pan,
+             left.data(), right.data(), n);
+    EXPECT_EQ(std::memcmp(left.data(), wantLeft.data(), sizeof(float) * n), 0);
+    EXPECT_EQ(std::memcmp(right.data(), wantRight.data(), sizeof(float) * n), 0);
 }
 
 // A above middle C, Osc1 2' alone: a hair below 440 Hz, as the table says.
