@@ -10,6 +10,13 @@
 #include <emmintrin.h>
 #endif
 
+// A run-time-selected AVX2 mix: x86-64 with GCC or Clang outside Windows
+// (where 32-byte stack alignment of AVX locals is not assured).
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(_WIN32)
+#define TARVIK_AVX2_MIX 1
+#include <immintrin.h>
+#endif
+
 #include "Tarvik850.h"
 
 constexpr int32_t kMaxNoteStartPitch = 15359;
@@ -138,3 +145,53 @@ inline void mixVoice(const int16_t* wave1, const uint32_t* phases1, float amp1, 
         right[j] = static_cast<float>(right[j] + (a * pan.right1 + b * pan.right2));
     }
 }
+
+#if defined(TARVIK_AVX2_MIX)
+// oscillatorSamples4 for eight phases, with the sample pairs gathered.
+__attribute__((target("avx2"))) inline __m256 oscillatorSamples8(const int16_t* wave, const uint32_t* phases,
+                                                                  __m256 amp) {
+    const __m256i phase = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(phases));
+    const __m256i index = _mm256_srli_epi32(phase, 21);
+    const __m256i pairs = _mm256_i32gather_epi32(reinterpret_cast<const int*>(wave), index, 2);
+    const __m256i s0 = _mm256_srai_epi32(_mm256_slli_epi32(pairs, 16), 16);
+    const __m256i s1 = _mm256_blendv_epi8(_mm256_srai_epi32(pairs, 16), _mm256_set1_epi32(wave[0]),
+                                          _mm256_cmpeq_epi32(index, _mm256_set1_epi32(kWaveLength - 1)));
+    const __m256i fraction = _mm256_and_si256(_mm256_srli_epi32(phase, 13), _mm256_set1_epi32(255));
+    const __m256 step = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_sub_epi32(s1, s0)), _mm256_cvtepi32_ps(fraction));
+    const __m256i s = _mm256_add_epi32(s0, _mm256_cvttps_epi32(_mm256_mul_ps(step, _mm256_set1_ps(1.0f / 256.0f))));
+    return _mm256_mul_ps(_mm256_cvtepi32_ps(s), amp);
+}
+
+// Four frames of one channel: out + (a x p1 + b x p2) in double, narrowed.
+__attribute__((target("avx2"))) inline void mixFour(float* out, __m128 a, __m128 b, __m256d p1, __m256d p2) {
+    const __m256d sum = _mm256_add_pd(_mm256_cvtps_pd(_mm_loadu_ps(out)),
+                                      _mm256_add_pd(_mm256_mul_pd(_mm256_cvtps_pd(a), p1),
+                                                    _mm256_mul_pd(_mm256_cvtps_pd(b), p2)));
+    _mm_storeu_ps(out, _mm256_cvtpd_ps(sum));
+}
+
+// mixVoice eight frames at a time: the same operations, lane for lane. No
+// FMA: every product and sum is rounded as in mixVoice, so the output is bit
+// for bit the same.
+__attribute__((target("avx2"))) inline void mixVoiceAvx2(const int16_t* wave1, const uint32_t* phases1, float amp1,
+                                                          const float* gains1, const int16_t* wave2,
+                                                          const uint32_t* phases2, float amp2, const float* gains2,
+                                                          const VoicePan& pan, float* left, float* right, int32_t n) {
+    const __m256d l1 = _mm256_set1_pd(pan.left1), l2 = _mm256_set1_pd(pan.left2);
+    const __m256d r1 = _mm256_set1_pd(pan.right1), r2 = _mm256_set1_pd(pan.right2);
+    const __m256 scale1 = _mm256_set1_ps(amp1), scale2 = _mm256_set1_ps(amp2);
+    int32_t j = 0;
+    for (; j + 8 <= n; j += 8) {
+        const __m256 a = _mm256_mul_ps(_mm256_loadu_ps(gains1 + j), oscillatorSamples8(wave1, phases1 + j, scale1));
+        const __m256 b = _mm256_mul_ps(_mm256_loadu_ps(gains2 + j), oscillatorSamples8(wave2, phases2 + j, scale2));
+        const __m128 aLo = _mm256_castps256_ps128(a), aHi = _mm256_extractf128_ps(a, 1);
+        const __m128 bLo = _mm256_castps256_ps128(b), bHi = _mm256_extractf128_ps(b, 1);
+        mixFour(left + j, aLo, bLo, l1, l2);
+        mixFour(left + j + 4, aHi, bHi, l1, l2);
+        mixFour(right + j, aLo, bLo, r1, r2);
+        mixFour(right + j + 4, aHi, bHi, r1, r2);
+    }
+    mixVoice(wave1, phases1 + j, amp1, gains1 + j, wave2, phases2 + j, amp2, gains2 + j, pan, left + j, right + j,
+             n - j);
+}
+#endif

@@ -2,6 +2,7 @@
 #include "Tarvik850.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -11,6 +12,18 @@
 #include "TarvikMath.h"
 
 namespace {
+
+// Whether the AVX2 mix runs: where the processor has it, unless turned off.
+std::atomic<bool> wideVectors{
+#if defined(TARVIK_AVX2_MIX)
+    [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }()
+#else
+    false
+#endif
+};
 
 struct PanGains {
     float left, right;
@@ -193,6 +206,13 @@ void voiceFrames(const Tarvik850& e, VoiceRun& r, const SliceConstants& k, bool 
         amplitudeEnvelopeGains(r.eg2, e.eg2, own2, n);
     }
     const VoicePan pan{r.pan1.left, r.pan2.left, r.pan1.right, r.pan2.right};
+#if defined(TARVIK_AVX2_MIX)
+    if (wideVectors.load(std::memory_order_relaxed)) {
+        mixVoiceAvx2(r.osc1.wave, phases1, r.osc1.amp, u1, r.osc2.wave, phases2, r.osc2.amp, u2, pan, left + from,
+                     right + from, n);
+        return;
+    }
+#endif
     mixVoice(r.osc1.wave, phases1, r.osc1.amp, u1, r.osc2.wave, phases2, r.osc2.amp, u2, pan, left + from,
              right + from, n);
 }
@@ -345,6 +365,17 @@ float voicePass(Tarvik850& e, int32_t voiceCount, int32_t count, float* left, fl
 }
 
 }  // namespace
+
+bool allowWideVectors(bool allowed) {
+#if defined(TARVIK_AVX2_MIX)
+    __builtin_cpu_init();
+    allowed = allowed && __builtin_cpu_supports("avx2") != 0;
+#else
+    allowed = false;
+#endif
+    wideVectors.store(allowed, std::memory_order_relaxed);
+    return allowed;
+}
 
 void Tarvik850::renderSlice(int32_t count, float* left, float* right) {
     const int32_t voiceCount = std::clamp(polyphony, 0, kMaxVoices);  // records above are frozen

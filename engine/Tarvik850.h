@@ -155,3 +155,7 @@ public:
     const float* cutoffTable = nullptr;    // 4096 entries, radians per second
     uint32_t phaseIncTable[kPitchTableSize] = {};
 };
+
+// Lets the render use AVX2 where the processor has it (the default) or keeps
+// it to SSE2; both give the same output. Returns whether AVX2 is now in use.
+bool allowWideVectors(bool allowed);

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "Tarvik850.h"
 #include "TestHost.h"
 
 namespace {
@@ -176,10 +177,9 @@ int regenerate() {
 
 class GoldenRender : public ::testing::TestWithParam<Case> {};
 
-TEST_P(GoldenRender, MatchesTheCheckedInHashes) {
+void expectCheckedInHashes(const Case& c) {
     static const std::map<std::string, std::string> table = loadTable();
     ASSERT_FALSE(table.empty()) << "no golden table at " << TARVIK_GOLDEN_TABLE;
-    const Case& c = GetParam();
     for (double rate : kRates)
         for (int block : kBlocks) {
             const std::string k = key(c.name, rate, block);
@@ -187,6 +187,15 @@ TEST_P(GoldenRender, MatchesTheCheckedInHashes) {
             ASSERT_NE(found, table.end()) << "no golden hash for " << k;
             EXPECT_EQ(hex(renderHash(c, rate, block)), found->second) << k;
         }
+}
+
+TEST_P(GoldenRender, MatchesTheCheckedInHashes) { expectCheckedInHashes(GetParam()); }
+
+// The render's SSE2 paths, where the processor would run wider ones.
+TEST_P(GoldenRender, MatchesTheCheckedInHashesWithoutWideVectors) {
+    allowWideVectors(false);
+    expectCheckedInHashes(GetParam());
+    allowWideVectors(true);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, GoldenRender, ::testing::ValuesIn(cases()),
