@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <new>
 
+#include "FactoryBank.h"
+#include "ParameterTable.h"
 #include "VstAbi.h"
 #include "VstXSynth.h"
 
@@ -44,20 +46,48 @@ void BM_PluginCreateAndSetRate(benchmark::State& state) {
 }
 BENCHMARK(BM_PluginCreateAndSetRate)->Unit(benchmark::kMillisecond);
 
-// Reports the memory of one open instance as counters (bytes); the timing is meaningless.
+// Heap bytes one engine holds after a rate change, apart from the shell.
+long long engineHeap(float rate) {
+    const long long before = liveBytes.load();
+    auto* engine = new Tarvik850(factoryBank(), parameterTable());
+    engine->setSampleRate(rate);
+    const long long heap = liveBytes.load() - before - static_cast<long long>(sizeof(Tarvik850));
+    delete engine;
+    return heap;
+}
+
+// Reports the memory of one open instance as counters (bytes): the object
+// (sizeof(VstXSynth)) and the heap it holds, each with its big parts; "heap:
+// other" is what none of the listed parts explains. The timing is meaningless.
 void BM_InstanceMemory(benchmark::State& state) {
+    constexpr float kRate = 96000.0f;
     closeInstance(openInstance(44100.0f));
     long long heap = 0;
     for (auto _ : state) {
         const long long before = liveBytes.load();
-        AEffect* effect = openInstance(96000.0f);
+        AEffect* effect = openInstance(kRate);
         heap = liveBytes.load() - before - static_cast<long long>(sizeof(VstXSynth));
         closeInstance(effect);
     }
-    state.counters["sizeof(VstXSynth)"] = static_cast<double>(sizeof(VstXSynth));
-    state.counters["sizeof(Tarvik850)"] = static_cast<double>(sizeof(Tarvik850));
-    state.counters["heap beyond it"] = static_cast<double>(heap);
-    state.counters["total"] = static_cast<double>(heap + static_cast<long long>(sizeof(VstXSynth)));
+    const long long engine = engineHeap(kRate);
+    const long long ring = CommandRing::kCapacity;
+    const long long notes = static_cast<long long>(sizeof(QueuedNote)) * kNoteQueueCapacity;
+    const long long chunk = kChunkSize;
+    const long long scratch = 2LL * kAccumulatePiece * static_cast<long long>(sizeof(float));
+    const auto report = [&state](const char* name, long long bytes) {
+        state.counters[name] = static_cast<double>(bytes);
+    };
+    report("total", heap + static_cast<long long>(sizeof(VstXSynth)));
+    report("object", sizeof(VstXSynth));
+    report("object: engine", sizeof(Tarvik850));
+    report("object: shadow bank", sizeof(ProgramRecord) * kNumPrograms);
+    report("heap", heap);
+    report("heap: engine", engine);
+    report("heap: command ring", ring);
+    report("heap: note queue", notes);
+    report("heap: chunk buffer", chunk);
+    report("heap: accumulate scratch", scratch);
+    report("heap: other", heap - engine - ring - notes - chunk - scratch);
 }
 BENCHMARK(BM_InstanceMemory)->Iterations(1);
 

@@ -110,7 +110,12 @@ private:
 // owner. Producer side: uiMutex holders; consumer side: the flag's holder.
 class CommandRing {
 public:
-    static constexpr uint32_t kCapacity = 256 * 1024;  // bytes; fits several whole-bank loads
+    // Bytes. The largest record, a whole-bank load (about 31 KB), fits twice,
+    // so a UI thread seldom finds the ring full; when it does, it drains the
+    // ring into the engine itself. A power of two divides 2^32, so positions
+    // that wrap modulo 2^32 still map onto the buffer in order.
+    static constexpr uint32_t kCapacity = 64 * 1024;
+    static_assert((kCapacity & (kCapacity - 1)) == 0, "kCapacity must be a power of two");
 
     struct Header {
         uint32_t kind;
@@ -155,12 +160,14 @@ public:
 
 private:
     void copyIn(uint32_t pos, const void* src, uint32_t n) {
+        if (n == 0) return;  // an empty payload may come without a buffer
         const uint32_t at = pos % kCapacity;
         const uint32_t first = n < kCapacity - at ? n : kCapacity - at;
         std::memcpy(data.get() + at, src, first);
         std::memcpy(data.get(), static_cast<const uint8_t*>(src) + first, n - first);
     }
     void copyOut(uint32_t pos, void* dst, uint32_t n) const {
+        if (n == 0) return;  // an empty payload may come without a buffer
         const uint32_t at = pos % kCapacity;
         const uint32_t first = n < kCapacity - at ? n : kCapacity - at;
         std::memcpy(dst, data.get() + at, first);

@@ -100,10 +100,12 @@ void VstXSynth::runBlock(float* const outputs[2], int32_t frames, bool accumulat
     }
 }
 
-// Engine owner: frames from `position` on, in pieces the engine can take.
+// Engine owner: frames from `position` on, in pieces the engine (or, when
+// accumulating, the scratch) can take.
 void VstXSynth::renderPart(float* const outputs[2], int32_t position, int32_t frames, bool accumulate) {
+    const int32_t piece = accumulate ? std::min(kAccumulatePiece, kMaxSlice) : kMaxSlice;
     while (frames > 0) {
-        const int32_t n = std::min(frames, kMaxSlice);
+        const int32_t n = std::min(frames, piece);
         if (!accumulate) {
             float* const out[2] = {outputs[0] + position, outputs[1] + position};
             renderSlice(n, out);

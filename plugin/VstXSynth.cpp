@@ -38,6 +38,11 @@ int32_t wheelBend(float position) {
     return 8192 + static_cast<int32_t>(std::lround((v - 0.5) * 2.0 * 8191.0));
 }
 
+// A record bigger than the ring could never be pushed.
+static_assert(2 * (sizeof(CommandRing::Header) + sizeof(LoadChunkCmd) + sizeof(ProgramRecord) * kNumPrograms) <=
+                  CommandRing::kCapacity,
+              "two whole-bank loads must fit the command ring");
+
 }  // namespace
 
 VstXSynth::VstXSynth(audioMasterCallback audioMaster, EditorFactory makeEditor)
@@ -46,8 +51,8 @@ VstXSynth::VstXSynth(audioMasterCallback audioMaster, EditorFactory makeEditor)
       programs(engine.getPrograms()),
       queuedNotes(new QueuedNote[kNoteQueueCapacity]()),
       chunkBuffer(new uint8_t[kChunkSize]()),
-      scratchLeft(new float[kMaxSlice]()),
-      scratchRight(new float[kMaxSlice]()) {
+      scratchLeft(new float[kAccumulatePiece]()),
+      scratchRight(new float[kAccumulatePiece]()) {
     engine.owner = this;
     bendToEditor = true;
     defaultParamControllers(paramController);

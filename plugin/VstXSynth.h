@@ -19,6 +19,10 @@ constexpr int kPitchWheelIndex = 64;
 constexpr int kPolyphonyIndex = 65;
 constexpr int kBendRangeIndex = 66;
 constexpr int kNoteQueueCapacity = 4096;  // events between two audio calls before overflow handling
+// Frames the accumulating process renders at a time into its scratch before
+// adding them to the host's buffers. Blocks up to this size add exactly what
+// processReplacing writes; longer ones are rendered in more slices.
+constexpr int kAccumulatePiece = 2048;
 constexpr int kHostTextCapacity = 25;  // bytes written into a host's text buffer: 24 characters + terminator
 
 // An event waiting for the next audio call. Notes (0x90, 0x80) as the host
@@ -167,5 +171,5 @@ private:
         int32_t sustain = -1;
         bool allNotesOff = false;
     } overflow;
-    std::unique_ptr<float[]> scratchLeft, scratchRight;  // kMaxSlice each, for the accumulating call
+    std::unique_ptr<float[]> scratchLeft, scratchRight;  // kAccumulatePiece each, for the accumulating call
 };
