@@ -10,6 +10,7 @@
 
 #include "TarvikMath.h"
 #include "Voice.h"
+#include "WideVectors.h"
 
 struct EnvelopeState {
     float level;
@@ -296,3 +297,80 @@ inline void stageGainsSideBySide(EnvelopeState* const* egs, const EnvelopeSettin
     for (int32_t k = 0; k < count; ++k) amplitudeEnvelopeGains(*egs[k], *settings[k], gains[k], n);
 #endif
 }
+
+#if defined(TARVIK_AVX2_MIX)
+// stageGainsSideBySide eight lanes at a time: the same operations lane for
+// lane, so the same gains.
+__attribute__((target("avx2"))) inline void stageGainsSideBySideAvx2(EnvelopeState* const* egs,
+                                                                     const EnvelopeSettings* const* settings,
+                                                                     float* const* gains, int32_t count, int32_t n) {
+    int32_t first = 0;
+    for (; first + 8 <= count; first += 8) {
+        alignas(32) float levels[8], steps[8], bounds[8], signs[8];
+        auto loadLane = [&](int32_t k) {
+            const EnvelopeState& eg = *egs[first + k];
+            const bool rising = eg.phase == Rising;
+            steps[k] = rising ? eg.rate : -eg.rate;
+            bounds[k] = rising ? eg.target : -eg.target;
+            signs[k] = rising ? 0.0f : -0.0f;
+        };
+        for (int32_t k = 0; k < 8; ++k) {
+            levels[k] = egs[first + k]->level;
+            loadLane(k);
+        }
+        float* const* rows = gains + first;
+        __m256 level = _mm256_load_ps(levels), step = _mm256_load_ps(steps);
+        __m256 bound = _mm256_load_ps(bounds), sign = _mm256_load_ps(signs);
+        int32_t j = 0;
+        for (; j + 4 <= n; j += 4) {
+            __m256 g[4];
+            __m256 any = _mm256_setzero_ps();
+            const __m256 before = level;
+            for (int32_t f = 0; f < 4; ++f) {
+                g[f] = level;
+                level = _mm256_add_ps(level, step);
+                any = _mm256_or_ps(any, _mm256_cmp_ps(_mm256_xor_ps(level, sign), bound, _CMP_GE_OQ));
+            }
+            if (_mm256_movemask_ps(any) != 0) {
+                // A crossing: these four frames again, one at a time.
+                level = before;
+                for (int32_t f = 0; f < 4; ++f) {
+                    g[f] = level;
+                    level = _mm256_add_ps(level, step);
+                    int mask = _mm256_movemask_ps(_mm256_cmp_ps(_mm256_xor_ps(level, sign), bound, _CMP_GE_OQ));
+                    if (mask == 0) continue;
+                    _mm256_store_ps(levels, level);
+                    for (int32_t k = 0; k < 8; ++k) {
+                        if ((mask & (1 << k)) == 0) continue;
+                        EnvelopeState& eg = *egs[first + k];
+                        eg.level = levels[k];
+                        envelopeNextStage(eg, *settings[first + k]);
+                        loadLane(k);
+                    }
+                    step = _mm256_load_ps(steps);
+                    bound = _mm256_load_ps(bounds);
+                    sign = _mm256_load_ps(signs);
+                }
+            }
+            // Transposed in both halves at once: row k holds lane k (low) and lane k + 4 (high).
+            const __m256 t0 = _mm256_unpacklo_ps(g[0], g[1]), t1 = _mm256_unpackhi_ps(g[0], g[1]);
+            const __m256 t2 = _mm256_unpacklo_ps(g[2], g[3]), t3 = _mm256_unpackhi_ps(g[2], g[3]);
+            const __m256 r[4] = {_mm256_shuffle_ps(t0, t2, 0x44), _mm256_shuffle_ps(t0, t2, 0xEE),
+                                 _mm256_shuffle_ps(t1, t3, 0x44), _mm256_shuffle_ps(t1, t3, 0xEE)};
+            for (int32_t k = 0; k < 4; ++k) {
+                _mm_storeu_ps(rows[k] + j, _mm256_castps256_ps128(r[k]));
+                _mm_storeu_ps(rows[k + 4] + j, _mm256_extractf128_ps(r[k], 1));
+            }
+        }
+        _mm256_store_ps(levels, level);
+        for (int32_t k = 0; k < 8; ++k) egs[first + k]->level = levels[k];
+        // The frames past the last four, by the SSE2 pass.
+        if (j < n) {
+            float* tails[8];
+            for (int32_t k = 0; k < 8; ++k) tails[k] = rows[k] + j;
+            stageGainsSideBySide(egs + first, settings + first, tails, 8, n - j);
+        }
+    }
+    if (first < count) stageGainsSideBySide(egs + first, settings + first, gains + first, count - first, n);
+}
+#endif

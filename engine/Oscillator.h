@@ -10,12 +10,7 @@
 #include <emmintrin.h>
 #endif
 
-// A run-time-selected AVX2 mix: x86-64 with GCC or Clang outside Windows
-// (where 32-byte stack alignment of AVX locals is not assured).
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(_WIN32)
-#define TARVIK_AVX2_MIX 1
-#include <immintrin.h>
-#endif
+#include "WideVectors.h"
 
 #include "Tarvik850.h"
 

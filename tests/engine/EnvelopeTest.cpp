@@ -284,7 +284,13 @@ TEST(EnvelopeSideBySide, GainsMatchTheScalarStageMachineBitForBit) {
     start[7].target = -1000.0f;
     start[7].phase = Falling;
     start[11].level = std::nanf("");
-    for (const int count : {1, 3, 4, 6, 19}) {
+    using StagePass = void (*)(EnvelopeState* const*, const EnvelopeSettings* const*, float* const*, int32_t, int32_t);
+    std::vector<StagePass> passes{stageGainsSideBySide};
+#if defined(TARVIK_AVX2_MIX)
+    if (allowWideVectors(true)) passes.push_back(stageGainsSideBySideAvx2);
+#endif
+    for (const StagePass pass : passes)
+    for (const int count : {1, 3, 4, 6, 8, 9, 19}) {
         for (const int n : {1, 7, 64, kSideBySideFrames}) {
             std::vector<EnvelopeState> fast(start.begin(), start.begin() + count), slow = fast;
             std::vector<std::vector<float>> fastGains(count, std::vector<float>(n)), slowGains = fastGains;
@@ -304,12 +310,12 @@ TEST(EnvelopeSideBySide, GainsMatchTheScalarStageMachineBitForBit) {
                     stagedOut.push_back(fastGains[i].data());
                 }
             }
-            stageGainsSideBySide(staged.data(), stagedSettings.data(), stagedOut.data(),
-                                 static_cast<int32_t>(staged.size()), n);
+            pass(staged.data(), stagedSettings.data(), stagedOut.data(), static_cast<int32_t>(staged.size()), n);
             releaseGainsSideBySide(releasing.data(), rates.data(), releasingOut.data(),
                                    static_cast<int32_t>(releasing.size()), n);
             for (int i = 0; i < count; ++i) {
-                SCOPED_TRACE(testing::Message() << "lanes " << count << ", frames " << n << ", envelope " << i);
+                SCOPED_TRACE(testing::Message() << "pass " << (pass == stageGainsSideBySide ? "SSE2" : "AVX2")
+                                                << ", lanes " << count << ", frames " << n << ", envelope " << i);
                 ASSERT_EQ(std::memcmp(fastGains[i].data(), slowGains[i].data(), sizeof(float) * n), 0);
                 EXPECT_EQ(std::memcmp(&fast[i].level, &slow[i].level, sizeof(float)), 0);
                 EXPECT_EQ(fast[i].stage, slow[i].stage);

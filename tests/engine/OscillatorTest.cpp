@@ -103,10 +103,19 @@ TEST(OscillatorSample, FourFrameMixMatchesTheSingleFrameDefinition) {
         wantLeft[j] = static_cast<float>(wantLeft[j] + (a * pan.left1 + b * pan.left2));
         wantRight[j] = static_cast<float>(wantRight[j] + (a * pan.right1 + b * pan.right2));
     }
-    mixVoice(band.data(), phases1.data(), amp1, gains1.data(), band.data(), phases2.data(), amp2, gains2.data(), pan,
-             left.data(), right.data(), n);
-    EXPECT_EQ(std::memcmp(left.data(), wantLeft.data(), sizeof(float) * n), 0);
-    EXPECT_EQ(std::memcmp(right.data(), wantRight.data(), sizeof(float) * n), 0);
+    using Mix = void (*)(const int16_t*, const uint32_t*, float, const float*, const int16_t*, const uint32_t*, float,
+                         const float*, const VoicePan&, float*, float*, int32_t);
+    std::vector<Mix> mixes{mixVoice};
+#if defined(TARVIK_AVX2_MIX)
+    if (allowWideVectors(true)) mixes.push_back(mixVoiceAvx2);
+#endif
+    for (const Mix mix : mixes) {
+        std::vector<float> l = left, r = right;
+        mix(band.data(), phases1.data(), amp1, gains1.data(), band.data(), phases2.data(), amp2, gains2.data(), pan,
+            l.data(), r.data(), n);
+        EXPECT_EQ(std::memcmp(l.data(), wantLeft.data(), sizeof(float) * n), 0);
+        EXPECT_EQ(std::memcmp(r.data(), wantRight.data(), sizeof(float) * n), 0);
+    }
 }
 
 // A above middle C, Osc1 2' alone: a hair below 440 Hz, as the table says.
