@@ -127,6 +127,7 @@ struct SharedOffsets {
     int32_t from = 0, count = 0;  // frames of the slice covered
     bool valid = false;
     float bend = 0.0f;
+    const float* modulation = nullptr;  // from frame `from` on
     OffsetSegment segments[kRunFrames];
     int32_t segmentCount = 0;
 };
@@ -151,7 +152,6 @@ void phasesFromSegments(OscillatorRun& osc, const uint32_t* table, const OffsetS
 // no note event inside; mixed into the outputs.
 void voiceFrames(const Tarvik850& e, VoiceRun& r, const SliceConstants& k, bool steadyModulation, int32_t from,
                  int32_t n, float* left, float* right, SharedOffsets& shared) {
-    const float* modulation = e.mgBuffer.get();
     const float pitchBend = e.pitchBend;
 
     // Pitch offset of each frame: bend smoother plus modulation. Once the
@@ -166,7 +166,7 @@ void voiceFrames(const Tarvik850& e, VoiceRun& r, const SliceConstants& k, bool 
     if (settled && !steadyModulation) {
         if (!shared.valid || !sameBits(shared.bend, r.bend)) {
             for (int32_t j = 0; j < shared.count; ++j)
-                offsets[j] = pitchOffset(modulation[shared.from + j], k.pitchModDepth, r.bend);
+                offsets[j] = pitchOffset(shared.modulation[j], k.pitchModDepth, r.bend);
             shared.segmentCount = segmentsOf(offsets, shared.count, shared.segments);
             shared.valid = true;
             shared.bend = r.bend;
@@ -179,7 +179,7 @@ void voiceFrames(const Tarvik850& e, VoiceRun& r, const SliceConstants& k, bool 
         for (int32_t j = 0; j < n; ++j) {
             bend = bendStep(k, pitchBend, bendIn, bend);
             bendIn = pitchBend;
-            offsets[j] = pitchOffset(modulation[from + j], k.pitchModDepth, bend);
+            offsets[j] = pitchOffset(shared.modulation[from - shared.from + j], k.pitchModDepth, bend);
         }
         r.bendIn = bendIn;
         r.bend = bend;
@@ -331,44 +331,57 @@ void storeRun(Voice& voice, VoiceRun& r) {
     storeEnvelopes(voice, r.eg1, r.eg2);
 }
 
-// The voice pass, a run of frames at a time across all voices (each frame
-// still sums the voices in index order). Returns the glide increment.
-float voicePass(Tarvik850& e, int32_t voiceCount, int32_t count, float* left, float* right,
-                const SliceConstants& k) {
-    // With no modulation depth the pitch offset is the bend alone (the
-    // product with a finite value is zero).
-    const float* mg = e.mgBuffer.get();
-    const bool steadyModulation =
-        k.pitchModDepth == 0.0f && std::all_of(mg, mg + count, [](float x) { return std::isfinite(x); });
-
-    float glideIncrement = 0.0f;  // stays 0 in a slice without an active voice
-    VoiceRun runs[kMaxVoices];
-    for (int32_t i = 0; i < voiceCount; ++i) {
-        Voice& voice = e.voices[i];
-        if (voice.active == 0) continue;
-        voice.age += static_cast<uint32_t>(count);
-        glideIncrement = static_cast<float>(0.5 * voice.filterVelFactor * e.cutoffStep);
-        placeEvents(voice, count);
-        e.currentKey = voice.key;
-        runs[i] = loadRun(voice, k);
+// The voice pass of one slice, a run of at most kRunFrames frames at a time
+// across all voices (each frame still sums the voices in index order).
+class VoicePass {
+public:
+    VoicePass(Tarvik850& engine, int32_t voiceCount, int32_t count, const SliceConstants& constants)
+        : e(engine), voices(voiceCount), k(constants) {
+        for (int32_t i = 0; i < voices; ++i) {
+            Voice& voice = e.voices[i];
+            if (voice.active == 0) continue;
+            voice.age += static_cast<uint32_t>(count);
+            glideIncrement = static_cast<float>(0.5 * voice.filterVelFactor * e.cutoffStep);
+            placeEvents(voice, count);
+            e.currentKey = voice.key;
+            runs[i] = loadRun(voice, k);
+        }
     }
-    SharedOffsets shared;
-    RunEnvelopeGains envelopeGains;
-    for (shared.from = 0; shared.from < count; shared.from += kRunFrames) {
-        shared.count = std::min(kRunFrames, count - shared.from);
-        shared.valid = false;
-        formEnvelopeGains(e, voiceCount, shared, runs, envelopeGains);
-        for (int32_t i = 0; i < voiceCount; ++i)
+
+    // Frames [from, from + n) of the slice; modulation[j] is the modulation
+    // generator's value for frame from + j.
+    void run(int32_t from, int32_t n, const float* modulation, float* left, float* right) {
+        // With no modulation depth the pitch offset is the bend alone (the
+        // product with a finite value is zero).
+        const bool steadyModulation = k.pitchModDepth == 0.0f &&
+                                      std::all_of(modulation, modulation + n, [](float x) { return std::isfinite(x); });
+        SharedOffsets shared;
+        shared.from = from;
+        shared.count = n;
+        shared.modulation = modulation;
+        formEnvelopeGains(e, voices, shared, runs, envelopeGains);
+        for (int32_t i = 0; i < voices; ++i)
             if (e.voices[i].active != 0) voiceRun(e, e.voices[i], runs[i], k, steadyModulation, left, right, shared);
     }
-    for (int32_t i = 0; i < voiceCount; ++i) {
-        Voice& voice = e.voices[i];
-        if (voice.active != 0) storeRun(voice, runs[i]);
-        voice.startOffset = -1;
-        voice.releaseOffset = -1;
+
+    void finish() {
+        for (int32_t i = 0; i < voices; ++i) {
+            Voice& voice = e.voices[i];
+            if (voice.active != 0) storeRun(voice, runs[i]);
+            voice.startOffset = -1;
+            voice.releaseOffset = -1;
+        }
     }
-    return glideIncrement;
-}
+
+    float glideIncrement = 0.0f;  // stays 0 in a slice without an active voice
+
+private:
+    Tarvik850& e;
+    const int32_t voices;
+    const SliceConstants& k;
+    VoiceRun runs[kMaxVoices];
+    RunEnvelopeGains envelopeGains;
+};
 
 }  // namespace
 
@@ -423,7 +436,11 @@ void Tarvik850::renderSlice(int32_t count, float* left, float* right) {
         k.bendA = static_cast<float>((bendK - 2.0 * sampleRate) / bendS);
         k.pitchModDepth = static_cast<float>(mgToPitch * 256.0);
 
-        const float glideIncrement = voicePass(*this, voiceCount, count, left, right, k);
+        VoicePass voicePass(*this, voiceCount, count, k);
+        for (int32_t from = 0; from < count; from += kRunFrames)
+            voicePass.run(from, std::min(kRunFrames, count - from), mgBuffer.get() + from, left, right);
+        voicePass.finish();
+        const float glideIncrement = voicePass.glideIncrement;
 
         const double direction = filterInvert != 0 ? -1.0 : 1.0;
         const double velocityFactor = 1.0 - filterVelSens + static_cast<double>(filterVelSens) * lastVelocity;
