@@ -1,24 +1,142 @@
 // Chorus and dry/wet mix: one delay line per channel, both read at a point
 // swept by one shared 0.55 Hz triangle, cubic interpolation, a 3500 Hz tone
 // filter in the wet path and feedback into the line. Audio thread only.
+//
+// Both channels run side by side, left in one lane and right in the other:
+// every lane takes the same IEEE double operations in the same order, and
+// narrows to float at the same points, as one channel computed alone.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
 #include "Tarvik850.h"
 
-#include <algorithm>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
 constexpr float kGainStepLimit = 0.001f;  // gain change per frame
 constexpr float kToneGate = 0.00001f;     // tone output below this is silence and ends the tail
 constexpr float kToneFlush = 0.00000001f;
+constexpr int32_t kChunkFrames = 256;  // frames whose sweep is formed ahead, on the stack
 
-// Settings shared by both channel passes of one call.
-struct Sweep {
-    uint32_t phase;     // triangle phase at the first frame
-    float delay;        // base delay, frames
-    float depth;        // sweep depth, frames
-    bool crossfade;     // fade from the old integer tap to the new delay
-    float gainStep[2];  // dry, wet per frame
+inline float gainStep(float target, float current, int32_t count) {
+    float step = static_cast<float>((static_cast<double>(target) - current) / count);
+    step = std::clamp(step, -kGainStepLimit, kGainStepLimit);
+    if (step > -0.000000001f && step < 0.000000001f) step = 0.0f;
+    return step;
+}
+
+inline bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+#if defined(__SSE2__)
+// A double per channel: left in the low lane, right in the high one.
+struct Pair {
+    __m128d v;
 };
+inline Pair operator+(Pair a, Pair b) { return {_mm_add_pd(a.v, b.v)}; }
+inline Pair operator-(Pair a, Pair b) { return {_mm_sub_pd(a.v, b.v)}; }
+inline Pair operator*(Pair a, Pair b) { return {_mm_mul_pd(a.v, b.v)}; }
+inline Pair both(double x) { return {_mm_set1_pd(x)}; }
+// Built from float lanes: from _mm_set_pd, GCC 12 at -O3 has been seen to drop a narrowing to float.
+inline Pair widened(float l, float r) {
+    return {_mm_cvtps_pd(_mm_unpacklo_ps(_mm_set_ss(l), _mm_set_ss(r)))};
+}
+inline Pair narrowed(Pair a) { return {_mm_cvtps_pd(_mm_cvtpd_ps(a.v))}; }
+inline void store(Pair a, float& l, float& r) {
+    const __m128 f = _mm_cvtpd_ps(a.v);
+    _mm_store_ss(&l, f);
+    _mm_store_ss(&r, _mm_shuffle_ps(f, f, 1));
+}
+inline float leftOf(Pair a) { return static_cast<float>(_mm_cvtsd_f64(a.v)); }
+inline float rightOf(Pair a) { return static_cast<float>(_mm_cvtsd_f64(_mm_unpackhi_pd(a.v, a.v))); }
+// The low lane of `l` and the low lane of `h`.
+inline Pair lowLanes(Pair l, Pair h) { return {_mm_unpacklo_pd(l.v, h.v)}; }
+// Lanes inside (-gate, gate) become +0, as the scalar test sets them; the
+// others (NaN too) stay and are collected in `audible`. The squares of float
+// values are exact in double, so comparing them compares the magnitudes.
+inline Pair gated(Pair y, Pair gateSquared, Pair& audible) {
+    const __m128d loud = _mm_cmpnlt_pd(_mm_mul_pd(y.v, y.v), gateSquared.v);
+    audible.v = _mm_or_pd(audible.v, loud);
+    return {_mm_and_pd(y.v, loud)};
+}
+inline bool anyLane(Pair mask) { return _mm_movemask_pd(mask.v) != 0; }
+// Four line values of each channel, oldest first.
+inline void loadTaps(const float* l, const float* r, Pair& q2, Pair& q1, Pair& q0, Pair& p) {
+    const __m128 a = _mm_loadu_ps(l), b = _mm_loadu_ps(r);
+    const __m128 lo = _mm_unpacklo_ps(a, b), hi = _mm_unpackhi_ps(a, b);
+    q2.v = _mm_cvtps_pd(lo);
+    q1.v = _mm_cvtps_pd(_mm_movehl_ps(lo, lo));
+    q0.v = _mm_cvtps_pd(hi);
+    p.v = _mm_cvtps_pd(_mm_movehl_ps(hi, hi));
+}
+
+// Dry gain, wet gain and crossfade position, each stepped in float per frame.
+struct Ramp {
+    __m128 now, step;
+    Ramp(float dry, float wet, float x, float dryStep, float wetStep, float dx)
+        : now(_mm_setr_ps(dry, wet, x, 0.0f)), step(_mm_setr_ps(dryStep, wetStep, dx, 0.0f)) {}
+    Pair dry() const {
+        const __m128d d = _mm_cvtps_pd(now);
+        return {_mm_unpacklo_pd(d, d)};
+    }
+    Pair wet() const {
+        const __m128d d = _mm_cvtps_pd(now);
+        return {_mm_unpackhi_pd(d, d)};
+    }
+    Pair x() const {
+        const __m128d d = _mm_cvtps_pd(_mm_movehl_ps(now, now));
+        return {_mm_unpacklo_pd(d, d)};
+    }
+    void advance() { now = _mm_add_ps(now, step); }
+};
+#else
+struct Pair {
+    double l, r;
+};
+inline Pair operator+(Pair a, Pair b) { return {a.l + b.l, a.r + b.r}; }
+inline Pair operator-(Pair a, Pair b) { return {a.l - b.l, a.r - b.r}; }
+inline Pair operator*(Pair a, Pair b) { return {a.l * b.l, a.r * b.r}; }
+inline Pair both(double x) { return {x, x}; }
+inline Pair widened(float l, float r) { return {l, r}; }
+inline Pair narrowed(Pair a) { return {static_cast<float>(a.l), static_cast<float>(a.r)}; }
+inline void store(Pair a, float& l, float& r) {
+    l = static_cast<float>(a.l);
+    r = static_cast<float>(a.r);
+}
+inline float leftOf(Pair a) { return static_cast<float>(a.l); }
+inline float rightOf(Pair a) { return static_cast<float>(a.r); }
+inline Pair lowLanes(Pair l, Pair h) { return {l.l, h.l}; }
+inline double gatedLane(double y, double gateSquared, double& audible) {
+    if (y * y < gateSquared) return 0.0;
+    audible = 1.0;
+    return y;
+}
+inline Pair gated(Pair y, Pair gateSquared, Pair& audible) {
+    return {gatedLane(y.l, gateSquared.l, audible.l), gatedLane(y.r, gateSquared.r, audible.r)};
+}
+inline bool anyLane(Pair mask) { return mask.l != 0.0 || mask.r != 0.0; }
+inline void loadTaps(const float* l, const float* r, Pair& q2, Pair& q1, Pair& q0, Pair& p) {
+    q2 = {l[0], r[0]};
+    q1 = {l[1], r[1]};
+    q0 = {l[2], r[2]};
+    p = {l[3], r[3]};
+}
+
+struct Ramp {
+    float now[3], step[3];
+    Ramp(float dry, float wet, float x, float dryStep, float wetStep, float dx)
+        : now{dry, wet, x}, step{dryStep, wetStep, dx} {}
+    Pair dry() const { return both(now[0]); }
+    Pair wet() const { return both(now[1]); }
+    Pair x() const { return both(now[2]); }
+    void advance() {
+        for (int n = 0; n < 3; ++n) now[n] += step[n];
+    }
+};
+#endif
 
 struct Line {
     float* data;
@@ -29,145 +147,201 @@ struct Line {
         if (index >= length) index -= length;
         return data[index];
     }
+    // Where the indices lo .. hi lie, as at() wraps them, if they stay on one
+    // side of the line's end: the address of index lo; else null.
+    const float* span(int32_t lo, int32_t hi) const {
+        if (lo >= 0 && hi < length) return data + lo;
+        if (lo >= -length && hi < 0) return data + (lo + length);
+        if (lo >= length && hi < 2 * length) return data + (lo - length);
+        return nullptr;
+    }
 };
 
-inline float gainStep(float target, float current, int32_t count) {
-    float step = static_cast<float>((static_cast<double>(target) - current) / count);
-    step = std::clamp(step, -kGainStepLimit, kGainStepLimit);
-    if (step > -0.000000001f && step < 0.000000001f) step = 0.0f;
-    return step;
+// The triangle sweep of up to kChunkFrames frames: of each the integer read
+// delay k, kept as i - k (frame i reads the line k frames before its write
+// position), and the interpolation fraction; and the range the delays cover.
+struct SweepChunk {
+    int32_t back[kChunkFrames];
+    float f[kChunkFrames];
+    int32_t kMin, kMax;
+    int32_t delayAt(int32_t i) const { return i - back[i]; }
+};
+
+struct SweepSettings {
+    const float* triangle;
+    uint32_t lfoInc;
+    float depth, delay;  // frames
+};
+
+inline float sweepFrame(const SweepSettings& s, uint32_t& phase) {
+    const float t = s.triangle[phase >> 21];
+    phase += s.lfoInc;
+    return static_cast<float>(static_cast<double>(t) * s.depth + s.delay);
 }
 
-// One channel's delay line and tone filter while a pass runs.
-struct ChannelRun {
-    Line line;
-    int32_t w;  // write position
-    float toneX1, toneY1;
-    float sign;  // -1 on the left: the wet part of a mono source comes out in opposite phase
-    float* frames;
+void sweep(SweepChunk& out, int32_t n, const SweepSettings& s, uint32_t& phase) {
+    float dMin = 0.0f, dMax = 0.0f;
+    int32_t i = 0;
+#if defined(__SSE2__)
+    // Four frames at a time, each lane with the scalar frame's double product,
+    // narrowing and truncation.
+    if (n >= 4) {
+        const __m128d depth = _mm_set1_pd(s.depth), delay = _mm_set1_pd(s.delay);
+        __m128 lowest = _mm_set1_ps(INFINITY), highest = _mm_set1_ps(-INFINITY);
+        __m128i frame = _mm_setr_epi32(0, 1, 2, 3);
+        for (; i + 4 <= n; i += 4) {
+            float t[4];
+            for (int lane = 0; lane < 4; ++lane) {
+                t[lane] = s.triangle[phase >> 21];
+                phase += s.lfoInc;
+            }
+            const __m128 tf = _mm_loadu_ps(t);
+            const __m128d lo = _mm_add_pd(_mm_mul_pd(_mm_cvtps_pd(tf), depth), delay);
+            const __m128d hi = _mm_add_pd(_mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(tf, tf)), depth), delay);
+            const __m128 d = _mm_movelh_ps(_mm_cvtpd_ps(lo), _mm_cvtpd_ps(hi));
+            const __m128i k = _mm_cvttps_epi32(d);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out.back + i), _mm_sub_epi32(frame, k));
+            _mm_storeu_ps(out.f + i, _mm_sub_ps(d, _mm_cvtepi32_ps(k)));
+            frame = _mm_add_epi32(frame, _mm_set1_epi32(4));
+            lowest = _mm_min_ps(lowest, d);
+            highest = _mm_max_ps(highest, d);
+        }
+        lowest = _mm_min_ps(lowest, _mm_movehl_ps(lowest, lowest));
+        highest = _mm_max_ps(highest, _mm_movehl_ps(highest, highest));
+        dMin = _mm_cvtss_f32(_mm_min_ss(lowest, _mm_shuffle_ps(lowest, lowest, 1)));
+        dMax = _mm_cvtss_f32(_mm_max_ss(highest, _mm_shuffle_ps(highest, highest, 1)));
+    }
+#endif
+    for (; i < n; ++i) {
+        const float d = sweepFrame(s, phase);
+        const int32_t k = static_cast<int32_t>(d);
+        out.back[i] = i - k;
+        out.f[i] = static_cast<float>(d - k);
+        dMin = i == 0 ? d : std::min(dMin, d);
+        dMax = i == 0 ? d : std::max(dMax, d);
+    }
+    // Truncation keeps the order of the delays.
+    out.kMin = static_cast<int32_t>(dMin);
+    out.kMax = static_cast<int32_t>(dMax);
+}
+
+// Constants of one call, in both lanes.
+struct Coefficients {
+    Pair toneB0, toneA1, feedback, sign, gateSquared;
 };
 
-// Settings of one call, read once (the output arrays could alias engine fields).
-struct ChorusFrame {
-    int32_t k;        // integer read delay
-    double f, f2, f3;  // interpolation fraction and its powers
+// What the channels carry from frame to frame.
+struct Stereo {
+    Line line[2];
+    int32_t w[2];  // write positions
+    float* frames[2];
+    Pair toneX1, toneY1;
+    Pair audible;  // lanes whose tone output reached the gate
+};
+
+// Line reads of a chunk in which no read crosses the end of a line: frame i
+// reads four consecutive values and the old tap without a wrap test.
+struct DirectReads {
+    const float* taps[2];  // frame i's oldest tap at taps[c][back[i]]: line[w - 2] at the chunk's start
+    const float* old[2];   // frame i's old tap at old[c][i]
+    void taps4(const SweepChunk& sw, int32_t i, Pair& q2, Pair& q1, Pair& q0, Pair& p) const {
+        loadTaps(taps[0] + sw.back[i], taps[1] + sw.back[i], q2, q1, q0, p);
+    }
+    Pair oldTap(int32_t i) const { return widened(old[0][i], old[1][i]); }
+};
+
+// Any chunk: each index wrapped on its own.
+struct WrappedReads {
+    const Stereo& s;  // write positions at the chunk's first frame
     int32_t oldDelay;
-    float x;  // crossfade position
-    float dry, wet;
-    double toneB0, toneA1, feedback;
+    void taps4(const SweepChunk& sw, int32_t i, Pair& q2, Pair& q1, Pair& q0, Pair& p) const {
+        float v[2][4];
+        for (int c = 0; c < 2; ++c)
+            for (int32_t n = 0; n < 4; ++n) v[c][n] = s.line[c].at(s.w[c] + sw.back[i] - 2 + n);
+        loadTaps(v[0], v[1], q2, q1, q0, p);
+    }
+    Pair oldTap(int32_t i) const {
+        const int32_t back = i - oldDelay + 1;
+        return widened(s.line[0].at(s.w[0] + back), s.line[1].at(s.w[1] + back));
+    }
 };
 
-// The five line values one frame of a channel reads.
-struct Taps {
-    float p, q0, q1, q2;  // around the read point; line[w - 1] is the newest input, q0 lies k frames back
-    float old;            // the previous delay's integer tap, while crossfading
-};
+enum class Gains { steady, ramping, crossfading };
 
-template <bool kCrossfade>
-inline Taps readTaps(const ChannelRun& c, const ChorusFrame& s) {
-    const int32_t w = c.w;
-    Taps t{};
-    const int32_t first = w - s.k - 2;
-    if (first >= 0 && first + 3 < c.line.length) {  // usually no read wraps
-        const float* at = c.line.data + first;
-        t.q2 = at[0];
-        t.q1 = at[1];
-        t.q0 = at[2];
-        t.p = at[3];
-    } else {
-        t.p = c.line.at(w - s.k + 1);
-        t.q0 = c.line.at(w - s.k);
-        t.q1 = c.line.at(w - s.k - 1);
-        t.q2 = c.line.at(w - s.k - 2);
+// Frames from .. from + n - 1 (the write positions do not wrap within them).
+// With `sharedBuffer` (both outputs one array) the right channel reads what
+// the left one has just written there, as a left pass before a right pass does.
+template <Gains kGains, class Reads>
+void chorusFrames(Stereo& s, const Coefficients& c, Ramp& ramp, const SweepChunk& sw, const Reads& reads,
+                  int32_t from, int32_t n, bool sharedBuffer) {
+    const Pair half = both(0.5), two = both(2.0), three = both(3.0), five = both(5.0), one = both(1.0);
+    float* const lineL = s.line[0].data + s.w[0];
+    float* const lineR = s.line[1].data + s.w[1];
+    float* const outL = s.frames[0] + from;
+    float* const outR = s.frames[1] + from;
+    Pair dry = ramp.dry(), wet = ramp.wet();
+    Pair x1 = s.toneX1, y1 = s.toneY1, audible = s.audible;
+    for (int32_t i = 0; i < n; ++i) {
+        if (kGains != Gains::steady) {
+            dry = ramp.dry();
+            wet = ramp.wet();
+        }
+        Pair q2, q1, q0, p;
+        reads.taps4(sw, i, q2, q1, q0, p);
+        const Pair f = widened(sw.f[i], sw.f[i]);
+        const Pair f2 = f * f;
+        const Pair f3 = f2 * f;
+        const Pair c1 = narrowed((q1 - p) * half);
+        const Pair c2 = narrowed(two * q1 + p - (five * q0 + q2) * half);
+        const Pair c3 = narrowed((three * (q0 - q1) - p + q2) * half);
+        Pair m = narrowed(q0 + c1 * f + c2 * f2 + c3 * f3);
+        if (kGains == Gains::crossfading) {
+            const Pair x = ramp.x();
+            m = narrowed(x * m + (one - x) * reads.oldTap(i));  // the old tap, no interpolation
+        }
+
+        const Pair y = gated(narrowed((m + x1) * c.toneB0 - c.toneA1 * y1), c.gateSquared, audible);
+        x1 = m;
+        y1 = y;
+
+        Pair in = widened(outL[i], outR[i]);
+        if (sharedBuffer) in = lowLanes(in, narrowed(dry * in + wet * y));
+        store(c.sign * in + c.feedback * y, lineL[i], lineR[i]);
+        store(dry * in + wet * y, outL[i], outR[i]);
+        if (kGains != Gains::steady) ramp.advance();
     }
-    if (kCrossfade) t.old = c.line.at(w - s.oldDelay + 1);  // no interpolation
-    return t;
+    s.toneX1 = x1;
+    s.toneY1 = y1;
+    s.audible = audible;
+    for (int ch = 0; ch < 2; ++ch) s.w[ch] = s.w[ch] + n == s.line[ch].length ? 0 : s.w[ch] + n;
 }
 
-// Writes the line and the output of one frame of a channel.
-inline void writeFrame(ChannelRun& c, int32_t j, float lineValue, float out) {
-    c.line.data[c.w] = lineValue;
-    c.w = c.w + 1 == c.line.length ? 0 : c.w + 1;
-    c.frames[j] = out;
-}
-
-// One frame of one channel; returns whether the tone output is above the gate.
-template <bool kCrossfade>
-inline bool chorusChannelFrame(ChannelRun& c, int32_t j, const ChorusFrame& s) {
-    const Taps taps = readTaps<kCrossfade>(c, s);
-    const double p = taps.p, q0 = taps.q0, q1 = taps.q1, q2 = taps.q2;
-    const float c1 = static_cast<float>((q1 - p) * 0.5);
-    const float c2 = static_cast<float>(2.0 * q1 + p - (5.0 * q0 + q2) * 0.5);
-    const float c3 = static_cast<float>((3.0 * (q0 - q1) - p + q2) * 0.5);
-    const float tap = static_cast<float>(q0 + c1 * s.f + c2 * s.f2 + c3 * s.f3);
-
-    float m = tap;
-    if (kCrossfade) m = static_cast<float>(static_cast<double>(s.x) * tap + (1.0 - s.x) * taps.old);
-
-    float y = static_cast<float>((static_cast<double>(m) + c.toneX1) * s.toneB0 - s.toneA1 * c.toneY1);
-    c.toneX1 = m;
-    const bool audible = !(y > -kToneGate && y < kToneGate);
-    if (!audible) y = 0.0f;
-    c.toneY1 = y;
-
-    const float in = c.frames[j];
-    writeFrame(c, j, static_cast<float>(c.sign * static_cast<double>(in) + s.feedback * y),
-               static_cast<float>(static_cast<double>(s.dry) * in + static_cast<double>(s.wet) * y));
-    return audible;
-}
-
-// Both channels, frame by frame: they share the sweep (phase, read delay,
-// interpolation fraction), the gains and the crossfade, so each is formed
-// once. Returns the last frame's integer read delay.
-template <bool kCrossfade>
-int32_t chorusFrames(Tarvik850& e, ChannelRun (&channels)[2], int32_t count, const Sweep& s) {
-    ChannelRun left = channels[0], right = channels[1];  // locals: nothing else can write them
-    const float* triangle = e.triangleTable;
-    const uint32_t lfoInc = e.chorusLfoInc;
-    ChorusFrame frame{};
-    frame.toneB0 = e.toneB0;
-    frame.toneA1 = e.toneA1;
-    frame.feedback = e.chorusFeedback;
-    frame.dry = e.chorusDryCurrent;
-    frame.wet = e.chorusWetCurrent;
-    frame.x = kCrossfade ? 0.0f : 1.0f;
-    frame.oldDelay = std::clamp(e.chorusPrevDelayInt, 0, left.line.length - 1);
-    const float dx = kCrossfade ? static_cast<float>(1.0 / count) : 0.0f;
-    const float depth = s.depth, delay = s.delay, dryStep = s.gainStep[0], wetStep = s.gainStep[1];
-    uint32_t phase = s.phase;
-    bool tail = false;
-
-    for (int32_t j = 0; j < count; ++j) {
-        const float t = triangle[phase >> 21];
-        phase += lfoInc;
-        const float d = static_cast<float>(static_cast<double>(t) * depth + delay);
-        frame.k = static_cast<int32_t>(d);
-        const float f = static_cast<float>(d - frame.k);
-        frame.f = f;
-        frame.f2 = frame.f * f;
-        frame.f3 = frame.f2 * f;
-
-        tail |= chorusChannelFrame<kCrossfade>(left, j, frame);
-        tail |= chorusChannelFrame<kCrossfade>(right, j, frame);
-
-        frame.dry += dryStep;
-        frame.wet += wetStep;
-        frame.x += dx;
+// Reads without wrap tests when every read of the chunk stays on one side of
+// each line's end (all but about one chunk per pass through the line). A
+// shared output buffer is rare and takes the frame-by-frame reads.
+template <Gains kGains>
+void chorusChunk(Stereo& s, const Coefficients& c, Ramp& ramp, const SweepChunk& sw, int32_t oldDelay,
+                 int32_t from, int32_t n, bool sharedBuffer) {
+    DirectReads direct{};
+    bool ok = !sharedBuffer;
+    for (int ch = 0; ch < 2 && ok; ++ch) {
+        const int32_t w = s.w[ch];
+        // The oldest tap of the chunk lies kMax + 2 before w; line[w - 2] is kMax after it.
+        const float* const first = s.line[ch].span(w - sw.kMax - 2, w + n - 1 - sw.kMin + 1);
+        direct.taps[ch] = first != nullptr ? first + sw.kMax : nullptr;
+        direct.old[ch] = kGains == Gains::crossfading ? s.line[ch].span(w - oldDelay + 1, w - oldDelay + n)
+                                                      : s.line[ch].data;
+        ok = direct.taps[ch] != nullptr && direct.old[ch] != nullptr;
     }
-    channels[0] = left;
-    channels[1] = right;
-    if (tail) e.chorusTail = 1;
-    e.chorusLfoPhase = phase;
-    return frame.k;
+    if (ok)
+        chorusFrames<kGains>(s, c, ramp, sw, direct, from, n, false);
+    else
+        chorusFrames<kGains>(s, c, ramp, sw, WrappedReads{s, oldDelay}, from, n, sharedBuffer);
 }
 
 }  // namespace
 
 void Tarvik850::chorusStage(int32_t count, float* left, float* right, bool active) {
-    Sweep s{};
-    s.gainStep[0] = gainStep(chorusDryGain, chorusDryCurrent, count);
-    s.gainStep[1] = gainStep(chorusWetGain, chorusWetCurrent, count);
-
     if (chorusDelayCurrent < 0.0f) {  // first call after construction: no crossfade
         chorusDelayCurrent = chorusDelay;
         chorusPrevDelayInt = 1;
@@ -177,36 +351,71 @@ void Tarvik850::chorusStage(int32_t count, float* left, float* right, bool activ
         return;
     }
     chorusTail = 0;
+    const float dryStep = gainStep(chorusDryGain, chorusDryCurrent, count);
+    const float wetStep = gainStep(chorusWetGain, chorusWetCurrent, count);
 
     // A Ch-Dly change since the last call (chorusDelayCurrent still holds the
     // old value): the taps read the new delay while the old integer tap fades out.
-    s.crossfade = chorusDelayCurrent != chorusDelay;
-    s.phase = chorusLfoPhase;
+    const bool crossfade = chorusDelayCurrent != chorusDelay;
     // Keep the whole read span inside the line (D + depth + 3 < length); only
     // rates above 192 kHz with long settings reach the limit.
     // Negative or NaN settings read the newest frames.
     const float limit = static_cast<float>(chorusLineLength - 4);
-    s.depth = chorusModDepth >= 0.0f ? std::min(chorusModDepth, limit) : 0.0f;
-    s.delay = chorusDelay >= 0.0f ? std::min(chorusDelay, limit - s.depth) : 0.0f;
+    const float depth = chorusModDepth >= 0.0f ? std::min(chorusModDepth, limit) : 0.0f;
+    const float delay = chorusDelay >= 0.0f ? std::min(chorusDelay, limit - depth) : 0.0f;
 
-    ChannelRun ch[2];
+    // Engine fields are read once: the output arrays could alias them.
+    Stereo s{};
     for (int c = 0; c < 2; ++c) {
-        ch[c].line = Line{chorusLine[0][c].get(), chorusLineLength};
-        ch[c].w = chorusWritePos[0][c];
-        ch[c].toneX1 = chorusState[c][0];
-        ch[c].toneY1 = chorusState[c][1];
-        ch[c].sign = c == 0 ? -1.0f : 1.0f;
-        ch[c].frames = c == 0 ? left : right;
+        s.line[c] = Line{chorusLine[0][c].get(), chorusLineLength};
+        s.w[c] = chorusWritePos[0][c];
     }
-    chorusPrevDelayInt = s.crossfade ? chorusFrames<true>(*this, ch, count, s) : chorusFrames<false>(*this, ch, count, s);
+    s.frames[0] = left;
+    s.frames[1] = right;
+    s.toneX1 = widened(chorusState[0][0], chorusState[1][0]);
+    s.toneY1 = widened(chorusState[0][1], chorusState[1][1]);
+    s.audible = both(0.0);
+    // -1 on the left: the wet part of a mono source comes out in opposite phase.
+    const Pair sign = lowLanes(both(-1.0), both(1.0));
+    const Coefficients coefficients{both(toneB0), both(toneA1), both(chorusFeedback), sign,
+                                    both(static_cast<double>(kToneGate) * kToneGate)};
+    const int32_t oldDelay = std::clamp(chorusPrevDelayInt, 0, chorusLineLength - 1);
+    const float dx = crossfade ? static_cast<float>(1.0 / count) : 0.0f;
+    Ramp ramp(chorusDryCurrent, chorusWetCurrent, crossfade ? 0.0f : 1.0f, dryStep, wetStep, dx);
+    // Gains that stepping leaves bit for bit as they are need no stepping.
+    const bool steady = sameBits(chorusDryCurrent + dryStep, chorusDryCurrent) &&
+                        sameBits(chorusWetCurrent + wetStep, chorusWetCurrent);
+    const auto chunk = crossfade ? chorusChunk<Gains::crossfading>
+                       : steady  ? chorusChunk<Gains::steady>
+                                 : chorusChunk<Gains::ramping>;
+    const bool sharedBuffer = left == right;
+
+    const SweepSettings sweepSettings{triangleTable, chorusLfoInc, depth, delay};
+    uint32_t phase = chorusLfoPhase;
+    SweepChunk sw;
+    int32_t lastDelay = 0;
+    for (int32_t from = 0; from < count;) {
+        const int32_t n =
+            std::min({count - from, kChunkFrames, s.line[0].length - s.w[0], s.line[1].length - s.w[1]});
+        sweep(sw, n, sweepSettings, phase);
+        chunk(s, coefficients, ramp, sw, oldDelay, from, n, sharedBuffer);
+        lastDelay = sw.delayAt(n - 1);
+        from += n;
+    }
+    chorusPrevDelayInt = lastDelay;
+    chorusLfoPhase = phase;
+    if (anyLane(s.audible)) chorusTail = 1;
+
+    const float toneX1[2] = {leftOf(s.toneX1), rightOf(s.toneX1)};
+    const float toneY1[2] = {leftOf(s.toneY1), rightOf(s.toneY1)};
     for (int c = 0; c < 2; ++c) {
-        float y = ch[c].toneY1;
+        float y = toneY1[c];
         if (y > -kToneFlush && y < kToneFlush) y = 0.0f;
-        chorusState[c][0] = ch[c].toneX1;
+        chorusState[c][0] = toneX1[c];
         chorusState[c][1] = y;
-        chorusWritePos[0][c] = ch[c].w;
+        chorusWritePos[0][c] = s.w[c];
     }
 
-    chorusDryCurrent = static_cast<float>(chorusDryCurrent + static_cast<double>(count) * s.gainStep[0]);
-    chorusWetCurrent = static_cast<float>(chorusWetCurrent + static_cast<double>(count) * s.gainStep[1]);
+    chorusDryCurrent = static_cast<float>(chorusDryCurrent + static_cast<double>(count) * dryStep);
+    chorusWetCurrent = static_cast<float>(chorusWetCurrent + static_cast<double>(count) * wetStep);
 }

@@ -1,0 +1,140 @@
+// Chorus over runs of any length: the line is a ring, so neither where a
+// slice is cut nor where the line's end lies relative to the write and read
+// positions may change a sample; and one buffer given for both outputs.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <iterator>
+#include <vector>
+
+#include "Tarvik850.h"
+
+namespace {
+
+struct RunCase {
+    double rate;
+    float delay, depth;  // frames
+};
+
+// Steady gains and no delay change, so the pass depends on the frames alone.
+// Each line holds the same content relative to its write position, w[0] or w[1].
+void prepare(Tarvik850& e, const RunCase& c, const int32_t (&w)[2]) {
+    e.setSampleRate(c.rate);
+    e.reset();
+    e.chorusLfoInc = static_cast<uint32_t>(e.phasePerHz * 3.0f);  // fast, so the read point moves a lot
+    e.chorusLfoPhase = 0x12345678u;
+    e.chorusDelay = e.chorusDelayCurrent = c.delay;
+    e.chorusModDepth = c.depth;
+    e.chorusFeedback = 0.6f;
+    e.chorusDryGain = e.chorusDryCurrent = 0.7f;
+    e.chorusWetGain = e.chorusWetCurrent = 0.8f;
+    const int32_t length = e.chorusLineLength;
+    for (int ch = 0; ch < 2; ++ch) {
+        e.chorusWritePos[0][ch] = w[ch];
+        for (int32_t back = 1; back <= length; ++back)
+            e.chorusLine[0][ch][(w[ch] - back + length) % length] = std::sin(0.002f * back * (ch + 1)) + 0.1f;
+    }
+}
+
+std::vector<float> input(int32_t frames, float frequency) {
+    std::vector<float> v(static_cast<size_t>(frames));
+    for (int32_t j = 0; j < frames; ++j)
+        v[static_cast<size_t>(j)] = std::sin(frequency * static_cast<float>(j));
+    return v;
+}
+
+bool sameBits(const std::vector<float>& a, const std::vector<float>& b) {
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
+}
+
+// The chorus state a later call reads, the lines taken from the write position back.
+void expectSameState(const Tarvik850& a, const Tarvik850& b) {
+    const int32_t length = a.chorusLineLength;
+    for (int ch = 0; ch < 2; ++ch) {
+        const int32_t wa = a.chorusWritePos[0][ch], wb = b.chorusWritePos[0][ch];
+        int32_t differing = 0;
+        for (int32_t back = 1; back <= length; ++back)
+            differing += a.chorusLine[0][ch][(wa - back + length) % length] !=
+                         b.chorusLine[0][ch][(wb - back + length) % length];
+        EXPECT_EQ(differing, 0) << "channel " << ch;
+    }
+    EXPECT_EQ(std::memcmp(a.chorusState, b.chorusState, sizeof a.chorusState), 0);
+    EXPECT_EQ(a.chorusLfoPhase, b.chorusLfoPhase);
+    EXPECT_EQ(a.chorusPrevDelayInt, b.chorusPrevDelayInt);
+}
+
+TEST(ChorusRuns, NeitherSliceCutsNorTheLinesEndChangeASample) {
+    const int32_t length = kChorusLineCapacity;
+    const RunCase cases[] = {
+        {44100.0, 300.0f, 40.0f},       // short delay
+        {44100.0, 2.0f, 1.5f},          // the newest frames
+        {48000.0, 1000.0f, 200.0f},     // medium
+        {192000.0, 48288.0f, 864.0f},   // longest delay at 192 kHz
+        {384000.0, 96576.0f, 1728.0f},  // limited to the line
+    };
+    // Write positions: far from the end, the write wrapping within the run,
+    // reads on the far side of the end, reads crossing it; the channels' apart.
+    const int32_t starts[] = {length / 2, length - 700, 0, 37, 1200, length - 1};
+    const int32_t count = static_cast<int32_t>(std::size(starts));
+    const int32_t pieces[] = {1, 2, 3, 5, 17, 64, 127, 128, 129, 255, 256, 257, 511, 700};
+    const int32_t total = 4000;
+    const std::vector<float> inLeft = input(total, 0.05f), inRight = input(total, 0.031f);
+    for (const RunCase& c : cases) {
+        SCOPED_TRACE(c.delay);
+        Tarvik850 reference{nullptr, nullptr};
+        prepare(reference, c, {length / 2, length / 2});
+        std::vector<float> left = inLeft, right = inRight;
+        reference.chorusStage(total, left.data(), right.data(), true);
+        EXPECT_NE(right, inRight);  // the wet part is heard
+
+        for (int32_t i = 0; i < 2 * count; ++i) {
+            const int32_t w[2] = {starts[i % count], starts[i < count ? i : (i + 1) % count]};
+            for (const bool sliced : {false, true}) {
+                SCOPED_TRACE(testing::Message()
+                             << "starts " << w[0] << ", " << w[1] << (sliced ? " sliced" : ""));
+                Tarvik850 e{nullptr, nullptr};
+                prepare(e, c, w);
+                std::vector<float> l = inLeft, r = inRight;
+                for (int32_t from = 0, piece = 0; from < total; ++piece) {
+                    const int32_t n =
+                        sliced ? std::min(pieces[piece % std::size(pieces)], total - from) : total;
+                    e.chorusStage(n, l.data() + from, r.data() + from, true);
+                    from += n;
+                }
+                EXPECT_TRUE(sameBits(l, left));
+                EXPECT_TRUE(sameBits(r, right));
+                expectSameState(e, reference);
+            }
+        }
+    }
+}
+
+// One array for both outputs: as with a left pass before a right pass, the
+// right channel's input is what the left channel has just written.
+TEST(ChorusRuns, OneBufferForBothOutputsFeedsTheLeftResultToTheRight) {
+    const RunCase c{44100.0, 150.0f, 30.0f};
+    const int32_t frames = 1000;
+    const std::vector<float> in = input(frames, 0.07f);
+
+    Tarvik850 shared{nullptr, nullptr}, leftOnly{nullptr, nullptr}, separate{nullptr, nullptr};
+    prepare(shared, c, {5, 5});
+    prepare(leftOnly, c, {5, 5});
+    prepare(separate, c, {5, 5});
+    std::vector<float> both = in;
+    shared.chorusStage(frames, both.data(), both.data(), true);
+
+    // The left output does not depend on the right channel.
+    std::vector<float> left = in, scratch(static_cast<size_t>(frames), 0.0f);
+    leftOnly.chorusStage(frames, left.data(), scratch.data(), true);
+    std::vector<float> right = left;
+    left = in;
+    separate.chorusStage(frames, left.data(), right.data(), true);
+
+    EXPECT_TRUE(sameBits(both, right));
+    expectSameState(shared, separate);
+}
+
+}  // namespace
