@@ -49,10 +49,11 @@ void BM_FilterStage(benchmark::State& state) {
     engine.lastVelocityAmp = 1.0f;
     engine.mgToCutoff = 0.5f;
     engine.mgFrequency = 5.0f;
-    engine.generateModulation(kBlock);
+    std::vector<float> modulation(kBlock);
+    engine.generateModulation(kBlock, modulation.data());
     Buffers io;
     for (auto _ : state) {
-        engine.filterStage(kBlock, io.left.data(), io.right.data(), 0.3f, 0.0f);
+        engine.filterStage(0, kBlock, kBlock, io.left.data(), io.right.data(), modulation.data(), 0.3f, 0.0f);
         benchmark::ClobberMemory();
     }
     framesCounter(state);

@@ -2,9 +2,16 @@
 // cutoff glide, key tracking, modulation, added noise and a 25 Hz DC blocker.
 // Audio thread only. Products are formed in double and narrowed to float
 // where the sound's definition narrows them.
+//
+// Each run of at most kChunk frames goes in three passes over stack scratch:
+// the serial controls (EG3, glide), then everything that does not depend on
+// the filter's past (cutoff row, noisy input) four frames at a time, then the
+// recursive filters. Every frame still takes the same float and double
+// operations in the same order as one frame done start to finish.
 #include "Tarvik850.h"
 
 #include <algorithm>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -15,13 +22,16 @@
 
 namespace {
 
+constexpr int32_t kChunk = 256;           // frames of stack scratch per pass (6 KB)
 constexpr float kFlushLevel = 0.000001f;  // filter and DC-blocker states below this become 0
 constexpr float kTwoPi = 6.2831855f;      // single-precision 2 pi
+constexpr float kCutoffOffset = 0.01f;    // added to Flt-Frq before the table lookup
 
 constexpr uint32_t kNoiseMultiplier = 214013u;
 constexpr uint32_t kNoiseIncrement = 2531011u;
 
-// Linear congruential noise; one draw per frame and channel, left pass first.
+// Linear congruential noise; one draw per frame and channel, left channel's
+// draws for the whole slice first.
 inline int32_t nextNoise(uint32_t& seed) {
     seed = seed * kNoiseMultiplier + kNoiseIncrement;
     return static_cast<int16_t>(seed >> 16);
@@ -29,7 +39,7 @@ inline int32_t nextNoise(uint32_t& seed) {
 
 // The seed after `draws` further draws (modulo 2^32, by repeated squaring of
 // the step), so the right channel can draw its noise in the same frame loop
-// as the left and still get the values the left pass leaves it.
+// as the left and still get the values the left channel's draws leave it.
 uint32_t noiseSeedAfter(uint32_t seed, uint32_t draws) {
     uint32_t mul = kNoiseMultiplier, add = kNoiseIncrement;  // one draw: seed * mul + add
     uint32_t totalMul = 1u, totalAdd = 0u;
@@ -54,8 +64,219 @@ Coefficients lowPass(float fc, float sampleRate, float resonance) {
     const float c = static_cast<float>(tmath::cos(w0));
     const float s = static_cast<float>(tmath::sin(w0));
     const float alpha = static_cast<float>(s / (2.0 * resonance));
-    return {static_cast<float>((1.0 - c) * 0.5), static_cast<float>(-2.0 * c), static_cast<float>(1.0 - alpha),
-            static_cast<float>(1.0 + alpha)};
+    return {static_cast<float>((1.0 - c) * 0.5), static_cast<float>(-2.0 * c),
+            static_cast<float>(1.0 - alpha), static_cast<float>(1.0 + alpha)};
+}
+
+// What the cutoff control and the noise of every frame of a call share.
+struct Control {
+    double envAmount;    // filterEnvAmount
+    double wheelOffset;  // Flt-Mod times the mod wheel
+    double mgDepth;      // half the MG-to-cutoff depth, narrowed to float
+    double noiseScale;   // noiseLevel
+    double velocityAmp;  // lastVelocityAmp
+};
+
+// Row of the cutoff table for one frame. Clamped before converting, so any
+// control value (even NaN) gives a row.
+// base: the glide position plus the offset, formed in double.
+inline int32_t cutoffRow(float e, double base, float mg, const Control& k) {
+    float c = static_cast<float>(e * k.envAmount);
+    c = static_cast<float>(c + base + k.wheelOffset);
+    const float v = static_cast<float>(c + static_cast<double>(mg) * k.mgDepth);
+    const float position = static_cast<float>(v * 4096.0);
+    int32_t i = 0;
+    if (position >= 4095.0f)
+        i = 4095;
+    else if (position > 0.0f)
+        i = static_cast<int32_t>(position);
+    return 4095 - i;
+}
+
+// Levels of n frames of EG3, as n calls of filterEnvelopeStep, one loop per
+// phase and stage.
+void eg3Levels(EnvelopeState& eg, const EnvelopeSettings& settings, float* levels, int32_t n) {
+    int32_t j = 0;
+    while (j < n) {
+        float level = eg.level;
+        if (eg.phase == Releasing) {
+            const float rate = settings.releaseRate;
+            while (j < n && level > 0.0f) {
+                level -= rate;
+                levels[j++] = level;
+            }
+            if (j < n) level = 0.0f;  // and it stays there
+            std::fill(levels + j, levels + n, 0.0f);
+            eg.level = level;
+            return;
+        }
+        const float rate = eg.rate, target = eg.target;
+        if (eg.stage >= kSustainStage && rate == 0.0f) {
+            // A step of 0 can only turn -0 into +0 once; a crossing changes nothing in Sustain.
+            eg.level = eg.phase == Rising ? level + rate : level - rate;
+            std::fill(levels + j, levels + n, eg.level);
+            return;
+        }
+        bool crossed = false;
+        if (eg.phase == Rising) {
+            while (j < n) {
+                level += rate;
+                levels[j++] = level;
+                if (level >= target) {
+                    crossed = true;
+                    break;
+                }
+            }
+        } else {
+            while (j < n) {
+                level -= rate;
+                levels[j++] = level;
+                if (level <= target) {
+                    crossed = true;
+                    break;
+                }
+            }
+        }
+        eg.level = level;
+        if (crossed) envelopeNextStage(eg, settings);
+    }
+}
+
+// Scratch of one run of at most kChunk frames.
+struct Chunk {
+    alignas(16) float levels[kChunk];  // EG3 after each frame's step
+    alignas(16) double bases[kChunk];  // glide position before each frame's increment, plus 0.01
+    alignas(16) int32_t rows[kChunk];  // cutoff table row of each frame
+    alignas(16) float io[2 * kChunk];  // left and right of each frame: filter input, then output
+};
+
+// Row and noisy input of frame j, one frame at a time.
+inline void prepareFrame(Chunk& c, int32_t j, const float* left, const float* right, const float* mg,
+                         uint32_t& leftSeed, uint32_t& rightSeed, const Control& k) {
+    const float e = c.levels[j];
+    c.rows[j] = cutoffRow(e, c.bases[j], mg[j], k);
+    const float n = static_cast<float>(k.noiseScale * e * k.velocityAmp);
+    c.io[2 * j] = static_cast<float>(left[j] + static_cast<double>(nextNoise(leftSeed)) * n);
+    c.io[2 * j + 1] = static_cast<float>(right[j] + static_cast<double>(nextNoise(rightSeed)) * n);
+}
+
+#if defined(__SSE2__)
+// Four frames side by side: a frame's lane takes exactly the double products
+// and float narrowings of prepareFrame. Doubles are only ever made from float
+// lanes (_mm_cvtps_pd) and narrowed by _mm_cvtpd_ps, so no narrowing can be
+// folded away.
+inline __m128d widenHigh(__m128 v) { return _mm_cvtps_pd(_mm_movehl_ps(v, v)); }
+inline __m128d narrowed(__m128d v) { return _mm_cvtps_pd(_mm_cvtpd_ps(v)); }
+
+// The low 32 bits of each lane's product with m (the same in every lane).
+inline __m128i multiplyLanes(__m128i a, __m128i m) {
+    const __m128i even = _mm_mul_epu32(a, m);                     // lanes 0 and 2, as 64 bits
+    const __m128i odd = _mm_mul_epu32(_mm_srli_epi64(a, 32), m);  // lanes 1 and 3
+    return _mm_unpacklo_epi32(_mm_shuffle_epi32(even, _MM_SHUFFLE(0, 0, 2, 0)),
+                              _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0)));
+}
+
+struct ControlLanes {
+    __m128d envAmount, wheelOffset, mgDepth, noiseScale, velocityAmp, scale;
+    __m128i fourDrawsMul, fourDrawsAdd;  // four draws of one channel: seed * mul + add
+
+    explicit ControlLanes(const Control& k)
+        : envAmount(_mm_set1_pd(k.envAmount)),
+          wheelOffset(_mm_set1_pd(k.wheelOffset)),
+          mgDepth(_mm_set1_pd(k.mgDepth)),
+          noiseScale(_mm_set1_pd(k.noiseScale)),
+          velocityAmp(_mm_set1_pd(k.velocityAmp)),
+          scale(_mm_set1_pd(4096.0)),
+          fourDrawsMul(_mm_set1_epi32(static_cast<int32_t>(noiseSeedAfter(1u, 4u) - noiseSeedAfter(0u, 4u)))),
+          fourDrawsAdd(_mm_set1_epi32(static_cast<int32_t>(noiseSeedAfter(0u, 4u)))) {}
+};
+
+// Table positions of two frames, in the low two float lanes.
+inline __m128 positionPair(__m128d e, __m128d base, __m128d mg, const ControlLanes& k) {
+    __m128d c = narrowed(_mm_mul_pd(e, k.envAmount));
+    c = narrowed(_mm_add_pd(_mm_add_pd(c, base), k.wheelOffset));
+    const __m128d v = narrowed(_mm_add_pd(c, _mm_mul_pd(mg, k.mgDepth)));
+    return _mm_cvtpd_ps(_mm_mul_pd(v, k.scale));
+}
+
+// cutoffRow's clamp: a NaN position fails both comparisons and gives row 4095.
+inline __m128i rowsOf(__m128 position) {
+    const __m128 top = _mm_cmpge_ps(position, _mm_set1_ps(4095.0f));
+    const __m128 inside = _mm_andnot_ps(top, _mm_cmpgt_ps(position, _mm_setzero_ps()));
+    const __m128i i = _mm_or_si128(_mm_and_si128(_mm_castps_si128(inside), _mm_cvttps_epi32(position)),
+                                   _mm_and_si128(_mm_castps_si128(top), _mm_set1_epi32(4095)));
+    return _mm_sub_epi32(_mm_set1_epi32(4095), i);
+}
+
+// One channel's noisy inputs of four frames: the seeds are those after each
+// frame's draw, amp the noise amplitude of frames 0 and 1, then 2 and 3.
+inline __m128 noisyInputs(__m128 in, __m128i seeds, __m128d ampLow, __m128d ampHigh) {
+    const __m128i draws = _mm_srai_epi32(seeds, 16);  // the top 16 bits as a signed value
+    const __m128d low = _mm_add_pd(_mm_cvtps_pd(in), _mm_mul_pd(_mm_cvtepi32_pd(draws), ampLow));
+    const __m128d high =
+        _mm_add_pd(widenHigh(in),
+                   _mm_mul_pd(_mm_cvtepi32_pd(_mm_shuffle_epi32(draws, _MM_SHUFFLE(3, 2, 3, 2))), ampHigh));
+    return _mm_movelh_ps(_mm_cvtpd_ps(low), _mm_cvtpd_ps(high));
+}
+
+// A channel's seeds after the draws of its next four frames.
+inline __m128i nextFourSeeds(uint32_t seed) {
+    alignas(16) uint32_t seeds[4];
+    for (uint32_t& s : seeds) {
+        nextNoise(seed);
+        s = seed;
+    }
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(seeds));
+}
+#endif
+
+// Rows and noisy inputs of a run of n frames.
+void prepareFrames(Chunk& c, int32_t n, const float* left, const float* right, const float* mg,
+                   uint32_t& leftSeed, uint32_t& rightSeed, const Control& control) {
+    int32_t j = 0;
+#if defined(__SSE2__)
+    if (n >= 4) {
+        const ControlLanes k(control);
+        __m128i leftSeeds = nextFourSeeds(leftSeed), rightSeeds = nextFourSeeds(rightSeed);
+        for (; j + 4 <= n; j += 4) {
+            const __m128 e = _mm_load_ps(c.levels + j), m = _mm_loadu_ps(mg + j);
+            const __m128d eLow = _mm_cvtps_pd(e), eHigh = widenHigh(e);
+            const __m128 position =
+                _mm_movelh_ps(positionPair(eLow, _mm_load_pd(c.bases + j), _mm_cvtps_pd(m), k),
+                              positionPair(eHigh, _mm_load_pd(c.bases + j + 2), widenHigh(m), k));
+            _mm_store_si128(reinterpret_cast<__m128i*>(c.rows + j), rowsOf(position));
+
+            const __m128d ampLow = narrowed(_mm_mul_pd(_mm_mul_pd(k.noiseScale, eLow), k.velocityAmp));
+            const __m128d ampHigh = narrowed(_mm_mul_pd(_mm_mul_pd(k.noiseScale, eHigh), k.velocityAmp));
+            const __m128 l = noisyInputs(_mm_loadu_ps(left + j), leftSeeds, ampLow, ampHigh);
+            const __m128 r = noisyInputs(_mm_loadu_ps(right + j), rightSeeds, ampLow, ampHigh);
+            _mm_store_ps(c.io + 2 * j, _mm_unpacklo_ps(l, r));
+            _mm_store_ps(c.io + 2 * j + 4, _mm_unpackhi_ps(l, r));
+            leftSeeds = _mm_add_epi32(multiplyLanes(leftSeeds, k.fourDrawsMul), k.fourDrawsAdd);
+            rightSeeds = _mm_add_epi32(multiplyLanes(rightSeeds, k.fourDrawsMul), k.fourDrawsAdd);
+        }
+        leftSeed = noiseSeedAfter(leftSeed, static_cast<uint32_t>(j));
+        rightSeed = noiseSeedAfter(rightSeed, static_cast<uint32_t>(j));
+    }
+#endif
+    for (; j < n; ++j) prepareFrame(c, j, left, right, mg, leftSeed, rightSeed, control);
+}
+
+// The end of the run of frames from j on that share rows[j].
+inline int32_t runEnd(const int32_t* rows, int32_t j, int32_t n) {
+    const int32_t row = rows[j];
+    int32_t end = j + 1;
+#if defined(__SSE2__)
+    const __m128i same = _mm_set1_epi32(row);
+    for (; end + 4 <= n; end += 4) {
+        const __m128i equal =
+            _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(rows + end)), same);
+        const int mask = _mm_movemask_ps(_mm_castsi128_ps(equal));
+        if (mask != 0xf) return end + __builtin_ctz(static_cast<unsigned>(~mask));
+    }
+#endif
+    while (end < n && rows[end] == row) ++end;
+    return end;
 }
 
 // One channel's biquad memory (last two inputs and outputs) and DC blocker
@@ -67,9 +288,10 @@ struct Channel {
     Channel(const float* biquad, const float* dc)
         : x1(biquad[0]), x2(biquad[1]), y1(biquad[2]), y2(biquad[3]), dcX1(dc[0]), dcY1(dc[1]) {}
 
-    // Keeps silence exact: no denormals circulate once a signal has died away.
-    void store(float* biquad, float* dc) const {
-        auto flush = [](float v) { return v > -kFlushLevel && v < kFlushLevel ? 0.0f : v; };
+    // Flushed at the end of a slice only, which keeps silence exact: no
+    // denormals circulate once a signal has died away.
+    void store(float* biquad, float* dc, bool flushed) const {
+        auto flush = [flushed](float v) { return flushed && v > -kFlushLevel && v < kFlushLevel ? 0.0f : v; };
         biquad[0] = x1;
         biquad[1] = x2;
         biquad[2] = flush(y1);
@@ -96,42 +318,52 @@ struct Channel {
     }
 };
 
-// Both channels' filters, stepped together.
+// Both channels' filters, stepped together on a frame's [left, right] pair.
 #if defined(__SSE2__)
 // Left in the low lane, right in the high one: each lane does exactly the
 // scalar arithmetic of Channel::frame (the same IEEE double and float
 // operations in the same order), two at a time.
 class StereoFilter {
 public:
-    StereoFilter(const Channel& l, const Channel& r)
-        : x1(_mm_set_pd(r.x1, l.x1)), x2(_mm_set_pd(r.x2, l.x2)), y1(_mm_set_pd(r.y1, l.y1)),
-          y2(_mm_set_pd(r.y2, l.y2)), dcX1(_mm_set_pd(r.dcX1, l.dcX1)), dcY1(_mm_set_pd(r.dcY1, l.dcY1)) {}
+    StereoFilter(const Channel& l, const Channel& r, double dcB0, double dcA1)
+        : x1(_mm_set_pd(r.x1, l.x1)),
+          x2(_mm_set_pd(r.x2, l.x2)),
+          y1(_mm_set_pd(r.y1, l.y1)),
+          y2(_mm_set_pd(r.y2, l.y2)),
+          dcX1(_mm_set_pd(r.dcX1, l.dcX1)),
+          dcY1(_mm_set_pd(r.dcY1, l.dcY1)),
+          dcB(_mm_set1_pd(dcB0)),
+          dcA(_mm_set1_pd(dcA1)) {}
 
-    void setCoefficients(const Coefficients& k, double dcB0, double dcA1) {
+    void setCoefficients(const Coefficients& k) {
         b0 = _mm_set1_pd(k.b0);
         a1 = _mm_set1_pd(k.a1);
         a2 = _mm_set1_pd(k.a2);
         a0 = _mm_set1_ps(k.a0);
-        dcB = _mm_set1_pd(dcB0);
-        dcA = _mm_set1_pd(dcA1);
     }
 
-    void frame(float xl, float xr, float& outLeft, float& outRight) {
-        // From float lanes: built with _mm_set_pd, GCC 12 at -O3 has been seen
-        // to drop the narrowing of xl and xr to float.
-        const __m128d x = _mm_cvtps_pd(_mm_unpacklo_ps(_mm_set_ss(xl), _mm_set_ss(xr)));
-        const __m128d sum = _mm_add_pd(_mm_add_pd(x, _mm_mul_pd(_mm_set1_pd(2.0), x1)), x2);
-        const __m128d t = _mm_sub_pd(_mm_sub_pd(_mm_mul_pd(sum, b0), _mm_mul_pd(a1, y1)), _mm_mul_pd(a2, y2));
-        const __m128d y = _mm_cvtps_pd(_mm_div_ps(_mm_cvtpd_ps(t), a0));
-        x2 = x1;
-        x1 = x;
-        y2 = y1;
-        y1 = y;
-        const __m128 h = _mm_cvtpd_ps(_mm_sub_pd(_mm_mul_pd(_mm_sub_pd(y, dcX1), dcB), _mm_mul_pd(dcA, dcY1)));
-        dcX1 = y;
-        dcY1 = _mm_cvtps_pd(h);
-        outLeft = _mm_cvtss_f32(h);
-        outRight = _mm_cvtss_f32(_mm_shuffle_ps(h, h, 1));
+    // n frames with the same coefficients; io holds each frame's input pair,
+    // replaced by its output.
+    void run(float* io, int32_t n) {
+        int32_t j = 0;
+        if (n > 0 && !sameBits(dcX1, y1)) {
+            frame(io, x1, x2, y1, y2, dcX1, j++);
+            std::swap(x1, x2);
+            std::swap(y1, y2);
+        }
+        // From here on the blocker's last input is the biquad's last output.
+        // Two frames at a time, each writing its input and output over the
+        // oldest ones, spare copying the state from frame to frame.
+        for (; j + 2 <= n; j += 2) {
+            frame(io, x1, x2, y1, y2, y1, j);
+            frame(io, x2, x1, y2, y1, y2, j + 1);
+        }
+        if (j < n) {
+            frame(io, x1, x2, y1, y2, y1, j);
+            std::swap(x1, x2);
+            std::swap(y1, y2);
+        }
+        if (n > 0) dcX1 = y1;
     }
 
     void store(Channel& l, Channel& r) const {
@@ -148,22 +380,58 @@ public:
     }
 
 private:
+    static bool sameBits(__m128d a, __m128d b) {
+        return _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_castpd_si128(a), _mm_castpd_si128(b))) == 0xffff;
+    }
+
+    // Frame j: newest and older input and output in, the frame's own written
+    // over the older ones; dcIn is the blocker's last input.
+    void frame(float* io, __m128d x1n, __m128d& x2n, __m128d y1n, __m128d& y2n, __m128d dcIn, int32_t j) {
+        float* pair = io + 2 * j;
+        const __m128d x =
+            _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(pair))));
+        const __m128d sum = _mm_add_pd(_mm_add_pd(x, _mm_mul_pd(_mm_set1_pd(2.0), x1n)), x2n);
+        const __m128d t =
+            _mm_sub_pd(_mm_sub_pd(_mm_mul_pd(sum, b0), _mm_mul_pd(a1, y1n)), _mm_mul_pd(a2, y2n));
+        const __m128d y = _mm_cvtps_pd(_mm_div_ps(_mm_cvtpd_ps(t), a0));
+        const __m128 h =
+            _mm_cvtpd_ps(_mm_sub_pd(_mm_mul_pd(_mm_sub_pd(y, dcIn), dcB), _mm_mul_pd(dcA, dcY1)));
+        x2n = x;
+        y2n = y;
+        dcY1 = _mm_cvtps_pd(h);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(pair), _mm_castps_si128(h));
+    }
+
     __m128d x1, x2, y1, y2, dcX1, dcY1;  // float values, held exactly
-    __m128d b0{}, a1{}, a2{}, dcB{}, dcA{};
+    __m128d dcB, dcA;
+    __m128d b0{}, a1{}, a2{};
     __m128 a0{};
 };
+
+// The outputs, from [left, right] pairs back to the two channels.
+void splitChannels(const float* io, int32_t n, float* left, float* right) {
+    int32_t j = 0;
+    for (; j + 4 <= n; j += 4) {
+        const __m128 first = _mm_load_ps(io + 2 * j), second = _mm_load_ps(io + 2 * j + 4);
+        _mm_storeu_ps(left + j, _mm_shuffle_ps(first, second, _MM_SHUFFLE(2, 0, 2, 0)));
+        _mm_storeu_ps(right + j, _mm_shuffle_ps(first, second, _MM_SHUFFLE(3, 1, 3, 1)));
+    }
+    for (; j < n; ++j) {
+        left[j] = io[2 * j];
+        right[j] = io[2 * j + 1];
+    }
+}
 #else
 class StereoFilter {
 public:
-    StereoFilter(const Channel& l, const Channel& r) : left(l), right(r) {}
-    void setCoefficients(const Coefficients& k, double dcB0, double dcA1) {
-        coefficients = k;
-        dcB = dcB0;
-        dcA = dcA1;
-    }
-    void frame(float xl, float xr, float& outLeft, float& outRight) {
-        outLeft = left.frame(xl, coefficients, dcB, dcA);
-        outRight = right.frame(xr, coefficients, dcB, dcA);
+    StereoFilter(const Channel& l, const Channel& r, double dcB0, double dcA1)
+        : left(l), right(r), dcB(dcB0), dcA(dcA1) {}
+    void setCoefficients(const Coefficients& k) { coefficients = k; }
+    void run(float* io, int32_t n) {
+        for (int32_t j = 0; j < 2 * n; j += 2) {
+            io[j] = left.frame(io[j], coefficients, dcB, dcA);
+            io[j + 1] = right.frame(io[j + 1], coefficients, dcB, dcA);
+        }
     }
     void store(Channel& l, Channel& r) const {
         l = left;
@@ -172,81 +440,116 @@ public:
 
 private:
     Channel left, right;
+    double dcB, dcA;
     Coefficients coefficients{};
-    double dcB = 0.0, dcA = 0.0;
 };
+
+void splitChannels(const float* io, int32_t n, float* left, float* right) {
+    for (int32_t j = 0; j < n; ++j) {
+        left[j] = io[2 * j];
+        right[j] = io[2 * j + 1];
+    }
+}
 #endif
 
-}  // namespace
+// Frames [from, from + count) of a slice of sliceCount frames, in place;
+// left and right are indexed by the frame of the slice, modulation from
+// `from` on. Calls on
+// consecutive parts of a slice give the output of one call for the whole
+// slice: until its last frame is done noiseSeed holds the left channel's
+// progress, and only then are the states flushed, noiseSeed moved past the
+// right channel's draws and EG3 clamped.
+void filterFrames(Tarvik850& engine, int32_t from, int32_t count, int32_t sliceCount, float* left,
+                  float* right, const float* modulation, float filterEnvAmount, float glideIncrement) {
+    from = std::clamp<int32_t>(from, 0, kMaxSlice);
+    count = std::clamp<int32_t>(count, 0, kMaxSlice - from);
+    sliceCount = std::clamp<int32_t>(sliceCount, from + count, kMaxSlice);
+    const bool endsSlice = from + count == sliceCount;
 
-void Tarvik850::filterStage(int32_t count, float* left, float* right, float filterEnvAmount,
-                            float glideIncrement) {
-    const int32_t key = std::clamp<int32_t>(currentKey, 0, 143);
+    // Engine fields are read into locals: the output arrays could alias them.
+    const int32_t key = std::clamp<int32_t>(engine.currentKey, 0, 143);
+    const double keyTrack = engine.filterKeyTrack;
     const float kf =
-        static_cast<float>(static_cast<double>(keyTrackTable[key]) * filterKeyTrack + (1.0 - filterKeyTrack));
-    const float dm = static_cast<float>(mgToCutoff * 0.5);
+        static_cast<float>(static_cast<double>(engine.keyTrackTable[key]) * keyTrack + (1.0 - keyTrack));
     // 18000 Hz, and never above 0.45 x the rate: below 36 kHz the fixed cap lies
     // past Nyquist, w0 past pi, and the coefficients turn unstable. The rate
     // cap bites only below 40 kHz.
-    const float fcCap = std::min(18000.0f, static_cast<float>(0.45 * sampleRate));
-    const double wheelOffset = static_cast<double>(filterModWheel) * modWheel;
+    const float fcCap = std::min(18000.0f, static_cast<float>(0.45 * engine.sampleRate));
+    Control control;
+    control.envAmount = filterEnvAmount;
+    control.wheelOffset = static_cast<double>(engine.filterModWheel) * engine.modWheel;
+    control.mgDepth = static_cast<float>(engine.mgToCutoff * 0.5);
+    control.noiseScale = engine.noiseLevel;
+    control.velocityAmp = engine.lastVelocityAmp;
+    const float* cutoffTable = engine.cutoffTable;
+    const float rate = engine.sampleRate, q = engine.resonance;
 
-    float* cutoffs = scratchCutoff.get();
-    const float* mg = mgBuffer.get();
+    // The right channel draws the values that follow the left channel's
+    // draws for the whole slice.
+    uint32_t leftSeed = engine.noiseSeed;
+    uint32_t rightSeed = noiseSeedAfter(leftSeed, static_cast<uint32_t>(sliceCount));
+    Channel l(engine.filterState[0], engine.dcBlockState[0]);
+    Channel r(engine.filterState[1], engine.dcBlockState[1]);
+    StereoFilter filters(l, r, engine.dcBlockB0, engine.dcBlockA1);
+    EnvelopeState eg = {engine.eg3Level, engine.eg3Rate, engine.eg3Target, engine.eg3Stage, engine.eg3Phase};
+    const EnvelopeSettings settings = engine.eg3;
+    float cutoff = engine.cutoffCurrent;
 
-    // Both channels in one loop: the same cutoff and noise amplitude, the
-    // coefficients computed once per distinct cutoff, and the right channel
-    // drawing the noise values that follow the left channel's `count` draws.
-    // Engine fields are read into locals: the output arrays could alias them.
-    uint32_t leftSeed = noiseSeed;
-    uint32_t rightSeed = noiseSeedAfter(noiseSeed, static_cast<uint32_t>(count));
-    Channel l(filterState[0], dcBlockState[0]);
-    Channel r(filterState[1], dcBlockState[1]);
-    StereoFilter filters(l, r);
-    EnvelopeState eg = {eg3Level, eg3Rate, eg3Target, eg3Stage, eg3Phase};
-    const EnvelopeSettings settings = eg3;
-    const double dcB0 = dcBlockB0, dcA1 = dcBlockA1;
-    const double envAmount = filterEnvAmount, noiseScale = noiseLevel, velocityAmp = lastVelocityAmp;
-    const float rate = sampleRate, q = resonance;
-    float cutoff = cutoffCurrent;
+    // Coefficients are computed once per distinct cutoff; a frame with the
+    // previous frame's row has its cutoff too.
     float coefficientsFc = 0.0f;
     bool haveCoefficients = false;
-    for (int32_t j = 0; j < count; ++j) {
-        const float e = filterEnvelopeStep(eg, settings);
-        float c = static_cast<float>(e * envAmount);
-        c = static_cast<float>(c + (static_cast<double>(cutoff) + 0.01f) + wheelOffset);
-        const float v = static_cast<float>(c + static_cast<double>(mg[j]) * dm);
-        cutoff += glideIncrement;
-
-        // Clamp before converting so any control value (even NaN) gives a table index.
-        const float position = static_cast<float>(v * 4096.0);
-        int32_t i = 0;
-        if (position >= 4095.0f)
-            i = 4095;
-        else if (position > 0.0f)
-            i = static_cast<int32_t>(position);
-        float fc = static_cast<float>(static_cast<double>(cutoffTable[4095 - i]) * kf);
-        if (fc > fcCap) fc = fcCap;
-        cutoffs[j] = fc;
-        if (!haveCoefficients || fc != coefficientsFc) {  // a NaN cutoff recomputes every frame
-            filters.setCoefficients(lowPass(fc, rate, q), dcB0, dcA1);
-            coefficientsFc = fc;
-            haveCoefficients = true;
+    int32_t previousRow = -1;
+    Chunk c;
+    for (int32_t at = from; at < from + count; at += kChunk) {
+        const int32_t n = std::min(kChunk, from + count - at);
+        eg3Levels(eg, settings, c.levels, n);
+        if (glideIncrement == 0.0f) {
+            // Adding a zero again changes nothing once it has been added.
+            std::fill_n(c.bases, n, static_cast<double>(cutoff) + kCutoffOffset);
+            cutoff += glideIncrement;
+        } else {
+            for (int32_t j = 0; j < n; ++j) {
+                c.bases[j] = static_cast<double>(cutoff) + kCutoffOffset;
+                cutoff += glideIncrement;
+            }
         }
-
-        const float n = static_cast<float>(noiseScale * e * velocityAmp);
-        const float xl = static_cast<float>(left[j] + static_cast<double>(nextNoise(leftSeed)) * n);
-        const float xr = static_cast<float>(right[j] + static_cast<double>(nextNoise(rightSeed)) * n);
-        filters.frame(xl, xr, left[j], right[j]);
+        prepareFrames(c, n, left + at, right + at, modulation + (at - from), leftSeed, rightSeed, control);
+        for (int32_t j = 0; j < n;) {
+            const int32_t row = c.rows[j];
+            if (row != previousRow) {
+                previousRow = row;
+                float fc = static_cast<float>(static_cast<double>(cutoffTable[row]) * kf);
+                if (fc > fcCap) fc = fcCap;
+                if (!haveCoefficients || fc != coefficientsFc) {  // a NaN cutoff recomputes at each row
+                    filters.setCoefficients(lowPass(fc, rate, q));
+                    coefficientsFc = fc;
+                    haveCoefficients = true;
+                }
+            }
+            const int32_t end = runEnd(c.rows, j, n);
+            filters.run(c.io + 2 * j, end - j);
+            j = end;
+        }
+        splitChannels(c.io, n, left + at, right + at);
     }
-    noiseSeed = rightSeed;
-    cutoffCurrent = cutoff;
-    eg3Level = eg.level;
-    eg3Rate = eg.rate;
-    eg3Target = eg.target;
-    eg3Stage = eg.stage;
-    eg3Phase = eg.phase;
+
+    engine.noiseSeed = endsSlice ? rightSeed : leftSeed;
+    engine.cutoffCurrent = cutoff;
+    engine.eg3Level = eg.level;
+    engine.eg3Rate = eg.rate;
+    engine.eg3Target = eg.target;
+    engine.eg3Stage = eg.stage;
+    engine.eg3Phase = eg.phase;
+    if (endsSlice && engine.eg3Level < 0.000001) engine.eg3Level = 0.0f;
     filters.store(l, r);
-    l.store(filterState[0], dcBlockState[0]);
-    r.store(filterState[1], dcBlockState[1]);
+    l.store(engine.filterState[0], engine.dcBlockState[0], endsSlice);
+    r.store(engine.filterState[1], engine.dcBlockState[1], endsSlice);
+}
+
+}  // namespace
+
+void Tarvik850::filterStage(int32_t from, int32_t count, int32_t sliceCount, float* left, float* right,
+                            const float* modulation, float filterEnvAmount, float glideIncrement) {
+    filterFrames(*this, from, count, sliceCount, left, right, modulation, filterEnvAmount, glideIncrement);
 }

@@ -1,11 +1,11 @@
-// Modulation generator: one global delayed sine, written per slice into
-// mgBuffer for the oscillators (vibrato) and the filter stage (cutoff).
+// Modulation generator: one global delayed sine, written a run of frames at a
+// time for the oscillators (vibrato) and the filter stage (cutoff).
 // Audio thread only.
 #include "Tarvik850.h"
 
 #include <algorithm>
 
-void Tarvik850::generateModulation(int32_t count) {
+void Tarvik850::generateModulation(int32_t count, float* out) {
     // Low 32 bits of the truncated 64-bit product: wraps like the phase.
     const uint32_t inc =
         static_cast<uint32_t>(static_cast<int64_t>(static_cast<double>(phasePerHz) * mgFrequency));
@@ -15,7 +15,6 @@ void Tarvik850::generateModulation(int32_t count) {
     const float velocityDepth =
         static_cast<float>(static_cast<double>(mgSlope) * lastVelocity + 1.0 - mgSlope);
 
-    float* out = mgBuffer.get();
     int32_t first = 0;
     if (mgDelayCount != 0) {
         std::fill_n(out, count, 0.0f);
@@ -35,7 +34,7 @@ void Tarvik850::generateModulation(int32_t count) {
     mgPhase = phase;
 }
 
-// Called after the slice's buffer was generated, so it shapes the next slice.
+// Called after the slice's values were generated, so it shapes the next slice.
 void Tarvik850::restartModulation() {
     mgPhase = 0;
     mgDelayCount = static_cast<uint32_t>(mgDelaySamples);

@@ -74,7 +74,8 @@ void placeEvents(Voice& voice, int32_t count) {
 }
 
 // Frames the voice pass works on at a time, in stack scratch.
-constexpr int32_t kRunFrames = kSideBySideFrames;
+constexpr int32_t kRunFrames = kSliceRun;
+static_assert(kRunFrames <= kSideBySideFrames, "the envelope passes take a run at once");
 
 // One oscillator while a voice renders.
 struct OscillatorRun {
@@ -421,9 +422,6 @@ void Tarvik850::renderSlice(int32_t count, float* left, float* right) {
             if (voices[i].active != 0 && voices[i].startOffset == 0 && (multiTrigger != 0 || allReleased != 0))
                 trigger = true;
 
-        generateModulation(count);
-        if (trigger) restartModulation();  // shapes the next slice
-
         SliceConstants k;
         const float gain = 4.0f * volume;
         k.osc1 = panLaw(pan1, gain);
@@ -436,21 +434,29 @@ void Tarvik850::renderSlice(int32_t count, float* left, float* right) {
         k.bendA = static_cast<float>((bendK - 2.0 * sampleRate) / bendS);
         k.pitchModDepth = static_cast<float>(mgToPitch * 256.0);
 
+        // Neither the voices nor the filter touch what the other reads, and
+        // EG3 and the modulation generator step per frame, so the slice can
+        // be worked a run at a time: the voices of a run, then its filter.
+        // The filter envelope still starts or releases before the slice's
+        // first filtered frame, and the generator restarts after the slice's
+        // last value.
         VoicePass voicePass(*this, voiceCount, count, k);
-        for (int32_t from = 0; from < count; from += kRunFrames)
-            voicePass.run(from, std::min(kRunFrames, count - from), mgBuffer.get() + from, left, right);
-        voicePass.finish();
         const float glideIncrement = voicePass.glideIncrement;
-
         const double direction = filterInvert != 0 ? -1.0 : 1.0;
         const double velocityFactor = 1.0 - filterVelSens + static_cast<double>(filterVelSens) * lastVelocity;
         const float filterEnvAmount = static_cast<float>(direction * filterEgAmount * velocityFactor * 0.6);
-
         if (trigger) eg3Start();
         else if (allReleased != 0) eg3Phase = Releasing;
 
-        filterStage(count, left, right, filterEnvAmount, glideIncrement);
-        if (eg3Level < 0.000001) eg3Level = 0.0f;
+        float modulation[kRunFrames];
+        for (int32_t from = 0; from < count; from += kRunFrames) {
+            const int32_t n = std::min(kRunFrames, count - from);
+            generateModulation(n, modulation);
+            voicePass.run(from, n, modulation, left, right);
+            filterStage(from, n, count, left, right, modulation, filterEnvAmount, glideIncrement);
+        }
+        voicePass.finish();
+        if (trigger) restartModulation();  // shapes the next slice
     }
 
     if (cutoffGlideCount > 0) cutoffGlideCount -= count;

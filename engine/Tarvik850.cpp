@@ -6,8 +6,6 @@
 #include "TarvikMath.h"
 
 Tarvik850::Tarvik850(const ProgramRecord* factoryBank, const ParamInfo* table) {
-    scratchCutoff.reset(new float[kMaxSlice]());
-    mgBuffer.reset(new float[kMaxSlice]());
     waveBuf1.reset(new int16_t[kWaveLevels * kWaveLength + kWaveBufferSpare]());
     waveBuf2.reset(new int16_t[kWaveLevels * kWaveLength + kWaveBufferSpare]());
     for (int s = 0; s < chorusStages; ++s)

@@ -19,6 +19,9 @@ public:
 
 constexpr int kMaxVoices = 20;
 constexpr int kMaxSlice = 32768;           // frames one render call may produce
+// Frames the voice pass and the filter stage take at a time, modulation
+// values for them included: per-frame scratch lives on the stack.
+constexpr int kSliceRun = 128;
 constexpr int kEngineParamCount = 65;      // indices 0..64
 constexpr int kWaveLevels = 10;
 constexpr int kWaveLength = 2048;
@@ -71,11 +74,15 @@ public:
     // Envelope.cpp: EG3 step for one frame; returns the level after the step.
     float eg3Step();
     void eg3Start();
-    // ModulationGenerator.cpp
-    void generateModulation(int32_t count);
+    // ModulationGenerator.cpp: the next count values of the generator into out.
+    void generateModulation(int32_t count, float* out);
     void restartModulation();
-    // FilterStage.cpp: in place on both channels, left pass then right.
-    void filterStage(int32_t count, float* left, float* right, float filterEnvAmount, float glideIncrement);
+    // FilterStage.cpp: frames [from, from + count) of a slice of sliceCount
+    // frames, in place on both channels (indexed by frame of the slice);
+    // modulation[j] belongs to frame from + j. Consecutive calls across a
+    // slice give the output of one call for all of it.
+    void filterStage(int32_t from, int32_t count, int32_t sliceCount, float* left, float* right,
+                     const float* modulation, float filterEnvAmount, float glideIncrement);
     // Chorus.cpp: in place on both channels.
     void chorusStage(int32_t count, float* left, float* right, bool active);
 
@@ -86,11 +93,8 @@ public:
     int16_t* waveLevel1[kWaveLevels] = {};
     int16_t* waveLevel2[kWaveLevels] = {};
     int32_t chorusPrevDelayInt = 0;
-    std::unique_ptr<float[]> scratchCutoff;  // kMaxSlice: per-frame cutoff in Hz
-    // Not allocated: both channels are filtered in one pass, so the per-frame
-    // noise amplitude need not be handed from the left pass to the right.
-    std::unique_ptr<float[]> scratchNoise;
-    std::unique_ptr<float[]> mgBuffer;                      // kMaxSlice
+    // No per-slice scratch: the slice is worked a run of kSliceRun frames at a
+    // time, the cutoff, noise and modulation values of a run on the stack.
     int32_t currentKey = 60;
     float volume = 0.0f;
     float noiseLevel = 0.0f;

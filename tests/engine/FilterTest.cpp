@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "EngineHarness.h"
@@ -28,7 +29,6 @@ struct FilterFixture : ::testing::Test {
         engine.resonance = 0.707f;
         engine.currentKey = 60;
         setEg3(0.0f);
-        std::fill_n(engine.mgBuffer.get(), kMaxSlice, 0.0f);
     }
 
     // EG3 held at a level: releasing at rate 0 neither rises nor falls.
@@ -40,9 +40,42 @@ struct FilterFixture : ::testing::Test {
 
     void run(std::vector<float>& left, std::vector<float>& right, float envAmount = 0.0f,
              float glide = 0.0f) {
-        engine.filterStage(static_cast<int32_t>(left.size()), left.data(), right.data(), envAmount, glide);
+        const int32_t n = static_cast<int32_t>(left.size());
+        const std::vector<float> noModulation(left.size(), 0.0f);
+        engine.filterStage(0, n, n, left.data(), right.data(), noModulation.data(), envAmount, glide);
+    }
+
+    // The cutoff in Hz of the next frame, read from a unit impulse into the
+    // filter at rest: its first output is b0 / a0 = (1 - cos w) / (2 + sin w / Q),
+    // which rises with w across (0, pi), times the DC blocker's b0.
+    double nextCutoffHz(float envAmount = 0.0f, float glide = 0.0f) {
+        std::fill_n(&engine.filterState[0][0], 2 * 10, 0.0f);
+        std::fill_n(&engine.dcBlockState[0][0], 2 * 2, 0.0f);
+        std::vector<float> left(1, 1.0f), right(1, 1.0f);
+        run(left, right, envAmount, glide);
+        EXPECT_EQ(left[0], right[0]);
+        const double gain = left[0] / static_cast<double>(engine.dcBlockB0), q = engine.resonance;
+        double low = 0.0, high = M_PI;
+        for (int i = 0; i < 60; ++i) {
+            const double w = 0.5 * (low + high);
+            ((1.0 - std::cos(w)) / (2.0 + std::sin(w) / q) < gain ? low : high) = w;
+        }
+        return 0.5 * (low + high) * engine.sampleRate / (2.0 * M_PI);
+    }
+
+    // Silent frames: a filter at rest stays at rest while EG3 and the glide step on.
+    void runSilent(int32_t frames, float envAmount = 0.0f, float glide = 0.0f) {
+        std::vector<float> left(frames, 0.0f), right(frames, 0.0f);
+        run(left, right, envAmount, glide);
     }
 };
+
+// The coefficients are floats: near w = 0 a float cos w fixes 1 - cos w, and
+// with it the cutoff, only to a relative 2^-24 / w^2 or so.
+double cutoffTolerance(double hz, double rate) {
+    const double w = 2.0 * M_PI * hz / rate;
+    return hz * (2e-5 + 1.2e-7 / (w * w));
+}
 
 double cutoffHz(int position) { return 2.0 * M_PI * 31000.0 * std::exp(-8.6 * (4095 - position) / 4096.0); }
 
@@ -78,20 +111,22 @@ TEST_F(FilterFixture, CutoffFollowsControlKeyAndCaps) {
         engine.filterKeyTrack = c.keyTrack;
         engine.currentKey = c.key;
         setEg3(c.envAmount != 0.0f ? 1.0f : 0.0f);
-        std::vector<float> left(64, 0.0f), right(64, 0.0f);
-        run(left, right, c.envAmount);
-        for (int j = 0; j < 64; ++j)
-            ASSERT_NEAR(engine.scratchCutoff[j], c.expectedHz, c.expectedHz * 2e-5) << j;
+        const double tolerance = cutoffTolerance(c.expectedHz, c.rate);
+        EXPECT_NEAR(nextCutoffHz(c.envAmount), c.expectedHz, tolerance) << "first frame";
+        runSilent(62, c.envAmount);
+        EXPECT_NEAR(nextCutoffHz(c.envAmount), c.expectedHz, tolerance) << "64th frame";
     }
 }
 
 TEST_F(FilterFixture, GlideAdvancesAfterEachFrameIsFormed) {
-    std::vector<float> left(1000, 0.0f), right(1000, 0.0f);
     engine.cutoffCurrent = 0.2f;
-    run(left, right, 0.0f, 0.0001f);
+    const double first = nextCutoffHz(0.0f, 0.0001f);
+    runSilent(998, 0.0f, 0.0001f);
+    const double last = nextCutoffHz(0.0f, 0.0001f);
     EXPECT_NEAR(engine.cutoffCurrent, 0.3f, 1e-5);
-    EXPECT_NEAR(engine.scratchCutoff[0], cutoffHz(static_cast<int>((0.2f + 0.01f) * 4096)), 0.01);
-    EXPECT_GT(engine.scratchCutoff[999], engine.scratchCutoff[0] * 2.0f);
+    const double expected = cutoffHz(static_cast<int>((0.2f + 0.01f) * 4096));
+    EXPECT_NEAR(first, expected, cutoffTolerance(expected, 44100.0));
+    EXPECT_GT(last, first * 2.0);
 }
 
 // Noise only: Noise 1 (1/65536 per unit) with EG3 open and a velocity factor of 1.
@@ -116,7 +151,6 @@ TEST_F(NoiseFixture, SequenceRunsLeftThenRightAcrossSlices) {
     reference.eg3Level = 1.0f;
     reference.eg3.releaseRate = 0.0f;
     reference.noiseLevel = 0.0f;
-    std::fill_n(reference.mgBuffer.get(), kMaxSlice, 0.0f);
 
     const uint32_t startSeed = 12345u;
     engine.noiseSeed = startSeed;
@@ -131,7 +165,8 @@ TEST_F(NoiseFixture, SequenceRunsLeftThenRightAcrossSlices) {
         for (float& v : refLeft) v = draw();
         for (float& v : refRight) v = draw();
         run(left, right);
-        reference.filterStage(n, refLeft.data(), refRight.data(), 0.0f, 0.0f);
+        const std::vector<float> noModulation(n, 0.0f);
+        reference.filterStage(0, n, n, refLeft.data(), refRight.data(), noModulation.data(), 0.0f, 0.0f);
         ASSERT_EQ(left, refLeft) << "slice " << slice;
         ASSERT_EQ(right, refRight) << "slice " << slice;
     }
@@ -189,6 +224,56 @@ TEST_F(FilterFixture, DecayedSignalLeavesExactZeros) {
 }
 
 // --- Through render, with a held note on the shared plain patch ---
+
+// A slice filtered in pieces gives what one call gives: output, noise
+// sequence, filter and DC-blocker states, EG3 and the glide, with the
+// envelope attacking, the cutoff gliding, noise and modulation on, and the
+// states decaying into the flush range at the slice's end.
+TEST_F(FilterFixture, PiecesOfASliceFilterAsOneCall) {
+    auto setUp = [](Tarvik850& e) {
+        e.setSampleRate(48000.0);
+        e.reset();
+        e.cutoffCurrent = e.cutoffTarget = 0.3f;
+        e.filterKeyTrack = 0.4f;
+        e.mgToCutoff = 0.3f;
+        e.noiseLevel = 0.2f / 32768.0f;
+        e.lastVelocityAmp = 0.9f;
+        e.resonance = 2.0f;
+        e.currentKey = 70;
+        e.noiseSeed = 777u;
+        e.eg3.rates[0] = 0.002f;
+        e.eg3.targets[0] = 1.0f;
+        e.eg3.rates[1] = 0.001f;
+        e.eg3.targets[1] = 0.4f;
+        e.eg3Start();
+    };
+    Tarvik850 whole(nullptr, nullptr), pieces(nullptr, nullptr);
+    setUp(whole);
+    setUp(pieces);
+    constexpr int n = 1000;
+    std::vector<float> modulation(n), leftA(n), rightA(n);
+    for (int j = 0; j < n; ++j) {
+        modulation[j] = 0.9f * static_cast<float>(std::sin(j * 0.01));
+        leftA[j] = j < 600 ? 0.3f * static_cast<float>(std::sin(j * 0.2)) : 0.0f;
+        rightA[j] = j < 600 ? 0.2f * static_cast<float>(std::cos(j * 0.3)) : 0.0f;
+    }
+    std::vector<float> leftB = leftA, rightB = rightA;
+    whole.filterStage(0, n, n, leftA.data(), rightA.data(), modulation.data(), 0.5f, 0.0001f);
+    int from = 0;
+    for (const int piece : {1, 255, 300, 444}) {
+        pieces.filterStage(from, piece, n, leftB.data(), rightB.data(), modulation.data() + from, 0.5f, 0.0001f);
+        from += piece;
+    }
+    ASSERT_EQ(from, n);
+    EXPECT_EQ(leftA, leftB);
+    EXPECT_EQ(rightA, rightB);
+    EXPECT_EQ(whole.noiseSeed, pieces.noiseSeed);
+    EXPECT_EQ(std::memcmp(whole.filterState, pieces.filterState, sizeof whole.filterState), 0);
+    EXPECT_EQ(std::memcmp(whole.dcBlockState, pieces.dcBlockState, sizeof whole.dcBlockState), 0);
+    EXPECT_EQ(whole.eg3Level, pieces.eg3Level);
+    EXPECT_EQ(whole.eg3Stage, pieces.eg3Stage);
+    EXPECT_EQ(whole.cutoffCurrent, pieces.cutoffCurrent);
+}
 
 struct RenderedFixture : ::testing::Test {
     Tarvik850 engine{nullptr, nullptr};

@@ -27,8 +27,9 @@ struct ModulationFixture : ::testing::Test {
         std::vector<float> out;
         for (int done = 0; done < total; done += slice) {
             const int n = std::min(slice, total - done);
-            engine.generateModulation(n);
-            out.insert(out.end(), engine.mgBuffer.get(), engine.mgBuffer.get() + n);
+            std::vector<float> values(n);
+            engine.generateModulation(n, values.data());
+            out.insert(out.end(), values.begin(), values.end());
         }
         return out;
     }
@@ -39,7 +40,8 @@ struct ModulationFixture : ::testing::Test {
 };
 
 TEST_F(ModulationFixture, FortyHertzIncrement) {
-    engine.generateModulation(1);
+    float value;
+    engine.generateModulation(1, &value);
     EXPECT_EQ(engine.mgPhase, 3895661u);  // trunc(40 x 2^32 / 44100)
 }
 
