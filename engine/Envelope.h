@@ -209,6 +209,49 @@ inline void amplitudeEnvelopeGains(EnvelopeState& eg, const EnvelopeSettings& se
     }
 }
 
+// The per-lane values the side-by-side stage passes load into vectors:
+// level, the signed rate, the signed target and the sign that turns a
+// falling lane's level around. Unused lanes rise toward a target they never
+// reach.
+template <int kLanes>
+struct StageLanes {
+    StageLanes(EnvelopeState* const* envelopes, const EnvelopeSettings* const* envelopeSettings, int32_t count)
+        : egs(envelopes), settings(envelopeSettings), lanes(count) {
+        std::fill_n(bounds, kLanes, 1000.0f);
+        for (int32_t k = 0; k < lanes; ++k) {
+            levels[k] = egs[k]->level;
+            load(k);
+        }
+    }
+    void load(int32_t k) {
+        const EnvelopeState& eg = *egs[k];
+        const bool rising = eg.phase == Rising;
+        steps[k] = rising ? eg.rate : -eg.rate;
+        bounds[k] = rising ? eg.target : -eg.target;
+        signs[k] = rising ? 0.0f : -0.0f;
+    }
+    // The lanes in `mask` crossed their targets at levels[]: their next stages.
+    void cross(int mask) {
+        for (int32_t k = 0; k < lanes; ++k) {
+            if ((mask & (1 << k)) == 0) continue;
+            egs[k]->level = levels[k];
+            envelopeNextStage(*egs[k], *settings[k]);
+            load(k);
+        }
+    }
+    void storeLevels() const {
+        for (int32_t k = 0; k < lanes; ++k) egs[k]->level = levels[k];
+    }
+
+    alignas(32) float levels[kLanes] = {};
+    alignas(32) float steps[kLanes] = {};
+    alignas(32) float bounds[kLanes];
+    alignas(32) float signs[kLanes] = {};
+    EnvelopeState* const* egs;
+    const EnvelopeSettings* const* settings;
+    const int32_t lanes;
+};
+
 // Gains of n frames (n <= kSideBySideFrames) of EG1/EG2 for `count`
 // envelopes outside release, as amplitudeEnvelopeGains forms them, gains[k]
 // receiving those of egs[k]. Each lane takes level + (+-rate), the same IEEE
@@ -223,42 +266,23 @@ inline void stageGainsSideBySide(EnvelopeState* const* egs, const EnvelopeSettin
     alignas(16) float sink[kSideBySideFrames];
     for (int32_t first = 0; first < count; first += 4) {
         const int32_t lanes = std::min<int32_t>(4, count - first);
-        // Unused lanes rise toward a target they never reach.
-        alignas(16) float levels[4] = {}, steps[4] = {}, bounds[4] = {1000.0f, 1000.0f, 1000.0f, 1000.0f};
-        alignas(16) float signs[4] = {};
-        auto loadLane = [&](int32_t k) {
-            const EnvelopeState& eg = *egs[first + k];
-            const bool rising = eg.phase == Rising;
-            steps[k] = rising ? eg.rate : -eg.rate;
-            bounds[k] = rising ? eg.target : -eg.target;
-            signs[k] = rising ? 0.0f : -0.0f;
-        };
-        for (int32_t k = 0; k < lanes; ++k) {
-            levels[k] = egs[first + k]->level;
-            loadLane(k);
-        }
+        StageLanes<4> v(egs + first, settings + first, lanes);
         float* rows[4];
         laneRows(gains, first, count, sink, rows);
-        __m128 level = _mm_load_ps(levels), step = _mm_load_ps(steps);
-        __m128 bound = _mm_load_ps(bounds), sign = _mm_load_ps(signs);
+        __m128 level = _mm_load_ps(v.levels), step = _mm_load_ps(v.steps);
+        __m128 bound = _mm_load_ps(v.bounds), sign = _mm_load_ps(v.signs);
         auto crossed = [&] { return _mm_cmpge_ps(_mm_xor_ps(level, sign), bound); };
         // One frame, with lanes that crossed moved to their next stage.
         auto carefulFrame = [&] {
             const __m128 gain = level;
             level = _mm_add_ps(level, step);
-            int mask = _mm_movemask_ps(crossed());
+            const int mask = _mm_movemask_ps(crossed());
             if (mask != 0) {
-                _mm_store_ps(levels, level);
-                for (int32_t k = 0; k < lanes; ++k) {
-                    if ((mask & (1 << k)) == 0) continue;
-                    EnvelopeState& eg = *egs[first + k];
-                    eg.level = levels[k];
-                    envelopeNextStage(eg, *settings[first + k]);
-                    loadLane(k);
-                }
-                step = _mm_load_ps(steps);
-                bound = _mm_load_ps(bounds);
-                sign = _mm_load_ps(signs);
+                _mm_store_ps(v.levels, level);
+                v.cross(mask);
+                step = _mm_load_ps(v.steps);
+                bound = _mm_load_ps(v.bounds);
+                sign = _mm_load_ps(v.signs);
             }
             return gain;
         };
@@ -290,8 +314,8 @@ inline void stageGainsSideBySide(EnvelopeState* const* egs, const EnvelopeSettin
             _mm_store_ps(g, carefulFrame());
             for (int32_t k = 0; k < 4; ++k) rows[k][j] = g[k];
         }
-        _mm_store_ps(levels, level);
-        for (int32_t k = 0; k < lanes; ++k) egs[first + k]->level = levels[k];
+        _mm_store_ps(v.levels, level);
+        v.storeLevels();
     }
 #else
     for (int32_t k = 0; k < count; ++k) amplitudeEnvelopeGains(*egs[k], *settings[k], gains[k], n);
@@ -306,21 +330,10 @@ __attribute__((target("avx2"))) inline void stageGainsSideBySideAvx2(EnvelopeSta
                                                                      float* const* gains, int32_t count, int32_t n) {
     int32_t first = 0;
     for (; first + 8 <= count; first += 8) {
-        alignas(32) float levels[8], steps[8], bounds[8], signs[8];
-        auto loadLane = [&](int32_t k) {
-            const EnvelopeState& eg = *egs[first + k];
-            const bool rising = eg.phase == Rising;
-            steps[k] = rising ? eg.rate : -eg.rate;
-            bounds[k] = rising ? eg.target : -eg.target;
-            signs[k] = rising ? 0.0f : -0.0f;
-        };
-        for (int32_t k = 0; k < 8; ++k) {
-            levels[k] = egs[first + k]->level;
-            loadLane(k);
-        }
+        StageLanes<8> v(egs + first, settings + first, 8);
         float* const* rows = gains + first;
-        __m256 level = _mm256_load_ps(levels), step = _mm256_load_ps(steps);
-        __m256 bound = _mm256_load_ps(bounds), sign = _mm256_load_ps(signs);
+        __m256 level = _mm256_load_ps(v.levels), step = _mm256_load_ps(v.steps);
+        __m256 bound = _mm256_load_ps(v.bounds), sign = _mm256_load_ps(v.signs);
         int32_t j = 0;
         for (; j + 4 <= n; j += 4) {
             __m256 g[4];
@@ -339,17 +352,11 @@ __attribute__((target("avx2"))) inline void stageGainsSideBySideAvx2(EnvelopeSta
                     level = _mm256_add_ps(level, step);
                     int mask = _mm256_movemask_ps(_mm256_cmp_ps(_mm256_xor_ps(level, sign), bound, _CMP_GE_OQ));
                     if (mask == 0) continue;
-                    _mm256_store_ps(levels, level);
-                    for (int32_t k = 0; k < 8; ++k) {
-                        if ((mask & (1 << k)) == 0) continue;
-                        EnvelopeState& eg = *egs[first + k];
-                        eg.level = levels[k];
-                        envelopeNextStage(eg, *settings[first + k]);
-                        loadLane(k);
-                    }
-                    step = _mm256_load_ps(steps);
-                    bound = _mm256_load_ps(bounds);
-                    sign = _mm256_load_ps(signs);
+                    _mm256_store_ps(v.levels, level);
+                    v.cross(mask);
+                    step = _mm256_load_ps(v.steps);
+                    bound = _mm256_load_ps(v.bounds);
+                    sign = _mm256_load_ps(v.signs);
                 }
             }
             // Transposed in both halves at once: row k holds lane k (low) and lane k + 4 (high).
@@ -362,8 +369,8 @@ __attribute__((target("avx2"))) inline void stageGainsSideBySideAvx2(EnvelopeSta
                 _mm_storeu_ps(rows[k + 4] + j, _mm256_extractf128_ps(r[k], 1));
             }
         }
-        _mm256_store_ps(levels, level);
-        for (int32_t k = 0; k < 8; ++k) egs[first + k]->level = levels[k];
+        _mm256_store_ps(v.levels, level);
+        v.storeLevels();
         // The frames past the last four, by the SSE2 pass.
         if (j < n) {
             float* tails[8];
