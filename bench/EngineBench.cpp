@@ -24,9 +24,15 @@ std::unique_ptr<Tarvik850> makePlayingEngine(int voices, double rate = kRate) {
     return engine;
 }
 
+// wide: 1 lets the render take its AVX2 paths where the processor has them, 0 keeps it to SSE2.
 void BM_Render(benchmark::State& state) {
     const int voices = static_cast<int>(state.range(0));
     const int block = static_cast<int>(state.range(1));
+    const bool wide = allowWideVectors(state.range(2) != 0);
+    if (state.range(2) != 0 && !wide) {
+        state.SkipWithError("no AVX2 path on this processor");
+        return;
+    }
     auto engine = makePlayingEngine(voices);
     std::vector<float> left(static_cast<size_t>(block)), right(static_cast<size_t>(block));
     float* outputs[2] = {left.data(), right.data()};
@@ -36,6 +42,7 @@ void BM_Render(benchmark::State& state) {
         benchmark::DoNotOptimize(left.data());
         benchmark::ClobberMemory();
     }
+    allowWideVectors(true);
     const double frames = static_cast<double>(state.iterations()) * block;
     state.counters["ns/frame"] =
         benchmark::Counter(frames, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
@@ -43,8 +50,8 @@ void BM_Render(benchmark::State& state) {
         benchmark::Counter(frames * voices, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_Render)
-    ->ArgNames({"voices", "block"})
-    ->ArgsProduct({{1, 8, 16, 20}, {64, 256, 1024}})
+    ->ArgNames({"voices", "block", "wide"})
+    ->ArgsProduct({{1, 8, 16, 20}, {64, 256, 1024}, {1, 0}})
     ->Unit(benchmark::kMicrosecond);
 
 void BM_Render96k(benchmark::State& state) {
