@@ -142,14 +142,15 @@ inline void mixVoice(const int16_t* wave1, const uint32_t* phases1, float amp1, 
 }
 
 #if defined(TARVIK_AVX2_MIX)
-// oscillatorSamples4 for eight phases, with the sample pairs gathered.
-__attribute__((target("avx2"))) inline __m256 oscillatorSamples8(const int16_t* wave, const uint32_t* phases,
-                                                                  __m256 amp) {
+// oscillatorSamples4 for eight phases, with the sample pairs gathered;
+// first holds the wave's sample 0 in every lane.
+__attribute__((target("avx2"))) inline __m256 oscillatorSamples8(const int16_t* wave, __m256i first,
+                                                                  const uint32_t* phases, __m256 amp) {
     const __m256i phase = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(phases));
     const __m256i index = _mm256_srli_epi32(phase, 21);
     const __m256i pairs = _mm256_i32gather_epi32(reinterpret_cast<const int*>(wave), index, 2);
     const __m256i s0 = _mm256_srai_epi32(_mm256_slli_epi32(pairs, 16), 16);
-    const __m256i s1 = _mm256_blendv_epi8(_mm256_srai_epi32(pairs, 16), _mm256_set1_epi32(wave[0]),
+    const __m256i s1 = _mm256_blendv_epi8(_mm256_srai_epi32(pairs, 16), first,
                                           _mm256_cmpeq_epi32(index, _mm256_set1_epi32(kWaveLength - 1)));
     const __m256i fraction = _mm256_and_si256(_mm256_srli_epi32(phase, 13), _mm256_set1_epi32(255));
     const __m256 step = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_sub_epi32(s1, s0)), _mm256_cvtepi32_ps(fraction));
@@ -175,10 +176,13 @@ __attribute__((target("avx2"))) inline void mixVoiceAvx2(const int16_t* wave1, c
     const __m256d l1 = _mm256_set1_pd(pan.left1), l2 = _mm256_set1_pd(pan.left2);
     const __m256d r1 = _mm256_set1_pd(pan.right1), r2 = _mm256_set1_pd(pan.right2);
     const __m256 scale1 = _mm256_set1_ps(amp1), scale2 = _mm256_set1_ps(amp2);
+    const __m256i first1 = _mm256_set1_epi32(wave1[0]), first2 = _mm256_set1_epi32(wave2[0]);
     int32_t j = 0;
     for (; j + 8 <= n; j += 8) {
-        const __m256 a = _mm256_mul_ps(_mm256_loadu_ps(gains1 + j), oscillatorSamples8(wave1, phases1 + j, scale1));
-        const __m256 b = _mm256_mul_ps(_mm256_loadu_ps(gains2 + j), oscillatorSamples8(wave2, phases2 + j, scale2));
+        const __m256 a =
+            _mm256_mul_ps(_mm256_loadu_ps(gains1 + j), oscillatorSamples8(wave1, first1, phases1 + j, scale1));
+        const __m256 b =
+            _mm256_mul_ps(_mm256_loadu_ps(gains2 + j), oscillatorSamples8(wave2, first2, phases2 + j, scale2));
         const __m128 aLo = _mm256_castps256_ps128(a), aHi = _mm256_extractf128_ps(a, 1);
         const __m128 bLo = _mm256_castps256_ps128(b), bHi = _mm256_extractf128_ps(b, 1);
         mixFour(left + j, aLo, bLo, l1, l2);
