@@ -1,11 +1,13 @@
 // A fixed engine workload for instruction-count profiling, which (unlike
 // timing) repeats exactly from run to run:
-//     valgrind --tool=callgrind build/bench/tarvik-render-profile [voices] [seconds] [rate]
+//     valgrind --tool=callgrind build/bench/tarvik-render-profile [voices] [seconds] [rate] [sse2]
 // Factory program 0, Dual Voice off, `voices` held notes (keys 40 upward),
 // blocks of 256 frames; the notes start together and are released after 0.75
-// of every second, as in bench/compare-peers.
+// of every second, as in bench/compare-peers. A fourth argument "sse2" keeps
+// the render off its AVX2 paths.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -17,6 +19,7 @@ int main(int argc, char** argv) {
     const double seconds = argc > 2 ? std::atof(argv[2]) : 2.0;
     const double rate = argc > 3 ? std::atof(argv[3]) : 44100.0;
     constexpr int kBlock = 256;
+    if (argc > 4 && std::strcmp(argv[4], "sse2") == 0) allowWideVectors(false);
 
     auto engine = std::make_unique<Tarvik850>(factoryBank(), nullptr);
     engine->setSampleRate(rate);
