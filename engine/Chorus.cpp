@@ -10,7 +10,6 @@
 #include <cstring>
 
 #include "Tarvik850.h"
-#include "WideVectors.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -31,13 +30,6 @@ inline float gainStep(float target, float current, int32_t count) {
 }
 
 inline bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-
-// Whether two runs of `count` floats share no element.
-inline bool disjoint(const float* a, const float* b, int32_t count) {
-    const uintptr_t x = reinterpret_cast<uintptr_t>(a), y = reinterpret_cast<uintptr_t>(b);
-    const uintptr_t bytes = static_cast<uintptr_t>(count) * sizeof(float);
-    return x >= y + bytes || y >= x + bytes;
-}
 
 #if defined(__SSE2__)
 // A double per channel: left in the low lane, right in the high one.
@@ -63,10 +55,10 @@ inline float rightOf(Pair a) { return static_cast<float>(_mm_cvtsd_f64(_mm_unpac
 // The low lane of `l` and the low lane of `h`.
 inline Pair lowLanes(Pair l, Pair h) { return {_mm_unpacklo_pd(l.v, h.v)}; }
 // Lanes inside (-gate, gate) become +0, as the scalar test sets them; the
-// others (NaN too) stay and are collected in `audible`.
-inline Pair gated(Pair y, Pair gate, Pair& audible) {
-    const __m128d magnitude = _mm_andnot_pd(_mm_set1_pd(-0.0), y.v);
-    const __m128d loud = _mm_cmpnlt_pd(magnitude, gate.v);
+// others (NaN too) stay and are collected in `audible`. The squares of float
+// values are exact in double, so comparing them compares the magnitudes.
+inline Pair gated(Pair y, Pair gateSquared, Pair& audible) {
+    const __m128d loud = _mm_cmpnlt_pd(_mm_mul_pd(y.v, y.v), gateSquared.v);
     audible.v = _mm_or_pd(audible.v, loud);
     return {_mm_and_pd(y.v, loud)};
 }
@@ -117,13 +109,13 @@ inline void store(Pair a, float& l, float& r) {
 inline float leftOf(Pair a) { return static_cast<float>(a.l); }
 inline float rightOf(Pair a) { return static_cast<float>(a.r); }
 inline Pair lowLanes(Pair l, Pair h) { return {l.l, h.l}; }
-inline double gatedLane(double y, double gate, double& audible) {
-    if (std::fabs(y) < gate) return 0.0;
+inline double gatedLane(double y, double gateSquared, double& audible) {
+    if (y * y < gateSquared) return 0.0;
     audible = 1.0;
     return y;
 }
-inline Pair gated(Pair y, Pair gate, Pair& audible) {
-    return {gatedLane(y.l, gate.l, audible.l), gatedLane(y.r, gate.r, audible.r)};
+inline Pair gated(Pair y, Pair gateSquared, Pair& audible) {
+    return {gatedLane(y.l, gateSquared.l, audible.l), gatedLane(y.r, gateSquared.r, audible.r)};
 }
 inline bool anyLane(Pair mask) { return mask.l != 0.0 || mask.r != 0.0; }
 inline void loadTaps(const float* l, const float* r, Pair& q2, Pair& q1, Pair& q0, Pair& p) {
@@ -235,7 +227,7 @@ void sweep(SweepChunk& out, int32_t n, const SweepSettings& s, uint32_t& phase) 
 
 // Constants of one call, in both lanes.
 struct Coefficients {
-    Pair toneB0, toneA1, feedback, sign, gate;
+    Pair toneB0, toneA1, feedback, sign, gateSquared;
 };
 
 // What the channels carry from frame to frame.
@@ -276,201 +268,60 @@ struct WrappedReads {
 
 enum class Gains { steady, ramping, crossfading };
 
-// Frame i's tap: cubic interpolation of four line values, in a crossfade
-// mixed with the old tap. It reads the line but changes nothing.
-template <Gains kGains, class Reads>
-inline Pair tapOf(const Reads& reads, const SweepChunk& sw, const Ramp& ramp, int32_t i) {
-    const Pair half = both(0.5), two = both(2.0), three = both(3.0), five = both(5.0), one = both(1.0);
-    Pair q2, q1, q0, p;
-    reads.taps4(sw, i, q2, q1, q0, p);
-    const Pair f = widened(sw.f[i], sw.f[i]);
-    const Pair f2 = f * f;
-    const Pair f3 = f2 * f;
-    const Pair c1 = narrowed((q1 - p) * half);
-    const Pair c2 = narrowed(two * q1 + p - (five * q0 + q2) * half);
-    const Pair c3 = narrowed((three * (q0 - q1) - p + q2) * half);
-    Pair m = narrowed(q0 + c1 * f + c2 * f2 + c3 * f3);
-    if (kGains == Gains::crossfading) {
-        const Pair x = ramp.x();
-        m = narrowed(x * m + (one - x) * reads.oldTap(i));  // the old tap, no interpolation
-    }
-    return m;
-}
-
-// The recursive part of frames from .. from + n - 1 (the write positions do
-// not wrap within them): tone filter, line write and output, frame by frame.
+// Frames from .. from + n - 1 (the write positions do not wrap within them).
 // With `sharedBuffer` (both outputs one array) the right channel reads what
 // the left one has just written there, as a left pass before a right pass does.
-struct FrameWriter {
-    float* lineL;
-    float* lineR;
-    float* outL;
-    float* outR;
-    Pair x1, y1, audible;
-
-    FrameWriter(const Stereo& s, int32_t from)
-        : lineL(s.line[0].data + s.w[0]),
-          lineR(s.line[1].data + s.w[1]),
-          outL(s.frames[0] + from),
-          outR(s.frames[1] + from),
-          x1(s.toneX1),
-          y1(s.toneY1),
-          audible(s.audible) {}
-
-    // The tone filter's output for the tap m.
-    Pair tone(const Coefficients& c, Pair m) {
-        const Pair y = gated(narrowed((m + x1) * c.toneB0 - c.toneA1 * y1), c.gate, audible);
-        x1 = m;
-        y1 = y;
-        return y;
-    }
-
-    void frame(const Coefficients& c, Pair dry, Pair wet, Pair m, int32_t i, bool sharedBuffer) {
-        const Pair y = tone(c, m);
-        Pair in = widened(outL[i], outR[i]);
-        if (sharedBuffer) in = lowLanes(in, narrowed(dry * in + wet * y));
-        store(c.sign * in + c.feedback * y, lineL[i], lineR[i]);
-        store(dry * in + wet * y, outL[i], outR[i]);
-    }
-
-    void finish(Stereo& s, int32_t n) const {
-        s.toneX1 = x1;
-        s.toneY1 = y1;
-        s.audible = audible;
-        for (int ch = 0; ch < 2; ++ch) s.w[ch] = s.w[ch] + n == s.line[ch].length ? 0 : s.w[ch] + n;
-    }
-};
-
 template <Gains kGains, class Reads>
 void chorusFrames(Stereo& s, const Coefficients& c, Ramp& ramp, const SweepChunk& sw, const Reads& reads,
                   int32_t from, int32_t n, bool sharedBuffer) {
-    FrameWriter out(s, from);
+    const Pair half = both(0.5), two = both(2.0), three = both(3.0), five = both(5.0), one = both(1.0);
+    float* const lineL = s.line[0].data + s.w[0];
+    float* const lineR = s.line[1].data + s.w[1];
+    float* const outL = s.frames[0] + from;
+    float* const outR = s.frames[1] + from;
     Pair dry = ramp.dry(), wet = ramp.wet();
+    Pair x1 = s.toneX1, y1 = s.toneY1, audible = s.audible;
     for (int32_t i = 0; i < n; ++i) {
         if (kGains != Gains::steady) {
             dry = ramp.dry();
             wet = ramp.wet();
         }
-        out.frame(c, dry, wet, tapOf<kGains>(reads, sw, ramp, i), i, sharedBuffer);
-        if (kGains != Gains::steady) ramp.advance();
-    }
-    out.finish(s, n);
-}
-
-#if defined(TARVIK_AVX2_MIX)
-// The taps of two frames side by side: left i, right i, left i + 1, right i + 1.
-struct Quad {
-    __m256d v;
-};
-__attribute__((target("avx2"))) inline Quad operator+(Quad a, Quad b) { return {_mm256_add_pd(a.v, b.v)}; }
-__attribute__((target("avx2"))) inline Quad operator-(Quad a, Quad b) { return {_mm256_sub_pd(a.v, b.v)}; }
-__attribute__((target("avx2"))) inline Quad operator*(Quad a, Quad b) { return {_mm256_mul_pd(a.v, b.v)}; }
-__attribute__((target("avx2"))) inline Quad all(double x) { return {_mm256_set1_pd(x)}; }
-__attribute__((target("avx2"))) inline Quad narrowed(Quad a) {
-    return {_mm256_cvtps_pd(_mm256_cvtpd_ps(a.v))};
-}
-// Four float lanes as (0, 1 | 2, 3).
-__attribute__((target("avx2"))) inline Quad widened(__m128 lanes) { return {_mm256_cvtps_pd(lanes)}; }
-// p[0] and p[1] in the low lanes.
-inline __m128 twoFloats(const float* p) {
-    return _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(p)));
-}
-
-// tapOf for frames i and i + 1, lane for lane the same operations. Frame
-// i + 1's reads must not reach the value frame i writes (see chorusChunk).
-template <Gains kGains>
-__attribute__((target("avx2"))) inline Quad tapsOfTwo(const DirectReads& reads, const SweepChunk& sw,
-                                                      const Ramp& ramp, int32_t i) {
-    const Quad half = all(0.5), two = all(2.0), three = all(3.0), five = all(5.0), one = all(1.0);
-    // Per frame (l0 r0 l1 r1) and (l2 r2 l3 r3), oldest first.
-    __m128 lo[2], hi[2];
-    for (int j = 0; j < 2; ++j) {
-        const __m128 a = _mm_loadu_ps(reads.taps[0] + sw.back[i + j]);
-        const __m128 b = _mm_loadu_ps(reads.taps[1] + sw.back[i + j]);
-        lo[j] = _mm_unpacklo_ps(a, b);
-        hi[j] = _mm_unpackhi_ps(a, b);
-    }
-    const Quad q2 = widened(_mm_movelh_ps(lo[0], lo[1]));
-    const Quad q1 = widened(_mm_movehl_ps(lo[1], lo[0]));
-    const Quad q0 = widened(_mm_movelh_ps(hi[0], hi[1]));
-    const Quad p = widened(_mm_movehl_ps(hi[1], hi[0]));
-    const __m128 fs = twoFloats(sw.f + i);
-    const Quad f = widened(_mm_unpacklo_ps(fs, fs));
-    const Quad f2 = f * f;
-    const Quad f3 = f2 * f;
-    const Quad c1 = narrowed((q1 - p) * half);
-    const Quad c2 = narrowed(two * q1 + p - (five * q0 + q2) * half);
-    const Quad c3 = narrowed((three * (q0 - q1) - p + q2) * half);
-    Quad m = narrowed(q0 + c1 * f + c2 * f2 + c3 * f3);
-    if (kGains == Gains::crossfading) {
-        // Frame i + 1's position is frame i's stepped once, as Ramp::advance does.
-        const __m128 x = _mm_shuffle_ps(ramp.now, _mm_add_ps(ramp.now, ramp.step), _MM_SHUFFLE(2, 2, 2, 2));
-        const __m128 oldTaps = _mm_unpacklo_ps(twoFloats(reads.old[0] + i), twoFloats(reads.old[1] + i));
-        const Quad xs = widened(x);
-        m = narrowed(xs * m + (one - xs) * widened(oldTaps));
-    }
-    return m;
-}
-
-// A pair in both halves.
-__attribute__((target("avx2"))) inline Quad twice(Pair a) {
-    return {_mm256_insertf128_pd(_mm256_castpd128_pd256(a.v), a.v, 1)};
-}
-// `low` in lanes 0 and 1, `high` in lanes 2 and 3.
-__attribute__((target("avx2"))) inline Quad halves(__m128d low, __m128d high) {
-    return {_mm256_insertf128_pd(_mm256_castpd128_pd256(low), high, 1)};
-}
-// The left lanes to l[0], l[1], the right ones to r[0], r[1], narrowed.
-__attribute__((target("avx2"))) inline void storeTwo(Quad a, float* l, float* r) {
-    const __m128 f = _mm256_cvtpd_ps(a.v);
-    const __m128 byChannel = _mm_shuffle_ps(f, f, _MM_SHUFFLE(3, 1, 2, 0));
-    _mm_storel_pi(reinterpret_cast<__m64*>(l), byChannel);
-    _mm_storeh_pi(reinterpret_cast<__m64*>(r), byChannel);
-}
-
-// chorusFrames over direct reads, two frames at a time: the taps of both
-// first, then the tone filter frame by frame, then both frames' line writes
-// and outputs. The outputs must not overlap: frame i + 1's input is read
-// before frame i's output is stored.
-template <Gains kGains>
-__attribute__((target("avx2"))) void chorusFramesWide(Stereo& s, const Coefficients& c, Ramp& ramp,
-                                                      const SweepChunk& sw, const DirectReads& reads,
-                                                      int32_t from, int32_t n) {
-    FrameWriter out(s, from);
-    const Quad sign = twice(c.sign), feedback = twice(c.feedback);
-    Quad dry = twice(ramp.dry()), wet = twice(ramp.wet());
-    int32_t i = 0;
-    for (; i + 2 <= n; i += 2) {
-        const Quad m = tapsOfTwo<kGains>(reads, sw, ramp, i);
-        if (kGains != Gains::steady) {
-            // Frame i + 1's gains are frame i's stepped once, as Ramp::advance does.
-            const __m128 next = _mm_add_ps(ramp.now, ramp.step);
-            dry = widened(_mm_shuffle_ps(ramp.now, next, _MM_SHUFFLE(0, 0, 0, 0)));
-            wet = widened(_mm_shuffle_ps(ramp.now, next, _MM_SHUFFLE(1, 1, 1, 1)));
-            ramp.advance();
-            ramp.advance();
+        Pair q2, q1, q0, p;
+        reads.taps4(sw, i, q2, q1, q0, p);
+        const Pair f = widened(sw.f[i], sw.f[i]);
+        const Pair f2 = f * f;
+        const Pair f3 = f2 * f;
+        const Pair c1 = narrowed((q1 - p) * half);
+        const Pair c2 = narrowed(two * q1 + p - (five * q0 + q2) * half);
+        const Pair c3 = narrowed((three * (q0 - q1) - p + q2) * half);
+        Pair m = narrowed(q0 + c1 * f + c2 * f2 + c3 * f3);
+        if (kGains == Gains::crossfading) {
+            const Pair x = ramp.x();
+            m = narrowed(x * m + (one - x) * reads.oldTap(i));  // the old tap, no interpolation
         }
-        const Pair y0 = out.tone(c, {_mm256_castpd256_pd128(m.v)});
-        const Pair y1 = out.tone(c, {_mm256_extractf128_pd(m.v, 1)});
-        const Quad y = halves(y0.v, y1.v);
-        const Quad in = widened(_mm_unpacklo_ps(twoFloats(out.outL + i), twoFloats(out.outR + i)));
-        storeTwo(sign * in + feedback * y, out.lineL + i, out.lineR + i);
-        storeTwo(dry * in + wet * y, out.outL + i, out.outR + i);
-    }
-    if (i < n) {
-        out.frame(c, ramp.dry(), ramp.wet(), tapOf<kGains>(reads, sw, ramp, i), i, false);
+
+        const Pair y = gated(narrowed((m + x1) * c.toneB0 - c.toneA1 * y1), c.gateSquared, audible);
+        x1 = m;
+        y1 = y;
+
+        Pair in = widened(outL[i], outR[i]);
+        if (sharedBuffer) in = lowLanes(in, narrowed(dry * in + wet * y));
+        store(c.sign * in + c.feedback * y, lineL[i], lineR[i]);
+        store(dry * in + wet * y, outL[i], outR[i]);
         if (kGains != Gains::steady) ramp.advance();
     }
-    out.finish(s, n);
+    s.toneX1 = x1;
+    s.toneY1 = y1;
+    s.audible = audible;
+    for (int ch = 0; ch < 2; ++ch) s.w[ch] = s.w[ch] + n == s.line[ch].length ? 0 : s.w[ch] + n;
 }
-#endif
 
 // Reads without wrap tests when every read of the chunk stays on one side of
 // each line's end (all but about one chunk per pass through the line). A
 // shared output buffer is rare and takes the frame-by-frame reads.
 template <Gains kGains>
 void chorusChunk(Stereo& s, const Coefficients& c, Ramp& ramp, const SweepChunk& sw, int32_t oldDelay,
-                 int32_t from, int32_t n, bool sharedBuffer, bool wide) {
+                 int32_t from, int32_t n, bool sharedBuffer) {
     DirectReads direct{};
     bool ok = !sharedBuffer;
     for (int ch = 0; ch < 2 && ok; ++ch) {
@@ -482,17 +333,6 @@ void chorusChunk(Stereo& s, const Coefficients& c, Ramp& ramp, const SweepChunk&
                                                       : s.line[ch].data;
         ok = direct.taps[ch] != nullptr && direct.old[ch] != nullptr;
     }
-#if defined(TARVIK_AVX2_MIX)
-    // Frame i + 1 reads w + i + 1 - k - 2 .. w + i + 1 - k + 1 and its old tap
-    // at w + i + 2 - oldDelay: with k >= 3 and oldDelay != 2 none of them is
-    // w + i, which frame i writes, so its taps may be formed before frame i runs.
-    if (ok && wide && sw.kMin >= 3 && (kGains != Gains::crossfading || oldDelay != 2)) {
-        chorusFramesWide<kGains>(s, c, ramp, sw, direct, from, n);
-        return;
-    }
-#else
-    (void)wide;
-#endif
     if (ok)
         chorusFrames<kGains>(s, c, ramp, sw, direct, from, n, false);
     else
@@ -537,7 +377,8 @@ void Tarvik850::chorusStage(int32_t count, float* left, float* right, bool activ
     s.audible = both(0.0);
     // -1 on the left: the wet part of a mono source comes out in opposite phase.
     const Pair sign = lowLanes(both(-1.0), both(1.0));
-    const Coefficients coefficients{both(toneB0), both(toneA1), both(chorusFeedback), sign, both(kToneGate)};
+    const Coefficients coefficients{both(toneB0), both(toneA1), both(chorusFeedback), sign,
+                                    both(static_cast<double>(kToneGate) * kToneGate)};
     const int32_t oldDelay = std::clamp(chorusPrevDelayInt, 0, chorusLineLength - 1);
     const float dx = crossfade ? static_cast<float>(1.0 / count) : 0.0f;
     Ramp ramp(chorusDryCurrent, chorusWetCurrent, crossfade ? 0.0f : 1.0f, dryStep, wetStep, dx);
@@ -548,8 +389,6 @@ void Tarvik850::chorusStage(int32_t count, float* left, float* right, bool activ
                        : steady  ? chorusChunk<Gains::steady>
                                  : chorusChunk<Gains::ramping>;
     const bool sharedBuffer = left == right;
-    // The wide path reads a frame's input ahead of the previous frame's output.
-    const bool wide = wideVectorsInUse() && disjoint(left, right, count);
 
     const SweepSettings sweepSettings{triangleTable, chorusLfoInc, depth, delay};
     uint32_t phase = chorusLfoPhase;
@@ -559,7 +398,7 @@ void Tarvik850::chorusStage(int32_t count, float* left, float* right, bool activ
         const int32_t n =
             std::min({count - from, kChunkFrames, s.line[0].length - s.w[0], s.line[1].length - s.w[1]});
         sweep(sw, n, sweepSettings, phase);
-        chunk(s, coefficients, ramp, sw, oldDelay, from, n, sharedBuffer, wide);
+        chunk(s, coefficients, ramp, sw, oldDelay, from, n, sharedBuffer);
         lastDelay = sw.delayAt(n - 1);
         from += n;
     }
