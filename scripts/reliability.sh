@@ -2,13 +2,14 @@
 # Reliability runs for Tarvik on Debian 12: sanitizer builds, fuzzers, soak.
 #   scripts/reliability.sh asan        whole test suite built with address, undefined and float-cast-overflow checks
 #   scripts/reliability.sh tsan        the thread tests under the thread checker (stress for TARVIK_STRESS_SECONDS, 10)
+#   scripts/reliability.sh noinline    the engine and golden tests built without inlining (wide paths must not depend on it)
 #   scripts/reliability.sh fuzz-short  each fuzzer for 60 s (TARVIK_FUZZ_SECONDS), both at once
 #   scripts/reliability.sh fuzz-long   each fuzzer for an hour, both at once, each on its own core
 #   scripts/reliability.sh soak-short  one minute of seeded random MIDI at 48 kHz (TARVIK_SOAK_SECONDS)
 #   scripts/reliability.sh soak        the same for an hour
 #   scripts/reliability.sh deps        only install the Debian packages
 # Any sanitizer report, fuzzer finding or soak failure makes the command fail.
-# Build directories: build-asan, build-tsan, build-fuzz, build-soak; logs and
+# Build directories: build-asan, build-tsan, build-noinline, build-fuzz, build-soak; logs and
 # fuzzer artifacts stay inside them.
 set -euo pipefail
 
@@ -109,6 +110,21 @@ build_soak() {
   cmake --build "$root/build-soak" -j "$jobs"
 }
 
+# The AVX2 paths are functions compiled for another target than their
+# callers; a vector value passed across that boundary is only safe once
+# inlined, so the engine's tests and the golden suite also run with no
+# inlining at all.
+cmd_noinline() {
+  cmd_deps
+  local dir="$root/build-noinline"
+  cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS="-fno-inline" -DTARVIK_WERROR="${TARVIK_WERROR:-OFF}" \
+    -DTARVIK_BUILD_TESTS=ON -DTARVIK_BUILD_BENCH=OFF -DTARVIK_BUILD_TOOLS=OFF
+  cmake --build "$dir" -j "$jobs" --target tarvik_engine_tests tarvik_golden_tests
+  # Every test of the two programs built here; the rest of the suite is not built.
+  ctest --test-dir "$dir" -j "$jobs" --output-on-failure --timeout 1200 \
+    -E '_NOT_BUILT$|^(plugin_exports|plugin_install_locations|plugin_host_checks|editor_script_offscreen)$'
+}
+
 cmd_soak() {
   build_soak
   "$root/build-soak/tarvik-soak" --seconds "$1" --seed "${TARVIK_SOAK_SEED:-20261224}"
@@ -118,9 +134,10 @@ case "${1:-}" in
   deps) cmd_deps ;;
   asan) cmd_asan ;;
   tsan) cmd_tsan ;;
+  noinline) cmd_noinline ;;
   fuzz-short) build_fuzzers; run_fuzzers "${TARVIK_FUZZ_SECONDS:-60}" ;;
   fuzz-long) build_fuzzers; run_fuzzers "${TARVIK_FUZZ_SECONDS:-3600}" ;;
   soak-short) cmd_soak "${TARVIK_SOAK_SECONDS:-60}" ;;
   soak) cmd_soak "${TARVIK_SOAK_SECONDS:-3600}" ;;
-  *) sed -n '2,12p' "$0"; exit 2 ;;
+  *) sed -n '2,13p' "$0"; exit 2 ;;
 esac
