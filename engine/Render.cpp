@@ -13,17 +13,17 @@
 
 namespace {
 
-// Whether the AVX2 mix runs: where the processor has it, unless turned off.
-std::atomic<bool> wideVectors{
+bool processorHasAvx2() {
 #if defined(TARVIK_AVX2_MIX)
-    [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") != 0;
-    }()
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
 #else
-    false
+    return false;
 #endif
-};
+}
+
+// Whether the AVX2 paths run: where the processor has them, unless turned off.
+std::atomic<bool> wideVectors{processorHasAvx2()};
 
 struct PanGains {
     float left, right;
@@ -387,17 +387,10 @@ private:
 }  // namespace
 
 bool allowWideVectors(bool allowed) {
-#if defined(TARVIK_AVX2_MIX)
-    __builtin_cpu_init();
-    allowed = allowed && __builtin_cpu_supports("avx2") != 0;
-#else
-    allowed = false;
-#endif
+    allowed = allowed && processorHasAvx2();
     wideVectors.store(allowed, std::memory_order_relaxed);
     return allowed;
 }
-
-bool wideVectorsInUse() { return wideVectors.load(std::memory_order_relaxed); }
 
 void Tarvik850::renderSlice(int32_t count, float* left, float* right) {
     const int32_t voiceCount = std::clamp(polyphony, 0, kMaxVoices);  // records above are frozen

@@ -163,5 +163,3 @@ public:
 // Lets the render use AVX2 where the processor has it (the default) or keeps
 // it to SSE2; both give the same output. Returns whether AVX2 is now in use.
 bool allowWideVectors(bool allowed);
-// Whether the render's AVX2 paths are in use now (audio thread: a relaxed read).
-bool wideVectorsInUse();
