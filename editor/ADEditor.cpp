@@ -20,7 +20,7 @@ using namespace editorlayout;
 
 namespace {
 
-constexpr int32_t kPanelWidth = 748, kPanelHeight = 398;  // used if the background were missing
+constexpr int32_t kPanelWidth = 748, kPanelHeight = 398;  // the size without a background bitmap
 constexpr int32_t kKnobFrames = 63, kKnobFrameRows = 18;
 constexpr float kKnobZoom = 4.0f;  // Shift drags four times finer
 constexpr int32_t kRockerFrameRows = 21;

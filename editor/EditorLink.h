@@ -1,6 +1,7 @@
 // The editor's one way to the plug-in it shows, whatever the plug-in format:
-// the VST shell implements it today (plugin/VstEditorLink.cpp); an LV2 UI
-// (through ports and messages) or a standalone application can tomorrow.
+// the VST shell implements it in plugin/VstEditorLink.cpp; an LV2 UI
+// (through ports and messages) or a standalone application implements it
+// the same way.
 // What the plug-in tells the editor goes the other way, through the
 // lock-free hooks of plugin/EditorHooks.h.
 //
