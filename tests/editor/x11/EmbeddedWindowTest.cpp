@@ -190,6 +190,11 @@ protected:
         if (children) XFree(children);
         return found;
     }
+    // Idle calls until a popup shows (or is gone), for at most two seconds.
+    bool popupShown(bool shown, XWindowAttributes& popup) {
+        for (int i = 0; i < 200 && findPopup(popup) != shown; ++i) runIdle(10);
+        return findPopup(popup) == shown;
+    }
 
     VirtualDisplay server;
     PluginBinary plugin;
@@ -258,7 +263,7 @@ TEST_F(EmbeddedWindow, ProgramMenuPopupStaysOnTheScreen) {
         button(true);
         button(false);
         XWindowAttributes popup{};
-        ASSERT_TRUE(findPopup(popup));
+        ASSERT_TRUE(popupShown(true, popup));
         EXPECT_EQ(popup.width, 534);
         EXPECT_EQ(popup.height, 434);
         EXPECT_EQ(popup.x, c.popupX);
@@ -271,7 +276,8 @@ TEST_F(EmbeddedWindow, ProgramMenuPopupStaysOnTheScreen) {
         runIdle(30);
         button(true);
         button(false);
-        EXPECT_FALSE(findPopup(popup));
+        XWindowAttributes gone{};
+        EXPECT_TRUE(popupShown(false, gone));
         EXPECT_EQ(plugin.dispatch(effGetProgram), 73);
         plugin.dispatch(effSetProgram, 0, 0);
         plugin.dispatch(effEditClose);
