@@ -1,0 +1,48 @@
+#include "EventList.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace hostkit {
+
+namespace {
+
+size_t recordWords(size_t capacity) {
+    const size_t bytes = offsetof(VstEvents, events) + std::max<size_t>(capacity, 2) * sizeof(VstEvent*);
+    return (bytes + sizeof(VstIntPtr) - 1) / sizeof(VstIntPtr);
+}
+
+}  // namespace
+
+EventList::EventList(size_t capacity)
+    : limit(capacity),
+      midi(new VstMidiEvent[std::max<size_t>(capacity, 1)]()),
+      record(new VstIntPtr[recordWords(capacity)]()) {}
+
+bool EventList::add(uint8_t status, uint8_t data1, uint8_t data2, VstInt32 deltaFrames) {
+    if (count == limit) return false;
+    VstMidiEvent& e = midi[count];
+    e = VstMidiEvent{};
+    e.type = kVstMidiType;
+    e.byteSize = sizeof(VstMidiEvent);
+    e.deltaFrames = deltaFrames;
+    e.midiData[0] = static_cast<char>(status);
+    e.midiData[1] = static_cast<char>(data1);
+    e.midiData[2] = static_cast<char>(data2);
+    // The pointers run past the two that VstEvents declares: written as bytes.
+    VstEvent* pointer = reinterpret_cast<VstEvent*>(&e);
+    std::memcpy(
+        reinterpret_cast<unsigned char*>(record.get()) + offsetof(VstEvents, events) + count * sizeof pointer,
+        &pointer, sizeof pointer);
+    ++count;
+    return true;
+}
+
+VstEvents* EventList::list() {
+    auto* header = reinterpret_cast<VstEvents*>(record.get());
+    header->numEvents = static_cast<VstInt32>(count);
+    header->reserved = 0;
+    return header;
+}
+
+}  // namespace hostkit
