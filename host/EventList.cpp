@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace hostkit {
 
@@ -18,6 +19,20 @@ EventList::EventList(size_t capacity)
     : limit(capacity),
       midi(new VstMidiEvent[std::max<size_t>(capacity, 1)]()),
       record(new VstIntPtr[recordWords(capacity)]()) {}
+
+EventList::EventList(EventList&& other) noexcept
+    : limit(other.limit), count(other.count), midi(std::move(other.midi)), record(std::move(other.record)) {
+    other.limit = other.count = 0;
+}
+
+EventList& EventList::operator=(EventList&& other) noexcept {
+    limit = other.limit;
+    count = other.count;
+    midi = std::move(other.midi);
+    record = std::move(other.record);
+    other.limit = other.count = 0;
+    return *this;
+}
 
 bool EventList::add(uint8_t status, uint8_t data1, uint8_t data2, VstInt32 deltaFrames) {
     VstMidiEvent e{};

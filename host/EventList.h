@@ -15,8 +15,9 @@ namespace hostkit {
 class EventList {
 public:
     explicit EventList(size_t capacity);
-    EventList(EventList&&) = default;
-    EventList& operator=(EventList&&) = default;
+    // A moved-from list is empty with no capacity.
+    EventList(EventList&& other) noexcept;
+    EventList& operator=(EventList&& other) noexcept;
 
     // False, and nothing added, when the list is full.
     bool add(uint8_t status, uint8_t data1, uint8_t data2, VstInt32 deltaFrames);
