@@ -13,9 +13,9 @@ Tarvik850::Tarvik850(const ProgramRecord* factoryBank, const ParamInfo* table) {
 
     paramTable = table;
     if (factoryBank != nullptr) std::memcpy(programs, factoryBank, sizeof(programs));
-    initParameters(kEngineParamCount, programs[0].values);
-    paramValues[64] = 0.5f;  // pitch wheel at rest
-    paramValues[62] = 0.0f;
+    initParameters(kParamTableSize, programs[0].values);
+    paramValues[param::kPitchWheel] = 0.5f;  // at rest
+    paramValues[param::kProgramRocker] = 0.0f;
 
     polyphony = 16;
     bendRange = 2;

@@ -4,6 +4,7 @@
 
 #include "Module.h"
 #include "ParamInfo.h"
+#include "Parameters.h"
 #include "Voice.h"
 
 #include <cstdint>
@@ -22,7 +23,6 @@ constexpr int kMaxSlice = 32768;           // frames one render call may produce
 // Frames the voice pass and the filter stage take at a time, modulation
 // values for them included: per-frame scratch lives on the stack.
 constexpr int kSliceRun = 128;
-constexpr int kEngineParamCount = 65;      // indices 0..64
 constexpr int kWaveLevels = 10;
 constexpr int kWaveLength = 2048;
 // Wave buffers hold kWaveLevels bands and this many spare samples after them,

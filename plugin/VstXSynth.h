@@ -14,10 +14,10 @@
 #include "StateChunk.h"
 #include "Tarvik850.h"
 
-constexpr int kParamStoreSize = kEngineParamCount + 64;  // 129 values, indices 0..128
-constexpr int kPitchWheelIndex = 64;
-constexpr int kPolyphonyIndex = 65;
-constexpr int kBendRangeIndex = 66;
+constexpr int kParamStoreSize = kParamTableSize + 64;  // 129 values, indices 0..128
+constexpr int kPitchWheelIndex = param::kPitchWheel;
+constexpr int kPolyphonyIndex = param::kPolyphony;
+constexpr int kBendRangeIndex = param::kBendRange;
 constexpr int kNoteQueueCapacity = 4096;  // events between two audio calls before overflow handling
 // Frames the accumulating process renders at a time into its scratch before
 // adding them to the host's buffers. Blocks up to this size add exactly what

@@ -71,13 +71,13 @@ TEST(Programs, SelectionAppliesTheRecord) {
     EXPECT_EQ(host.text(effGetProgramName), "Lucid Dreams");
     for (int v = 0; v < 59; ++v) EXPECT_EQ(e->getParameter(e, v), kProgram2[v]) << v;
     // Live changes are discarded when the same program is selected again.
-    e->setParameter(e, 20, 0.9f);
+    e->setParameter(e, param::kFltFrq, 0.9f);
     host.synth().engine.voices[1].active = 1;
     host.dispatch(effSetProgram, 0, 2);
-    EXPECT_EQ(e->getParameter(e, 20), 0.485f);
+    EXPECT_EQ(e->getParameter(e, param::kFltFrq), 0.485f);
     EXPECT_EQ(host.synth().engine.voices[1].active, 0);
     // The editor slots are not part of a selection.
-    EXPECT_EQ(e->getParameter(e, 64), 0.5f);
+    EXPECT_EQ(e->getParameter(e, param::kPitchWheel), 0.5f);
 }
 
 TEST(Programs, IndicesOutsideTheBankSelectNothing) {
