@@ -74,12 +74,8 @@ void Tarvik850::setProgram(int32_t index) {
     reset();
     const ProgramRecord& record = programs[index];
     for (int32_t i = 0; i < kHostParamCount; ++i) {
-        if (owner != nullptr) {
-            owner->applyParameter(i, record.values[i]);
-        } else {
-            paramValues[static_cast<size_t>(i)] = record.values[i];
-            setParameter(i, record.values[i]);
-        }
+        paramValues[static_cast<size_t>(i)] = record.values[i];
+        setParameter(i, record.values[i]);
     }
 }
 

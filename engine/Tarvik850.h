@@ -10,14 +10,6 @@
 #include <cstdint>
 #include <memory>
 
-// Whoever owns the engine: program selection applies each value through it,
-// so the owner can store the value and keep its views in step.
-class EngineOwner {
-public:
-    virtual ~EngineOwner() = default;
-    virtual void applyParameter(int32_t index, float value) = 0;
-};
-
 constexpr int kMaxVoices = 20;
 constexpr int kMaxSlice = 32768;           // frames one render call may produce
 // Frames the voice pass and the filter stage take at a time, modulation
@@ -43,6 +35,7 @@ public:
     void setParameter(int32_t index, float value) override;  // parameter mapping
     void setSampleRate(double rate) override;
     void reset() override;
+    // Resets, then stores and maps values 0..58 of the program in order.
     void setProgram(int32_t index) override;
     ProgramRecord* getPrograms() override { return programs; }
     void setPolyphony(int32_t count) override;
@@ -145,7 +138,6 @@ public:
     Voice voices[kMaxVoices] = {};
     float phasePerHz = 0.0f;
     ProgramRecord programs[kNumPrograms] = {};
-    EngineOwner* owner = nullptr;
     int32_t keptSettingA = 0, keptSettingB = 0;
     int32_t dualVoice = 0;
     int32_t reservedSwitch = 0;
