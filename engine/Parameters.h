@@ -126,41 +126,53 @@ namespace param {
 // Milliseconds for a full sweep of an envelope stage, and of its release.
 constexpr float kStageMsLow = 2.0f, kStageMsHigh = 14000.0f, kReleaseMsHigh = 9500.0f;
 
+constexpr Row stageTime(const char* name, int8_t controller, float highMs = kStageMsHigh) {
+    return {name, kKindKnob, controller, kNoController, Text::kTime, nullptr, kStageMsLow, highMs};
+}
+constexpr Row releaseTime(const char* name, int8_t controller) {
+    return stageTime(name, controller, kReleaseMsHigh);
+}
+// A knob the panel shows as a signed whole number over panelLow..panelHigh.
+constexpr Row signedKnob(const char* name, int8_t controller, const char* unit, float low, float high,
+                         float panelLow, float panelHigh) {
+    return {name, kKindKnob, controller, kNoController, Text::kSigned, unit, low, high, panelLow, panelHigh};
+}
+
 // clang-format off
 inline constexpr Row kRows[kParamTableSize] = {
-    {"Osc1-Semi", kKindKnob, 16, kNoController, Text::kSigned, "", -12.0f, 12.0f, -12.0f, 12.0f},
+    signedKnob("Osc1-Semi", 16, "", -12.0f, 12.0f, -12.0f, 12.0f),
     // Fine: the mapping's pitch units; the panel counts cents on a scale of its own.
-    {"Osc1-Fine", kKindKnob, 17, kNoController, Text::kSigned, " ct", -64.0f, 64.0f, -100.0f, 100.0f},
+    signedKnob("Osc1-Fine", 17, " ct", -64.0f, 64.0f, -100.0f, 100.0f),
     {"Osc1-Mix", kKindKnob, 18},
     {"Osc1-Lvl", kKindKnob, 19},
-    {"Osc2-Semi", kKindKnob, 20, kNoController, Text::kSigned, "", -12.0f, 12.0f, -12.0f, 12.0f},
-    {"Osc2-Fine", kKindKnob, 21, kNoController, Text::kSigned, " ct", -64.0f, 64.0f, -100.0f, 100.0f},
+    signedKnob("Osc2-Semi", 20, "", -12.0f, 12.0f, -12.0f, 12.0f),
+    signedKnob("Osc2-Fine", 21, " ct", -64.0f, 64.0f, -100.0f, 100.0f),
     {"Osc2-Mix", kKindKnob, 22},
     {"Osc2-Lvl", kKindKnob, 23},
-    {"EG1-Atk", kKindKnob, 24, kNoController, Text::kTime, nullptr, kStageMsLow, kStageMsHigh},
-    {"EG1-Dec", kKindKnob, 25, kNoController, Text::kTime, nullptr, kStageMsLow, kStageMsHigh},
+    stageTime("EG1-Atk", 24),
+    stageTime("EG1-Dec", 25),
     {"EG1-BP", kKindKnob, 26},
-    {"EG1-Slp", kKindKnob, 27, kNoController, Text::kTime, nullptr, kStageMsLow, kStageMsHigh},
+    stageTime("EG1-Slp", 27),
     {"EG1-Sus", kKindKnob, 28},
-    {"EG1-Rel", kKindKnob, 29, kNoController, Text::kTime, nullptr, kStageMsLow, kReleaseMsHigh},
-    {"EG2-Atk", kKindKnob, 30, kNoController, Text::kTime, nullptr, kStageMsLow, kStageMsHigh},
-    {"EG2-Dec", kKindKnob, 31, kNoController, Text::kTime, nullptr, kStageMsLow, kStageMsHigh},
+    releaseTime("EG1-Rel", 29),
+    stageTime("EG2-Atk", 30),
+    stageTime("EG2-Dec", 31),
     {"EG2-BP", kKindKnob, kUnroutedController},
-    {"EG2-Slp", kKindKnob, 33, kNoController, Text::kTime, nullptr, kStageMsLow, kStageMsHigh},
+    stageTime("EG2-Slp", 33),
     {"EG2-Sus", kKindKnob, 34},
-    {"EG2-Rel", kKindKnob, 35, kNoController, Text::kTime, nullptr, kStageMsLow, kReleaseMsHigh},
+    releaseTime("EG2-Rel", 35),
     {"Flt-Frq", kKindKnob, 81, 36, Text::kCutoff, nullptr},
     {"Flt-Res", kKindKnob, 37, kNoController, Text::kPercent, " %", 0.707f, 64.0f},
     {"Flt-Kbt", kKindKnob, 38},
     {"Flt-Vel", kKindKnob, 39},
     {"Flt-EG", kKindKnob, 40},
     {"Flt-ModW", kKindKnob, 41},
-    {"EG3-Atk", kKindKnob, 42, kNoController, Text::kTime, nullptr, kStageMsLow, kStageMsHigh},
-    {"EG3-Dec", kKindKnob, 43, kNoController, Text::kTime, nullptr, kStageMsLow, kStageMsHigh},
+    stageTime("EG3-Atk", 42),
+    stageTime("EG3-Dec", 43),
     {"EG3-BP", kKindKnob, 44},
-    {"EG3-Slp", kKindKnob, 45, kNoController, Text::kTime, nullptr, kStageMsLow, kStageMsHigh},
+    stageTime("EG3-Slp", 45),
     {"EG3-Sus", kKindKnob, 46},
-    {"EG3-Rel", kKindKnob, 47, kNoController, Text::kTime, nullptr, kStageMsLow, kReleaseMsHigh},
+    releaseTime("EG3-Rel", 47),
     {"Osc1-2'", kKindOnOff, 48},
     {"Osc1-4'", kKindOnOff, 49},
     {"Osc1-8'", kKindOnOff, 50},
@@ -187,8 +199,8 @@ inline constexpr Row kRows[kParamTableSize] = {
     {"Mod-Vel", kKindKnob, 69},
     {"Modwheel", kKindWheel, 1, 70},
     // Pan: the mapping's -1..1; the panel shows -64..64.
-    {"Pan Osc-1", kKindKnob, 71, kNoController, Text::kSigned, "", -1.0f, 1.0f, -64.0f, 64.0f},
-    {"Pan Osc-2", kKindKnob, 72, kNoController, Text::kSigned, "", -1.0f, 1.0f, -64.0f, 64.0f},
+    signedKnob("Pan Osc-1", 71, "", -1.0f, 1.0f, -64.0f, 64.0f),
+    signedKnob("Pan Osc-2", 72, "", -1.0f, 1.0f, -64.0f, 64.0f),
     {"Ch-Fbk", kKindKnob, 73},
     {"Ch-Mod", kKindKnob, 74, kNoController, Text::kPercent, " %", 0.0f, 4.5f},  // ms of delay swing
     // Editor-only entries: no name, no controller.
