@@ -141,7 +141,8 @@ constexpr Row signedKnob(const char* name, int8_t controller, const char* unit, 
 // clang-format off
 inline constexpr Row kRows[kParamTableSize] = {
     signedKnob("Osc1-Semi", 16, "", -12.0f, 12.0f, -12.0f, 12.0f),
-    // Fine: the mapping's pitch units; the panel counts cents on a scale of its own.
+    // Fine: the mapping gives +-64 pitch units (1/128 semitone, so +-50 cents);
+    // the panel's text counts +-100 ct over the same travel.
     signedKnob("Osc1-Fine", 17, " ct", -64.0f, 64.0f, -100.0f, 100.0f),
     {"Osc1-Mix", kKindKnob, 18},
     {"Osc1-Lvl", kKindKnob, 19},
@@ -187,8 +188,8 @@ inline constexpr Row kRows[kParamTableSize] = {
     {"Reserved", kKindNone, 59},
     {"Noise", kKindKnob, 60},
     {"Chorus", kKindKnob, 61},
-    // The panel shows 1.5 ms plus 248.5 ms over the travel: a shorter scale
-    // than the mapping's 250 ms, kept as the panel has always read.
+    // The panel's text reads 1.5 ms plus 248.5 ms over the travel, the mapping
+    // gives 1.5 ms plus 250 ms: the text's law is its own, and meant.
     {"Ch-Dly", kKindKnob, 62, kNoController, Text::kMilliseconds, "ms", 1.5f, 251.5f, 1.5f, 250.0f},
     {"Volume", kKindKnob, 7, 63},
     {"Mod-Frq", kKindKnob, 82, kNoController, Text::kHertz, " Hz", 0.1f, 40.0f},
