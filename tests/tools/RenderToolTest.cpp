@@ -57,8 +57,8 @@ protected:
     std::string path(const std::string& name) const { return dir + "/" + name; }
 
     // Runs tarvik-render with HOME in the scratch directory, so no plug-in writes to the user's.
-    RunResult run(const std::vector<std::string>& args) const {
-        std::vector<std::string> argStore = {TARVIK_RENDER_EXE};
+    RunResult run(const std::vector<std::string>& args, const char* program = TARVIK_RENDER_EXE) const {
+        std::vector<std::string> argStore = {program};
         argStore.insert(argStore.end(), args.begin(), args.end());
         std::vector<char*> argv;
         for (std::string& a : argStore) argv.push_back(a.data());
@@ -79,7 +79,7 @@ protected:
         posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
         pid_t pid = 0;
         RunResult result;
-        if (posix_spawn(&pid, TARVIK_RENDER_EXE, &actions, nullptr, argv.data(), envp.data()) == 0) {
+        if (posix_spawn(&pid, program, &actions, nullptr, argv.data(), envp.data()) == 0) {
             int status = 0;
             waitpid(pid, &status, 0);
             result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
@@ -418,6 +418,34 @@ TEST_F(RenderTool, HelpAndVersionGoToStandardOutput) {
     const RunResult v = run({"--version"});
     EXPECT_EQ(v.exitCode, 0);
     EXPECT_EQ(v.out, "tarvik-render (Tarvik) " TARVIK_VERSION "\n");
+}
+
+// The viewer's options, none of which needs a display.
+TEST_F(RenderTool, ViewerAnswersHelpVersionAndRefusesBadPrograms) {
+    const RunResult help = run({"--help"}, TARVIK_VIEWER_EXE);
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_EQ(help.out.rfind("Usage: tarvik-viewer", 0), 0u);
+    EXPECT_EQ(run({"--version"}, TARVIK_VIEWER_EXE).out, "tarvik-viewer (Tarvik) " TARVIK_VERSION "\n");
+    struct Case {
+        std::vector<std::string> args;
+        const char* says;
+    };
+    const Case cases[] = {
+        {{"--program", "200"}, "unknown program 200 (the plug-in has programs 0-95)"},
+        {{"--program", "abc"}, "bad value for --program: 'abc'"},
+        {{"--program=0x10"}, "bad value for --program: '0x10'"},
+        {{"--seconds", "1e3"}, "bad value for --seconds"},
+        {{"--bogus"}, "unknown option --bogus"},
+        {{"--program"}, "needs a value"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.says);
+        const RunResult r = run(c.args, TARVIK_VIEWER_EXE);
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_EQ(r.err.rfind("tarvik-viewer: ", 0), 0u) << r.err;
+        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    }
 }
 
 // Needs the plug-in shell: names, programs and the parameter table.
