@@ -57,7 +57,7 @@ bool JackHost::open(const std::string& name, bool verbose, std::string& error) {
             error =
                 "no JACK server is running; start one with `jackd -d alsa`, or use PipeWire's JACK support";
         else
-            error = "the JACK server refused the client (status 0x" + std::to_string(status) + ")";
+            error = "the JACK server refused the client (status " + std::to_string(status) + ")";
         return false;
     }
     for (int i = 0; i < 2; ++i) {
