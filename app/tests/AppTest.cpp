@@ -260,6 +260,56 @@ TEST_F(Standalone, EveryFailureIsOneLineAndANonZeroExit) {
     EXPECT_FALSE(std::filesystem::exists(statePath));  // a start that failed writes no state
 }
 
+// The panel under Xvfb: the window carries the program's name, a knob
+// dragged with real pointer events changes the sound, and closing the window
+// quits with the state saved.
+TEST_F(Standalone, PanelWindowPlaysItsPartAndClosesCleanly) {
+    apptest::VirtualDisplay display(temp);
+    if (display.name().empty()) GTEST_SKIP() << "Xvfb is not available";
+    if (apptest::capture("command -v xdotool").empty()) GTEST_SKIP() << "xdotool is not available";
+    const std::vector<unsigned char> factory = apptest::makeChunk(temp, {});
+    ASSERT_FALSE(factory.empty());
+    setenv("DISPLAY", display.name().c_str(), 1);
+    app = std::make_unique<apptest::AppProcess>(
+        temp,
+        std::vector<std::string>{"--name", synth, "--state", statePath, "--midi-in", probe->midiPort()});
+    unsetenv("DISPLAY");
+    ASSERT_TRUE(probe->attach(synth)) << app->errors();
+    const std::string xdotool = "DISPLAY=" + display.name() + " xdotool ";
+    auto waitForTitle = [&](const std::string& title) {
+        for (int i = 0; i < 250; ++i) {
+            const std::string found = apptest::capture(xdotool + "search --name '^" + title + "$'");
+            if (!found.empty()) return found.substr(0, found.find('\n'));
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return std::string();
+    };
+    ASSERT_FALSE(waitForTitle("Tarvik \u2013 Progressive Stab").empty()) << app->errors();
+
+    // Program 1 by MIDI: the title follows.
+    ASSERT_TRUE(probe->run({{0, {0xC0, 1}}, {kSecond / 10, {0x90, 57, 100}}}, kSecond / 2));
+    const std::string window = waitForTitle("Tarvik \u2013 Mars Tube");
+    ASSERT_FALSE(window.empty()) << app->errors();
+    const double before = levelDb(probe->left, probe->right, kSecond / 4, kSecond / 4);
+
+    // "Volume" (parameter 47), the knob at 209, 241, dragged 60 pixels down.
+    const std::string at = xdotool + "mousemove --window " + window + " 219 ";
+    apptest::capture(at + "249 sleep 0.1 mousedown 1 sleep 0.1");
+    for (int dy = 10; dy <= 60; dy += 10) apptest::capture(at + std::to_string(249 + dy) + " sleep 0.05");
+    apptest::capture(xdotool + "mouseup 1 sleep 0.1");
+    ASSERT_TRUE(probe->run({{kSecond / 2, {0x80, 57, 0}}}, kSecond / 2));
+    const double after = levelDb(probe->left, probe->right, 0, kSecond / 4);
+    EXPECT_LT(after, before - 3.0) << before << " dB before the drag";
+
+    ASSERT_TRUE(apptest::closeWindow(display.name(), std::stoul(window)));
+    EXPECT_EQ(app->wait(), 0) << app->errors();
+    EXPECT_EQ(app->errors(), "");
+    const app::StateLoad load = app::readStateFile(statePath, apptest::kPluginId);
+    ASSERT_EQ(load.result, app::StateLoad::Result::loaded);
+    EXPECT_EQ(chunkInt(load.chunk, 8), 1);
+    EXPECT_NEAR(recordValue(load.chunk, 1, 47), std::max(0.0f, recordValue(factory, 1, 47) - 0.3f), 1e-5f);
+}
+
 TEST(StandaloneWithoutServer, SaysHowToStartOneAndStartsNone) {
     apptest::TempDir temp;
     const std::string name = "tarvik-absent-" + std::to_string(getpid());

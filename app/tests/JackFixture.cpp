@@ -15,6 +15,9 @@
 #include <iterator>
 #include <thread>
 
+// Last: Xlib's macros (None, Bool, Status) would clash with the headers above.
+#include <X11/Xlib.h>
+
 namespace apptest {
 
 namespace {
@@ -105,6 +108,57 @@ JackServer::~JackServer() {
         kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);
     }
+}
+
+VirtualDisplay::VirtualDisplay(const TempDir& temp) {
+    const std::string numberFile = temp.path("xvfb.display");
+    pid = spawn({"Xvfb", "-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, numberFile,
+                temp.path("xvfb.err"), SIGTERM);
+    if (pid <= 0) return;
+    const auto end = Clock::now() + std::chrono::seconds(15);
+    while (Clock::now() < end && waitpid(pid, nullptr, WNOHANG) == 0) {
+        const std::vector<unsigned char> text = readFile(numberFile);
+        if (!text.empty() && text.back() == '\n') {
+            display = ":" + std::string(text.begin(), text.end() - 1);
+            return;
+        }
+        sleepMillis(20);
+    }
+}
+
+VirtualDisplay::~VirtualDisplay() {
+    if (pid <= 0) return;
+    kill(pid, SIGTERM);
+    if (waitFor(pid, 10000) < 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+}
+
+bool closeWindow(const std::string& name, unsigned long window) {
+    Display* display = XOpenDisplay(name.c_str());
+    if (display == nullptr) return false;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    const bool sent = XSendEvent(display, window, False, NoEventMask, &event) != 0;
+    XSync(display, False);
+    XCloseDisplay(display);
+    return sent;
+}
+
+std::string capture(const std::string& command) {
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (fgets(buffer, sizeof buffer, pipe) != nullptr) out += buffer;
+        pclose(pipe);
+    }
+    return out;
 }
 
 AppProcess::AppProcess(const TempDir& temp, const std::vector<std::string>& args) {

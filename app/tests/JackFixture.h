@@ -38,6 +38,24 @@ private:
     bool answered = false;
 };
 
+// An Xvfb display of our own; name() is empty when none could start.
+class VirtualDisplay {
+public:
+    explicit VirtualDisplay(const TempDir& temp);
+    ~VirtualDisplay();
+    const std::string& name() const { return display; }
+
+private:
+    pid_t pid = -1;
+    std::string display;
+};
+
+// Asks the window to close as a window manager does (WM_DELETE_WINDOW).
+bool closeWindow(const std::string& display, unsigned long window);
+
+// Runs a command line through the shell; its standard output, or empty.
+std::string capture(const std::string& command);
+
 // The application, started with arguments; its standard error goes to a file.
 class AppProcess {
 public:
