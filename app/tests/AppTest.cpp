@@ -310,6 +310,30 @@ TEST_F(Standalone, PanelWindowPlaysItsPartAndClosesCleanly) {
     EXPECT_NEAR(recordValue(load.chunk, 1, 47), std::max(0.0f, recordValue(factory, 1, 47) - 0.3f), 1e-5f);
 }
 
+TEST_F(Standalone, InstalledItFindsItsPluginAndDesktopFiles) {
+    const std::string prefix = temp.path("prefix");
+    const std::string install = std::string(TARVIK_CMAKE) + " --install " + TARVIK_BUILD_DIR +
+                                " --component app --prefix " + prefix + " >/dev/null";
+    ASSERT_EQ(std::system(install.c_str()), 0);
+    for (const char* file : {"bin/tarvik", "lib/tarvik/Tarvik.so", "share/applications/tarvik.desktop",
+                             "share/icons/hicolor/128x128/apps/tarvik.png"})
+        EXPECT_TRUE(std::filesystem::exists(prefix + "/" + file)) << file;
+    const std::vector<unsigned char> desktop =
+        apptest::readFile(prefix + "/share/applications/tarvik.desktop");
+    EXPECT_NE(std::string(desktop.begin(), desktop.end()).find("\nExec=tarvik\n"), std::string::npos);
+
+    apptest::AppProcess installed(temp, {"--version"});
+    EXPECT_EQ(installed.wait(), 0);
+    std::vector<std::string> args{
+        prefix + "/bin/tarvik", "--no-gui", "--verbose", "--name", synth, "--state", statePath, "--midi-in",
+        probe->midiPort()};
+    app = std::make_unique<apptest::AppProcess>(temp, args, false);
+    ASSERT_TRUE(probe->attach(synth)) << app->errors();
+    EXPECT_EQ(app->stop(), 0);
+    EXPECT_NE(app->errors().find("plug-in " + prefix + "/bin/../lib/tarvik/Tarvik.so"), std::string::npos)
+        << app->errors();
+}
+
 TEST(StandaloneWithoutServer, SaysHowToStartOneAndStartsNone) {
     apptest::TempDir temp;
     const std::string name = "tarvik-absent-" + std::to_string(getpid());

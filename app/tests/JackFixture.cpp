@@ -161,11 +161,12 @@ std::string capture(const std::string& command) {
     return out;
 }
 
-AppProcess::AppProcess(const TempDir& temp, const std::vector<std::string>& args) {
+AppProcess::AppProcess(const TempDir& temp, const std::vector<std::string>& args, bool withApp) {
     static int count = 0;
     const std::string tag = "app" + std::to_string(++count);
     errorPath = temp.path(tag + ".err");
-    std::vector<std::string> all{TARVIK_APP_PATH};
+    std::vector<std::string> all;
+    if (withApp) all.push_back(TARVIK_APP_PATH);
     all.insert(all.end(), args.begin(), args.end());
     pid = spawn(all, temp.path(tag + ".out"), errorPath);
 }

@@ -59,7 +59,8 @@ std::string capture(const std::string& command);
 // The application, started with arguments; its standard error goes to a file.
 class AppProcess {
 public:
-    AppProcess(const TempDir& temp, const std::vector<std::string>& args);
+    // withApp: args follow the built tarvik; otherwise args[0] is the program.
+    AppProcess(const TempDir& temp, const std::vector<std::string>& args, bool withApp = true);
     ~AppProcess();
     bool started() const { return pid > 0; }
     bool running();
