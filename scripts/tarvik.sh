@@ -16,7 +16,8 @@ werror=${TARVIK_WERROR:-OFF}
 
 packages=(build-essential cmake pkg-config git python3 libgtest-dev libgmock-dev libbenchmark-dev
           libsndfile1-dev amsynth libstb-dev fonts-liberation libx11-dev libxtst-dev
-          xvfb xdotool imagemagick)
+          xvfb xdotool imagemagick
+          jackd2 libjack-jackd2-dev a2jmidid)
 windows_packages=(g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 binutils-mingw-w64-x86-64)
 
 as_root() {
