@@ -212,6 +212,7 @@ JackProbe::JackProbe(const std::string& name) {
     inputs[0] = jack_port_register(client, "in_left", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
     inputs[1] = jack_port_register(client, "in_right", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
     jack_set_process_callback(client, processThunk, this);
+    jack_set_xrun_callback(client, xrunThunk, this);
     if (midiOut == nullptr || inputs[0] == nullptr || inputs[1] == nullptr || jack_activate(client) != 0) {
         jack_client_close(client);
         client = nullptr;
@@ -244,6 +245,7 @@ bool JackProbe::run(const std::vector<MidiStep>& steps, uint32_t frames, int tim
     nextStep = 0;
     position = 0;
     length = frames;
+    xruns = 0;
     phase = 1;
     const auto end = Clock::now() + std::chrono::milliseconds(timeoutMillis);
     while (phase != 2) {
@@ -260,6 +262,12 @@ bool JackProbe::run(const std::vector<MidiStep>& steps, uint32_t frames, int tim
 
 int JackProbe::processThunk(jack_nframes_t frames, void* self) {
     return static_cast<JackProbe*>(self)->process(frames);
+}
+
+int JackProbe::xrunThunk(void* self) {
+    auto* probe = static_cast<JackProbe*>(self);
+    if (probe->phase == 1) ++probe->xruns;
+    return 0;
 }
 
 int JackProbe::process(jack_nframes_t frames) {

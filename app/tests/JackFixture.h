@@ -93,10 +93,13 @@ public:
     // Plays the script from the next cycle on and records `frames` frames.
     bool run(const std::vector<MidiStep>& script, uint32_t frames, int timeoutMillis = 30000);
     jack_client_t* handle() const { return client; }
+    // Xruns the server reported during the last run.
+    uint32_t xrunsInRun() const { return xruns; }
     std::vector<float> left, right;
 
 private:
     static int processThunk(jack_nframes_t frames, void* self);
+    static int xrunThunk(void* self);
     int process(jack_nframes_t frames);
 
     jack_client_t* client = nullptr;
@@ -106,6 +109,7 @@ private:
     size_t nextStep = 0;
     uint32_t position = 0, length = 0;
     std::atomic<int> phase{0};  // 0 idle, 1 running, 2 done
+    std::atomic<uint32_t> xruns{0};
 };
 
 // A program of a single square at the written pitch: oscillator 1's 2' alone,
