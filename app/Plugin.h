@@ -25,10 +25,12 @@ public:
 // executable's <prefix>/bin, else the build tree's; empty when none exists.
 std::string findPlugin(const std::string& given);
 
+// Members in this order: the instance closes first, while the library that
+// holds its code and the answers it may still call are there.
 struct HostedPlugin {
+    AppAnswers answers;
     hostkit::PluginLibrary library;
     hostkit::PluginInstance instance;
-    AppAnswers answers;
     // Loads and creates the instance; false with a one-line `error`.
     bool load(const std::string& path, std::string& error);
 };

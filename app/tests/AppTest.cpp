@@ -103,8 +103,11 @@ TEST_F(Standalone, HeldA4IsInTuneAndTheReleaseEndsInExactSilence) {
     const std::vector<MidiStep> script{{1000, {0x90, 69, 100}}, {1000 + 2 * kSecond, {0x80, 69, 0}}};
     ASSERT_TRUE(probe->run(script, 4 * kSecond));
     const long begin = onset(probe->left, probe->right);
+    // Frame 1000 lies 104 frames into a period: the note sounds there, in the
+    // same period or, across the probe's loop, one period later.
     ASSERT_GE(begin, 1000);
-    EXPECT_LE(begin, 1000 + 2 * 128);  // at its frame, a period of the loop at most later
+    EXPECT_LE((begin - 1000) % 128, 1) << begin;
+    EXPECT_LE(begin, 1000 + 128 + 1) << begin;
 
     const auto held = audio::slice(probe->left, begin + kSecond / 10, begin + 19 * kSecond / 10);
     const double hz = audio::frequencyByZeroCrossings(held, apptest::kRate);
@@ -244,9 +247,11 @@ TEST_F(Standalone, EveryFailureIsOneLineAndANonZeroExit) {
          "is not a MIDI output"},
         {{"--no-gui", "--program", "No Such Sound"}, 1, "there is no program 'No Such Sound'"},
         {{"--no-gui", "--plugin", "/nonexistent/Tarvik.so"}, 1, "cannot load /nonexistent/Tarvik.so"},
+        {{}, 1, "cannot open the X display; use --no-gui to play without the panel"},
         {{"--tempo", "120"}, 2, "unknown option --tempo"},
         {{"--program"}, 2, "--program needs a value"},
     };
+    unsetenv("DISPLAY");
     for (const auto& c : cases) {
         std::vector<std::string> args{"--state", statePath, "--name", synth};
         args.insert(args.end(), c.args.begin(), c.args.end());
