@@ -59,6 +59,16 @@ int waitFor(pid_t pid, int timeoutMillis) {
     }
 }
 
+// SIGTERM, so a server cleans up after itself; SIGKILL if it will not go.
+void stopServer(pid_t pid) {
+    if (pid <= 0) return;
+    kill(pid, SIGTERM);
+    if (waitFor(pid, 10000) < 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+}
+
 void put(std::vector<unsigned char>& out, uint32_t v, int bytes) {
     for (int i = bytes - 1; i >= 0; --i) out.push_back(static_cast<unsigned char>(v >> (8 * i)));
 }
@@ -101,14 +111,7 @@ JackServer::JackServer(const TempDir& temp, int period, bool synchronous) {
     }
 }
 
-JackServer::~JackServer() {
-    if (pid <= 0) return;
-    kill(pid, SIGTERM);
-    if (waitFor(pid, 10000) < 0) {
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-    }
-}
+JackServer::~JackServer() { stopServer(pid); }
 
 VirtualDisplay::VirtualDisplay(const TempDir& temp) {
     const std::string numberFile = temp.path("xvfb.display");
@@ -126,14 +129,7 @@ VirtualDisplay::VirtualDisplay(const TempDir& temp) {
     }
 }
 
-VirtualDisplay::~VirtualDisplay() {
-    if (pid <= 0) return;
-    kill(pid, SIGTERM);
-    if (waitFor(pid, 10000) < 0) {
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-    }
-}
+VirtualDisplay::~VirtualDisplay() { stopServer(pid); }
 
 bool closeWindow(const std::string& name, unsigned long window) {
     Display* display = XOpenDisplay(name.c_str());
