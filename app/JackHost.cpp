@@ -185,6 +185,7 @@ JackStatistics JackHost::statistics() const {
     JackStatistics s;
     s.xruns = xruns;
     s.longestCallMicros = static_cast<double>(longestCall.load());
+    s.latestStartMicros = static_cast<double>(latestStart.load());
     s.callbacks = callbacks;
     if (serverRate > 0) s.periodMicros = 1e6 * serverBlock / serverRate;
     if (client != nullptr) s.dspLoad = jack_cpu_load(client);
@@ -222,6 +223,14 @@ void JackHost::shutdownThunk(jack_status_t, const char*, void* self) {
 
 int JackHost::process(jack_nframes_t frames) {
     const jack_time_t started = jack_get_time();
+    jack_time_t periodStart = started;
+    {
+        jack_nframes_t current;
+        jack_time_t next;
+        float periodUsecs;
+        if (jack_get_cycle_times(client, &current, &periodStart, &next, &periodUsecs) != 0)
+            periodStart = started;
+    }
     float* outputs[2] = {static_cast<float*>(jack_port_get_buffer(outPorts[0], frames)),
                          static_cast<float*>(jack_port_get_buffer(outPorts[1], frames))};
     void* midi = jack_port_get_buffer(midiPort, frames);
@@ -243,6 +252,10 @@ int JackHost::process(jack_nframes_t frames) {
     const uint64_t took = jack_get_time() - started;
     uint64_t longest = longestCall.load(std::memory_order_relaxed);
     while (took > longest && !longestCall.compare_exchange_weak(longest, took, std::memory_order_relaxed)) {
+    }
+    const uint64_t late = started > periodStart ? started - periodStart : 0;
+    uint64_t latest = latestStart.load(std::memory_order_relaxed);
+    while (late > latest && !latestStart.compare_exchange_weak(latest, late, std::memory_order_relaxed)) {
     }
     callbacks.fetch_add(1, std::memory_order_relaxed);
     return 0;

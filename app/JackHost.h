@@ -46,6 +46,7 @@ private:
 struct JackStatistics {
     uint32_t xruns = 0;
     double longestCallMicros = 0.0;  // the process callback's longest call
+    double latestStartMicros = 0.0;  // the latest the callback began after its period started
     double periodMicros = 0.0;       // one period at the current rate and size
     float dspLoad = 0.0f;            // as the server reports it now, percent
     uint64_t callbacks = 0;
@@ -114,6 +115,7 @@ private:
     std::atomic<bool> gone{false};
     std::atomic<uint32_t> xruns{0};
     std::atomic<uint64_t> longestCall{0};  // microseconds
+    std::atomic<uint64_t> latestStart{0};  // microseconds into the period
     std::atomic<uint64_t> callbacks{0};
 
     // Audio thread only.

@@ -148,9 +148,9 @@ void Application::printStatistics() {
     const app::JackStatistics s = jack.statistics();
     std::fprintf(stderr,
                  "tarvik: %u xruns; DSP load %.1f %% (mean %.1f %%, peak %.1f %%); longest process call "
-                 "%.0f us of a %.0f us period (%llu calls)\n",
+                 "%.0f us of a %.0f us period, started at most %.0f us into it (%llu calls)\n",
                  s.xruns, static_cast<double>(s.dspLoad), loadSamples > 0 ? loadSum / loadSamples : 0.0,
-                 static_cast<double>(peakLoad), s.longestCallMicros, s.periodMicros,
+                 static_cast<double>(peakLoad), s.longestCallMicros, s.periodMicros, s.latestStartMicros,
                  static_cast<unsigned long long>(s.callbacks));
 }
 
