@@ -222,8 +222,13 @@ TEST_F(Standalone, DamagedStateIsSetAsideAndTheAppStillPlays) {
     }
 }
 
-TEST_F(Standalone, FollowsABufferSizeChangeWhilePlaying) {
-    start({"--verbose"});
+TEST_F(Standalone, ConnectsToPlaybackAndFollowsABufferSizeChangeWhilePlaying) {
+    start({"--verbose", "--connect"});
+    for (const char* side : {"left", "right"}) {
+        jack_port_t* out = jack_port_by_name(probe->handle(), (synth + ":out_" + side).c_str());
+        ASSERT_NE(out, nullptr);
+        EXPECT_TRUE(jack_port_connected_to(out, side[0] == 'l' ? "system:playback_1" : "system:playback_2"));
+    }
     const std::vector<MidiStep> held{{0, {0x90, 57, 100}}};
     ASSERT_TRUE(probe->run(held, kSecond / 4));
     ASSERT_EQ(jack_set_buffer_size(probe->handle(), 256), 0);
