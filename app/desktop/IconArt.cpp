@@ -1,7 +1,8 @@
 // tarvik-iconart OUTPUT_DIR SIZE...
 // Draws the application's icon with the panel's own palette and knob, larger:
 // a section plate with a knob at about seven o'clock past its start, the
-// amber value arc and the white pointer, written as OUTPUT_DIR/tarvik-SIZE.png.
+// amber value arc and the white pointer, written as OUTPUT_DIR/tarvik-SIZE.png
+// with clear corners.
 #include "Artwork.h"
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -76,7 +77,17 @@ int main(int argc, char** argv) {
         const Image image = icon(size);
         const std::string path = std::string(argv[1]) + "/tarvik-" + argv[i] + ".png";
         const std::vector<unsigned char> rgb = image.rgbBytes();
-        if (!stbi_write_png(path.c_str(), size, size, 3, rgb.data(), size * 3)) {
+        // Clear outside the plate's rounded corners, by the same coverage the shapes are drawn with.
+        std::vector<unsigned char> rgba;
+        const float radius = 3.0f * size / 20.0f;
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x) {
+                const size_t at = 3 * (static_cast<size_t>(y) * size + x);
+                rgba.insert(rgba.end(), {rgb[at], rgb[at + 1], rgb[at + 2]});
+                const float d = roundRectDist(x + 0.5f, y + 0.5f, 0, 0, float(size), float(size), radius);
+                rgba.push_back(static_cast<unsigned char>(255.0f * std::clamp(0.5f - d, 0.0f, 1.0f)));
+            }
+        if (!stbi_write_png(path.c_str(), size, size, 4, rgba.data(), size * 4)) {
             std::fprintf(stderr, "tarvik-iconart: cannot write %s\n", path.c_str());
             return 1;
         }
