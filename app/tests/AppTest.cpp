@@ -65,7 +65,7 @@ apptest::JackServer& sharedServer() {
 class Standalone : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(sharedServer().ready());
+        ASSERT_TRUE(sharedServer().ready()) << sharedServer().errors();
         // Client sockets are named by client alone, whatever the server: names unique to this run.
         static int count = 0;
         const std::string tag = std::to_string(getpid()) + "-" + std::to_string(++count);

@@ -95,7 +95,8 @@ JackServer::JackServer(const TempDir& temp, int period, bool synchronous) {
     // the run instead of dropping blocks from the recording.
     if (synchronous) args.insert(args.end(), {"-S", "-t", "10000"});
     args.insert(args.end(), {"-d", "dummy", "-r", std::to_string(kRate), "-p", std::to_string(period)});
-    pid = spawn(args, temp.path("jackd.out"), temp.path("jackd.err"), SIGTERM);
+    errorPath = temp.path("jackd.err");
+    pid = spawn(args, temp.path("jackd.out"), errorPath, SIGTERM);
     if (pid <= 0) return;
     const auto end = Clock::now() + std::chrono::seconds(15);
     while (Clock::now() < end && waitpid(pid, nullptr, WNOHANG) == 0) {
@@ -112,6 +113,11 @@ JackServer::JackServer(const TempDir& temp, int period, bool synchronous) {
 }
 
 JackServer::~JackServer() { stopServer(pid); }
+
+std::string JackServer::errors() const {
+    const std::vector<unsigned char> text = readFile(errorPath);
+    return std::string(text.begin(), text.end());
+}
 
 VirtualDisplay::VirtualDisplay(const TempDir& temp) {
     const std::string numberFile = temp.path("xvfb.display");

@@ -31,11 +31,14 @@ public:
     explicit JackServer(const TempDir& temp, int period = 128, bool synchronous = true);
     ~JackServer();
     bool ready() const { return answered; }
+    // What jackd wrote to its standard error.
+    std::string errors() const;
     std::string name;
 
 private:
     pid_t pid = -1;
     bool answered = false;
+    std::string errorPath;
 };
 
 // An Xvfb display of our own; name() is empty when none could start.
