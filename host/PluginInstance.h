@@ -27,10 +27,10 @@ public:
     PluginInstance(const PluginInstance&) = delete;
     PluginInstance& operator=(const PluginInstance&) = delete;
 
-    // Calls the entry point with routingCallback; the plug-in's calls are
-    // answered by `answers` (kept by the caller), or versions only when null.
+    // On an empty instance: calls the entry point with routingCallback; the plug-in's
+    // calls are answered by `answers` (kept by the caller), or versions only when null.
     Created create(PluginEntry entry, HostCallback* answers = nullptr);
-    // Takes over a plug-in the caller created with a callback of its own.
+    // On an empty instance: takes over a plug-in the caller created with a callback of its own.
     void adopt(AEffect* created) { effect = created; }
     bool ok() const { return effect != nullptr; }
     AEffect* aeffect() const { return effect; }

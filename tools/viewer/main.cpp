@@ -5,7 +5,6 @@
 //   tarvik-viewer [--program N] [--seconds S] [plugin.so]
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <dlfcn.h>
 
 #include <chrono>
 #include <cstdint>
@@ -15,20 +14,9 @@
 #include <string>
 #include <thread>
 
-#include "VstAbi.h"
+#include "PluginInstance.h"
 
 namespace {
-
-using PluginEntry = AEffect* (*)(audioMasterCallback);
-
-VstIntPtr VSTCALLBACK hostCallback(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float) {
-    return opcode == audioMasterVersion ? 2400 : 0;
-}
-
-VstIntPtr dispatch(AEffect* e, VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr,
-                   float opt = 0.0f) {
-    return e->dispatcher(e, opcode, index, value, ptr, opt);
-}
 
 int usage() {
     std::fprintf(stderr, "usage: tarvik-viewer [--program N] [--seconds S] [plugin.so]\n");
@@ -53,24 +41,20 @@ int main(int argc, char** argv) {
             return usage();
     }
 
-    void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!library) {
-        std::fprintf(stderr, "tarvik-viewer: %s\n", dlerror());
+    hostkit::PluginLibrary library;
+    if (!library.open(path)) {
+        std::fprintf(stderr, "tarvik-viewer: %s\n", library.lastError().c_str());
         return 1;
     }
-    auto entry = reinterpret_cast<PluginEntry>(dlsym(library, "VSTPluginMain"));
-    AEffect* effect = entry ? entry(&hostCallback) : nullptr;
-    if (!effect || !(effect->flags & effFlagsHasEditor)) {
+    hostkit::PluginInstance plugin;
+    if (plugin.create(library.entry()) != hostkit::PluginInstance::Created::ok || !plugin.hasEditor()) {
         std::fprintf(stderr, "tarvik-viewer: %s gives no plug-in with an editor\n", path.c_str());
         return 1;
     }
-    dispatch(effect, effOpen);
-    dispatch(effect, effSetSampleRate, 0, 0, nullptr, 44100.0f);
-    dispatch(effect, effSetBlockSize, 0, 512);
-    if (program >= 0) dispatch(effect, effSetProgram, 0, program);
+    plugin.prepare(44100.0f, 512);
+    if (program >= 0) plugin.dispatch(effSetProgram, 0, program);
 
-    ERect* rect = nullptr;
-    dispatch(effect, effEditGetRect, 0, 0, &rect);
+    const ERect* rect = plugin.editorRect();
     const int width = rect ? rect->right - rect->left : 748;
     const int height = rect ? rect->bottom - rect->top : 398;
 
@@ -92,7 +76,7 @@ int main(int argc, char** argv) {
     XMapWindow(display, window);
     XSync(display, False);
 
-    dispatch(effect, effEditOpen, 0, 0, reinterpret_cast<void*>(static_cast<uintptr_t>(window)));
+    plugin.openEditor(reinterpret_cast<void*>(static_cast<uintptr_t>(window)));
     const auto start = std::chrono::steady_clock::now();
     for (bool running = true; running;) {
         while (XPending(display)) {
@@ -101,15 +85,14 @@ int main(int argc, char** argv) {
             if (event.type == ClientMessage && static_cast<Atom>(event.xclient.data.l[0]) == deleteWindow)
                 running = false;
         }
-        dispatch(effect, effEditIdle);
+        plugin.idleEditor();
         std::this_thread::sleep_for(std::chrono::milliseconds(15));
         const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
         if (seconds > 0.0 && elapsed.count() >= seconds) running = false;
     }
-    dispatch(effect, effEditClose);
-    dispatch(effect, effClose);
+    plugin.closeEditor();
+    plugin.close();
     XDestroyWindow(display, window);
     XCloseDisplay(display);
-    dlclose(library);
     return 0;
 }
