@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "WindowIcon.h"
+
 namespace app {
 
 namespace {
@@ -56,6 +58,8 @@ bool PanelWindow::open(hostkit::PluginInstance& plugin, const std::string& title
     netWmName = XInternAtom(display, "_NET_WM_NAME", False);
     utf8String = XInternAtom(display, "UTF8_STRING", False);
     XSetWMProtocols(display, window, &deleteWindow, 1);
+    XChangeProperty(display, window, XInternAtom(display, "_NET_WM_ICON", False), XA_CARDINAL, 32,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(kWindowIcon), kWindowIconLength);
     setTitle(title);
     XMapWindow(display, window);
     XSync(display, False);
