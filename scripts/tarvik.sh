@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Set-up, build, demo, tests and Windows cross-builds for Tarvik on Debian 12.
-#   scripts/tarvik.sh demo     install what is missing, build, install the plug-in, render the demo
+#   scripts/tarvik.sh demo     install what is missing, build, install the plug-ins, render the demo
 #   scripts/tarvik.sh test     install what is missing, build and run the whole test suite
 #   scripts/tarvik.sh windows  cross-build the 32- and 64-bit Windows DLLs, check them under wine,
 #                              compare their rendering with the Linux build bit for bit, and work
@@ -16,7 +16,7 @@ werror=${TARVIK_WERROR:-OFF}
 
 packages=(build-essential cmake pkg-config git python3 libgtest-dev libgmock-dev libbenchmark-dev
           libsndfile1-dev amsynth libstb-dev fonts-liberation libx11-dev libxtst-dev
-          xvfb xdotool imagemagick)
+          xvfb xdotool imagemagick lv2-dev sordi lilv-utils liblilv-dev jalv jackd2 libjack-jackd2-dev)
 windows_packages=(g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 binutils-mingw-w64-x86-64)
 
 as_root() {
@@ -48,9 +48,10 @@ cmd_demo() {
   configure_native -DTARVIK_BUILD_TESTS=OFF
   cmake --build "$root/build" -j "$jobs"
   cmake --install "$root/build" --component plugin
+  cmake --install "$root/build" --component lv2
   local out="$root/demo.wav"
   "$root/build/tools/render/tarvik-render" --program "Lucid Dreams" --gain -3 "$root/examples/demo.mid" "$out"
-  echo "Tarvik is installed in $HOME/.vst; the demo is rendered to $out"
+  echo "Tarvik is installed in $HOME/.vst (VST) and $HOME/.lv2 (LV2); the demo is rendered to $out"
 }
 
 cmd_test() {

@@ -1,0 +1,253 @@
+#include "Hosts.h"
+
+#include <dlfcn.h>
+#include <lv2/atom/util.h>
+#include <lv2/buf-size/buf-size.h>
+#include <lv2/midi/midi.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <stdexcept>
+
+#include "Lv2Layout.h"
+
+UridTable::UridTable() {
+    mapData.handle = this;
+    mapData.map = [](LV2_URID_Map_Handle h, const char* uri) { return static_cast<UridTable*>(h)->map(uri); };
+    unmapData.handle = this;
+    unmapData.unmap = [](LV2_URID_Unmap_Handle h, LV2_URID id) {
+        return static_cast<UridTable*>(h)->unmap(id);
+    };
+}
+
+LV2_URID UridTable::map(const char* uri) {
+    std::lock_guard<std::mutex> lock(mutex);
+    auto found = ids.find(uri);
+    if (found != ids.end()) return found->second;
+    uris.push_back(std::make_unique<std::string>(uri));
+    const auto id = static_cast<LV2_URID>(uris.size());
+    ids.emplace(uri, id);
+    return id;
+}
+
+const char* UridTable::unmap(LV2_URID id) {
+    std::lock_guard<std::mutex> lock(mutex);
+    return id >= 1 && id <= uris.size() ? uris[id - 1]->c_str() : nullptr;
+}
+
+Lv2World::Lv2World(const std::string& bundleDir) {
+    world = lilv_world_new();
+    LilvNode* bundle = lilv_new_file_uri(world, nullptr, bundleDir.c_str());
+    lilv_world_load_bundle(world, bundle);
+    lilv_node_free(bundle);
+    LilvNode* uri = lilv_new_uri(world, lv2layout::kPluginUri);
+    plugin = lilv_plugins_get_by_uri(lilv_world_get_all_plugins(world), uri);
+    lilv_node_free(uri);
+    if (plugin == nullptr) {
+        lilv_world_free(world);
+        throw std::runtime_error("no plug-in " + std::string(lv2layout::kPluginUri) + " in " + bundleDir);
+    }
+}
+
+Lv2World::~Lv2World() { lilv_world_free(world); }
+
+Lv2Host::Lv2Host(Lv2World& w, double rate, uint32_t blockSize, bool withMap)
+    : world(w),
+      controls(kHostParamCount),
+      atomBuffer(kAtomCapacity / 8),
+      left(blockSize),
+      right(blockSize),
+      blockLength(static_cast<int32_t>(blockSize)) {
+    UridTable& u = world.urids;
+    options = {{LV2_OPTIONS_INSTANCE, 0, u.map(LV2_BUF_SIZE__nominalBlockLength), sizeof(int32_t),
+                u.map(LV2_ATOM__Int), &blockLength},
+               {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr}};
+    LV2_Feature map{LV2_URID__map, u.mapFeature()}, unmap{LV2_URID__unmap, u.unmapFeature()};
+    LV2_Feature opts{LV2_OPTIONS__options, options.data()};
+    const LV2_Feature* withAll[] = {&map, &unmap, &opts, nullptr};
+    const LV2_Feature* withoutMap[] = {&unmap, &opts, nullptr};
+    lilv = lilv_plugin_instantiate(world.plugin, rate, withMap ? withAll : withoutMap);
+    if (lilv == nullptr) return;
+    for (int i = 0; i < kHostParamCount; ++i) {
+        const LilvPort* port = lilv_plugin_get_port_by_index(world.plugin, static_cast<uint32_t>(i));
+        LilvNode* def = nullptr;
+        lilv_port_get_range(world.plugin, port, &def, nullptr, nullptr);
+        controls[static_cast<size_t>(i)] = def != nullptr ? lilv_node_as_float(def) : 0.0f;
+        lilv_node_free(def);
+        lilv_instance_connect_port(lilv, static_cast<uint32_t>(i), &controls[static_cast<size_t>(i)]);
+    }
+    lilv_instance_connect_port(lilv, lv2layout::kEventsPort, atomBuffer.data());
+    lilv_instance_connect_port(lilv, lv2layout::kLeftPort, left.data());
+    lilv_instance_connect_port(lilv, lv2layout::kRightPort, right.data());
+    lilv_instance_activate(lilv);
+}
+
+Lv2Host::~Lv2Host() {
+    if (lilv == nullptr) return;
+    lilv_instance_deactivate(lilv);
+    lilv_instance_free(lilv);
+}
+
+int Lv2Host::portIndex(const std::string& symbol) const {
+    LilvNode* s = lilv_new_string(world.world, symbol.c_str());
+    const LilvPort* port = lilv_plugin_get_port_by_symbol(world.plugin, s);
+    lilv_node_free(s);
+    return port != nullptr ? static_cast<int>(lilv_port_get_index(world.plugin, port)) : -1;
+}
+
+void Lv2Host::runBlock(const ScriptBlock& block, uint32_t frames, Stereo& out) {
+    for (const auto& [index, value] : block.parameters) control(index) = value;
+    runRaw(sequenceOf(world.urids, block.midi), frames, out);
+}
+
+void Lv2Host::runRaw(const std::vector<uint8_t>& sequence, uint32_t frames, Stereo& out) {
+    if (sequence.size() > kAtomCapacity) throw std::runtime_error("atom sequence too long for the port");
+    std::memcpy(atomBuffer.data(), sequence.data(), sequence.size());
+    runPrepared(frames, out);
+}
+
+void Lv2Host::runPrepared(uint32_t frames, Stereo& out) {
+    if (frames > left.size()) throw std::runtime_error("block longer than the buffers");
+    lilv_instance_run(lilv, frames);
+    out.append(left.data(), right.data(), frames);
+}
+
+Stereo Lv2Host::play(const std::vector<ScriptBlock>& script, uint32_t frames) {
+    Stereo out;
+    for (const ScriptBlock& b : script) runBlock(b, frames, out);
+    return out;
+}
+
+namespace {
+
+const void* portValue(const char* symbol, void* host, uint32_t* size, uint32_t* type) {
+    auto* h = static_cast<Lv2Host*>(host);
+    const int index = h->portIndex(symbol);
+    if (index < 0 || index >= kHostParamCount) return nullptr;
+    *size = sizeof(float);
+    *type = h->world.urids.map(LV2_ATOM__Float);
+    return &h->control(index);
+}
+
+void setPortValue(const char* symbol, void* host, const void* value, uint32_t size, uint32_t type) {
+    auto* h = static_cast<Lv2Host*>(host);
+    const int index = h->portIndex(symbol);
+    if (index < 0 || index >= kHostParamCount) return;
+    if (type == h->world.urids.map(LV2_ATOM__Float) && size == sizeof(float))
+        h->control(index) = *static_cast<const float*>(value);
+    else if (type == h->world.urids.map(LV2_ATOM__Double) && size == sizeof(double))
+        h->control(index) = static_cast<float>(*static_cast<const double*>(value));
+}
+
+}  // namespace
+
+LilvState* Lv2Host::saveState() {
+    return lilv_state_new_from_instance(world.plugin, lilv, world.urids.mapFeature(), nullptr, nullptr,
+                                        nullptr, nullptr, portValue, this, 0, nullptr);
+}
+
+void Lv2Host::restoreState(const LilvState* state) {
+    lilv_state_restore(state, lilv, setPortValue, this, 0, nullptr);
+}
+
+namespace {
+
+VstIntPtr VSTCALLBACK vstCallback(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float) {
+    return opcode == audioMasterVersion ? 2400 : 0;
+}
+
+}  // namespace
+
+VstHost::VstHost(const std::string& path, float rate, int32_t blockSize)
+    : left(static_cast<size_t>(blockSize)), right(static_cast<size_t>(blockSize)) {
+    library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) throw std::runtime_error("cannot load " + path);
+    using Entry = AEffect* (*)(audioMasterCallback);
+    void* symbol = dlsym(library, "VSTPluginMain");
+    Entry entry = nullptr;
+    std::memcpy(&entry, &symbol, sizeof entry);
+    effect = entry != nullptr ? entry(&vstCallback) : nullptr;
+    if (effect == nullptr) {
+        dlclose(library);
+        throw std::runtime_error(path + " gave no plug-in");
+    }
+    dispatch(effOpen);
+    dispatch(effSetSampleRate, 0, 0, nullptr, rate);
+    dispatch(effSetBlockSize, 0, blockSize);
+    dispatch(effMainsChanged, 0, 1);
+}
+
+VstHost::~VstHost() {
+    dispatch(effMainsChanged, 0, 0);
+    dispatch(effClose);
+    dlclose(library);
+}
+
+VstIntPtr VstHost::dispatch(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) {
+    return effect->dispatcher(effect, opcode, index, value, ptr, opt);
+}
+
+void VstHost::runBlock(const ScriptBlock& block, uint32_t frames, Stereo& out) {
+    for (const auto& [index, value] : block.parameters) effect->setParameter(effect, index, value);
+    std::vector<VstMidiEvent> events(block.midi.size());
+    std::vector<char> list(sizeof(VstEvents) + events.size() * sizeof(VstEvent*));
+    auto* vstEvents = reinterpret_cast<VstEvents*>(list.data());
+    vstEvents->numEvents = static_cast<VstInt32>(events.size());
+    for (size_t i = 0; i < events.size(); ++i) {
+        VstMidiEvent& e = events[i];
+        e.type = kVstMidiType;
+        e.byteSize = sizeof e;
+        e.deltaFrames = block.midi[i].frame;
+        for (size_t b = 0; b < 3 && b < block.midi[i].bytes.size(); ++b)
+            e.midiData[b] = static_cast<char>(block.midi[i].bytes[b]);
+        vstEvents->events[i] = reinterpret_cast<VstEvent*>(&e);
+    }
+    dispatch(effProcessEvents, 0, 0, vstEvents);
+    float* outputs[2] = {left.data(), right.data()};
+    effect->processReplacing(effect, nullptr, outputs, static_cast<VstInt32>(frames));
+    out.append(left.data(), right.data(), frames);
+}
+
+Stereo VstHost::play(const std::vector<ScriptBlock>& script, uint32_t frames) {
+    Stereo out;
+    for (const ScriptBlock& b : script) runBlock(b, frames, out);
+    return out;
+}
+
+std::vector<uint8_t> sequenceOf(UridTable& urids, const std::vector<MidiAt>& midi) {
+    std::vector<uint8_t> out(sizeof(LV2_Atom_Sequence), 0);
+    const LV2_URID midiEvent = urids.map(LV2_MIDI__MidiEvent);
+    for (const MidiAt& m : midi) {
+        LV2_Atom_Event ev{};
+        ev.time.frames = m.frame;
+        ev.body.size = static_cast<uint32_t>(m.bytes.size());
+        ev.body.type = midiEvent;
+        const auto* p = reinterpret_cast<const uint8_t*>(&ev);
+        out.insert(out.end(), p, p + sizeof ev);
+        out.insert(out.end(), m.bytes.begin(), m.bytes.end());
+        out.resize((out.size() + 7) / 8 * 8, 0);
+    }
+    LV2_Atom_Sequence head{};
+    head.atom.size = static_cast<uint32_t>(out.size() - sizeof(LV2_Atom));
+    head.atom.type = urids.map(LV2_ATOM__Sequence);
+    std::memcpy(out.data(), &head, sizeof head);
+    return out;
+}
+
+long firstDifference(const Stereo& a, const Stereo& b) {
+    const size_t n = std::min(a.left.size(), b.left.size());
+    for (size_t i = 0; i < n; ++i)
+        if (std::memcmp(&a.left[i], &b.left[i], sizeof(float)) != 0 ||
+            std::memcmp(&a.right[i], &b.right[i], sizeof(float)) != 0)
+            return static_cast<long>(i);
+    return a.left.size() == b.left.size() ? -1 : static_cast<long>(n);
+}
+
+double peakOf(const Stereo& s) {
+    double p = 0.0;
+    for (size_t i = 0; i < s.left.size(); ++i)
+        p = std::max(
+            {p, static_cast<double>(std::fabs(s.left[i])), static_cast<double>(std::fabs(s.right[i]))});
+    return p;
+}

@@ -1,0 +1,129 @@
+// The two hosts the LV2 tests compare: a lilv host of the installed bundle,
+// and a minimal VST host of the plug-in binary. Both play the same script:
+// blocks of MIDI events at frame offsets and parameter changes at block starts.
+#pragma once
+
+#include <lilv/lilv.h>
+#include <lv2/atom/atom.h>
+#include <lv2/options/options.h>
+#include <lv2/urid/urid.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "VstAbi.h"
+
+struct MidiAt {
+    int32_t frame;
+    std::vector<uint8_t> bytes;
+};
+
+struct ScriptBlock {
+    std::vector<std::pair<int, float>> parameters;  // set before the block, in this order
+    std::vector<MidiAt> midi;
+};
+
+struct Stereo {
+    std::vector<float> left, right;
+    void append(const float* l, const float* r, size_t n) {
+        left.insert(left.end(), l, l + n);
+        right.insert(right.end(), r, r + n);
+    }
+};
+
+// Thread-safe URI <-> URID table for the lilv host.
+class UridTable {
+public:
+    UridTable();
+    LV2_URID map(const char* uri);
+    const char* unmap(LV2_URID id);
+    LV2_URID_Map* mapFeature() { return &mapData; }
+    LV2_URID_Unmap* unmapFeature() { return &unmapData; }
+
+private:
+    std::mutex mutex;
+    std::map<std::string, LV2_URID> ids;
+    std::vector<std::unique_ptr<std::string>> uris;
+    LV2_URID_Map mapData;
+    LV2_URID_Unmap unmapData;
+};
+
+// The lilv world with the bundle of the given folder (trailing slash) loaded.
+class Lv2World {
+public:
+    explicit Lv2World(const std::string& bundleDir);
+    ~Lv2World();
+    Lv2World(const Lv2World&) = delete;
+    Lv2World& operator=(const Lv2World&) = delete;
+
+    LilvWorld* world = nullptr;
+    const LilvPlugin* plugin = nullptr;
+    UridTable urids;
+};
+
+class Lv2Host {
+public:
+    static constexpr uint32_t kAtomCapacity = 65536;
+
+    // withMap false: the host offers no urid:map (instance() is then null).
+    Lv2Host(Lv2World& world, double rate, uint32_t blockSize, bool withMap = true);
+    ~Lv2Host();
+    Lv2Host(const Lv2Host&) = delete;
+    Lv2Host& operator=(const Lv2Host&) = delete;
+
+    LilvInstance* instance() const { return lilv; }
+    float& control(int index) { return controls.at(static_cast<size_t>(index)); }
+    int portIndex(const std::string& symbol) const;
+
+    // One block: the script's parameters as port values, its MIDI (plus any
+    // raw extra events) as the atom sequence.
+    void runBlock(const ScriptBlock& block, uint32_t frames, Stereo& out);
+    // The atom input as given (a test's own bytes), then one block.
+    void runRaw(const std::vector<uint8_t>& sequence, uint32_t frames, Stereo& out);
+    Stereo play(const std::vector<ScriptBlock>& script, uint32_t frames);
+
+    LilvState* saveState();
+    void restoreState(const LilvState* state);
+
+    Lv2World& world;
+
+private:
+    void runPrepared(uint32_t frames, Stereo& out);
+
+    LilvInstance* lilv = nullptr;
+    std::vector<float> controls;
+    std::vector<uint64_t> atomBuffer;  // 8-byte aligned
+    std::vector<float> left, right;
+    int32_t blockLength;
+    std::vector<LV2_Options_Option> options;
+};
+
+// The VST build, loaded from its binary through the plug-in's entry point.
+class VstHost {
+public:
+    VstHost(const std::string& path, float rate, int32_t blockSize);
+    ~VstHost();
+    VstHost(const VstHost&) = delete;
+    VstHost& operator=(const VstHost&) = delete;
+
+    VstIntPtr dispatch(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr,
+                       float opt = 0.0f);
+    void runBlock(const ScriptBlock& block, uint32_t frames, Stereo& out);
+    Stereo play(const std::vector<ScriptBlock>& script, uint32_t frames);
+    AEffect* effect = nullptr;
+
+private:
+    void* library = nullptr;
+    std::vector<float> left, right;
+};
+
+// A script's MIDI as an atom sequence, as a host writes it.
+std::vector<uint8_t> sequenceOf(UridTable& urids, const std::vector<MidiAt>& midi);
+
+// First frame where two renders differ, or -1 when they are equal bit for bit.
+long firstDifference(const Stereo& a, const Stereo& b);
+double peakOf(const Stereo& s);
