@@ -14,14 +14,13 @@
 #include "CSwitches.h"
 #include "PanelBitmaps.h"
 #include "ParameterTable.h"
-#include "VstXSynth.h"
 
 using namespace VSTGUI;
 using namespace editorlayout;
 
 namespace {
 
-constexpr int32_t kPanelWidth = 748, kPanelHeight = 398;  // used if the background were missing
+constexpr int32_t kPanelWidth = 748, kPanelHeight = 398;  // the size without a background bitmap
 constexpr int32_t kKnobFrames = 63, kKnobFrameRows = 18;
 constexpr float kKnobZoom = 4.0f;  // Shift drags four times finer
 constexpr int32_t kRockerFrameRows = 21;
@@ -31,15 +30,12 @@ CRect toRect(const Rect& r) { return CRect(r.left, r.top, r.right, r.bottom); }
 
 }  // namespace
 
-ADEditor::ADEditor(VstXSynth* synth) : PluginGUIEditor(synth), synth(synth) {
+ADEditor::ADEditor(EditorLink& link) : link(link) {
     for (int i = 0; i < kBitmapCount; ++i)
         if (const EmbeddedBitmap* b = findPanelBitmap(kBitmapIds[i]))
             bitmaps[i] = std::make_unique<CBitmap>(b->width, b->height, b->rgb);
     const CBitmap* panel = bitmaps[kBackground].get();
-    rect.top = 0;
-    rect.left = 0;
-    rect.bottom = static_cast<int16_t>(panel ? panel->getHeight() : kPanelHeight);
-    rect.right = static_cast<int16_t>(panel ? panel->getWidth() : kPanelWidth);
+    rect = CRect(0, 0, panel ? panel->getWidth() : kPanelWidth, panel ? panel->getHeight() : kPanelHeight);
     for (int k = 0; k < kKeyCount; ++k) {
         keyPressed[k].store(0, std::memory_order_relaxed);
         keyDirty[k].store(0, std::memory_order_relaxed);
@@ -55,7 +51,7 @@ ADEditor::~ADEditor() {
 
 bool ADEditor::open(void* parentWindow) {
     if (frame) close();
-    PluginGUIEditor::open(parentWindow);
+    GUIEditor::open(parentWindow);
     // Everything is read afresh below; changes reported from here on are
     // picked up at the next idle.
     programPending.store(false, std::memory_order_relaxed);
@@ -71,7 +67,7 @@ bool ADEditor::open(void* parentWindow) {
     for (int32_t tag = 0; tag < kTagCount; ++tag) {
         controls[tag] = makeControl(tag);
         if (!controls[tag]) continue;
-        if (tag < kHostParamCount || tag == kTagPitchWheel) controls[tag]->setValue(synth->getParameter(tag));
+        if (tag < kHostParamCount || tag == kTagPitchWheel) controls[tag]->setValue(link.getParameter(tag));
         frame->addView(controls[tag]);
     }
 
@@ -90,7 +86,7 @@ void ADEditor::close() {
         if (auto* keyboard = dynamic_cast<CKeyboardCtrl*>(controls[kTagKeyboard])) keyboard->releaseHeldKey();
         if (auto* wheel = dynamic_cast<CKeyboardWheel*>(controls[kTagPitchWheel])) wheel->releaseHeldDrag();
     }
-    PluginGUIEditor::close();
+    GUIEditor::close();
     // The frame took its views with it.
     for (CControl*& control : controls) control = nullptr;
     valueDisplay = nullptr;
@@ -100,7 +96,21 @@ void ADEditor::close() {
 
 void ADEditor::idle() {
     if (frame) applyPendingChanges();
-    PluginGUIEditor::idle();
+    GUIEditor::idle();
+}
+
+namespace {
+
+bool isParameterTag(int32_t tag) { return (tag >= 0 && tag < kHostParamCount) || tag == kTagPitchWheel; }
+
+}  // namespace
+
+void ADEditor::beginEdit(int32_t tag) {
+    if (isParameterTag(tag)) link.beginEdit(tag);
+}
+
+void ADEditor::endEdit(int32_t tag) {
+    if (isParameterTag(tag)) link.endEdit(tag);
 }
 
 CControl* ADEditor::getControl(int32_t tag) const {
@@ -145,28 +155,30 @@ void ADEditor::valueChanged(CControl* control) {
     if (!control) return;
     const int32_t tag = control->getTag();
     const float value = control->getValue();
-    if ((tag >= 0 && tag < kHostParamCount) || tag == kTagPitchWheel) {
-        synth->setParameterAutomated(tag, value);
+    if (isParameterTag(tag)) {
+        link.setParameter(tag, value);
         return;
     }
     switch (tag) {
         case kTagProgramMenu: {
             const auto program = static_cast<int32_t>(value);
-            if (program >= 0 && program < kNumPrograms) synth->setProgram(program);
+            if (program >= 0 && program < kNumPrograms) link.setProgram(program);
             break;
         }
         case kTagProgramRocker:
             // Upper half (-1) steps up the bank, lower half (+1) down.
             if (value > 0.5f)
-                synth->previousProgram();
+                link.previousProgram();
             else if (value < -0.5f)
-                synth->nextProgram();
+                link.nextProgram();
             break;
         case kTagBendRangeMenu:
         case kTagPolyphonyMenu: {
             const auto n = static_cast<int32_t>(value + 1.0f);  // the number in the entry's text
             const float setting = static_cast<float>(n) * 0.01f;
-            synth->setParameterAutomated(tag == kTagBendRangeMenu ? kBendRangeIndex : kPolyphonyIndex, setting);
+            link.setParameter(
+                tag == kTagBendRangeMenu ? EditorLink::kBendRangeIndex : EditorLink::kPolyphonyIndex,
+                setting);
             break;
         }
         default: break;  // option menu, about area, keyboard: nothing
@@ -210,7 +222,7 @@ void ADEditor::applyPendingChanges() {
     if (programPending.exchange(false, std::memory_order_acq_rel)) {
         fillProgramMenu();
         for (int i = 0; i < kHostParamCount; ++i) parameterChanged[i].store(true, std::memory_order_relaxed);
-        synth->callHost(audioMasterUpdateDisplay);
+        link.updateDisplay();
     }
     for (int32_t i = 0; i < kWatchedIndices; ++i)
         if (parameterChanged[i].exchange(false, std::memory_order_acq_rel)) showParameter(i);
@@ -219,12 +231,14 @@ void ADEditor::applyPendingChanges() {
 }
 
 void ADEditor::showParameter(int32_t index) {
-    const float value = synth->getParameter(index);
+    const float value = link.getParameter(index);
     if (index < kHostParamCount || index == kTagPitchWheel) {
         if (index < kTagCount && controls[index]) controls[index]->setValue(value);
         return;
     }
-    COptionMenu* menu = index == kPolyphonyIndex ? polyphonyMenu : index == kBendRangeIndex ? bendRangeMenu : nullptr;
+    COptionMenu* menu = index == EditorLink::kPolyphonyIndex   ? polyphonyMenu
+                        : index == EditorLink::kBendRangeIndex ? bendRangeMenu
+                                                               : nullptr;
     // n x 0.01 shows entry n - 1; the menu refuses what it does not hold.
     if (!menu || !(value >= 0.0f) || value > 1.0f) return;
     const auto entry = static_cast<int32_t>(std::floor(static_cast<double>(value) * 100.01)) - 1;

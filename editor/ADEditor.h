@@ -6,10 +6,10 @@
 // thread at any moment, also while the window opens or closes: they only
 // store into the editor's own atomics (a changed flag per parameter index,
 // a program flag, the key states), which idle turns into control values.
-// idle reads the values through the plug-in's getParameter, so a late report
-// of an older change never moves a control back. The keyboard's notes and
-// the wheels reach the engine through the plug-in's handover (playNote,
-// setParameterAutomated), never directly.
+// idle reads the values through the link's getParameter, so a late report
+// of an older change never moves a control back. Everything the editor asks
+// of the plug-in (values, programs, the keyboard's notes) goes through its
+// EditorLink, never to the engine directly.
 #pragma once
 
 #include <atomic>
@@ -20,25 +20,29 @@
 #include "COptionMenu.h"
 #include "EditorHooks.h"
 #include "EditorLayout.h"
-#include "PluginGUIEditor.h"
+#include "EditorLink.h"
+#include "GUIEditor.h"
 
 class CKeyboardCtrl;
 class CKeyboardWheel;
 class CMyParamDisplay;
 
-class ADEditor : public PluginGUIEditor, public VSTGUI::CControlListener, public EditorHooks {
+class ADEditor : public GUIEditor, public VSTGUI::CControlListener, public EditorHooks {
 public:
     static constexpr int kKeyCount = 60;     // keys 0..59 play notes 24..83
     static constexpr int kLowestNote = 24;
     static constexpr int kWatchedIndices = 67;  // parameter indices 0..66
 
-    explicit ADEditor(VstXSynth* synth);
+    // link: not owned; outlives the editor.
+    explicit ADEditor(EditorLink& link);
     ~ADEditor() override;
 
     // Host user-interface thread.
     bool open(void* parentWindow) override;
     void close() override;
     void idle() override;
+    void beginEdit(int32_t tag) override;
+    void endEdit(int32_t tag) override;
     void valueChanged(VSTGUI::CControl* control) override;
 
     // EditorHooks: any thread, lock-free.
@@ -66,14 +70,14 @@ public:
     VSTGUI::COptionMenu* getBendRangeMenu() const { return frame ? bendRangeMenu : nullptr; }
     VSTGUI::COptionMenu* getPolyphonyMenu() const { return frame ? polyphonyMenu : nullptr; }
     VSTGUI::CBitmap* getBitmap(editorlayout::BitmapSlot slot) const { return bitmaps[slot].get(); }
-    VstXSynth* getSynth() const { return synth; }
+    EditorLink& getLink() const { return link; }
 
 private:
     VSTGUI::CControl* makeControl(int32_t tag);
     void applyPendingChanges();
     void showParameter(int32_t index);
 
-    VstXSynth* synth;
+    EditorLink& link;
     VSTGUI::COptionMenu* bendRangeMenu = nullptr;  // tag 100, owned by the option menu
     VSTGUI::COptionMenu* polyphonyMenu = nullptr;  // tag 101, owned by the option menu
     std::atomic<uint8_t> keyPressed[kKeyCount];    // 1 while shown pressed

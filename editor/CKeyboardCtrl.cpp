@@ -1,7 +1,6 @@
 #include "CKeyboardCtrl.h"
 
 #include "ADEditor.h"
-#include "VstXSynth.h"
 
 using namespace VSTGUI;
 using namespace editorlayout;
@@ -100,7 +99,7 @@ int32_t ADEditor::playKey(CCoord x, CCoord y) {
         if (f >= b.left && f < b.left + kBlackWidth && dy <= kBlackHitBottom) key = kKeysPerOctave * octave + b.semitone;
     if (key < 0) key = kKeysPerOctave * octave + kWhiteKeys[(dx / kWhiteKeyWidth) % 7].semitone;
     if (key >= kKeyCount) return -1;
-    synth->playNote(key + kLowestNote, 127);
+    link.playNote(key + kLowestNote, 127);
     if (controls[kTagKeyboard]) controls[kTagKeyboard]->invalid();
     return key;
 }
@@ -109,5 +108,5 @@ void ADEditor::releaseKey(int32_t key) {
     if (key < 0 || key >= kKeyCount) return;
     markKey(key, false);
     if (controls[kTagKeyboard]) controls[kTagKeyboard]->invalid();
-    synth->playNote(key + kLowestNote, 0);
+    link.playNote(key + kLowestNote, 0);
 }

@@ -1,6 +1,6 @@
 #include "CMyParamDisplay.h"
 
-#include "AudioEffect.h"
+#include <cstdio>
 
 void CMyParamDisplay::draw(VSTGUI::CDrawContext* context) {
     drawPlate(context);
@@ -8,5 +8,5 @@ void CMyParamDisplay::draw(VSTGUI::CDrawContext* context) {
 }
 
 void CMyParamDisplay::setText(const char* newText) {
-    vstCopyString(text, newText != nullptr ? newText : "", static_cast<int>(sizeof text));
+    std::snprintf(text, sizeof text, "%s", newText != nullptr ? newText : "");
 }

@@ -2,7 +2,7 @@
 #include <cstdio>
 
 #include "ADEditor.h"
-#include "VstXSynth.h"
+#include "ProgramRecord.h"
 
 using namespace VSTGUI;
 using namespace editorlayout;
@@ -38,17 +38,18 @@ void ADEditor::fillProgramMenu() {
     menu->removeAllEntry();
     menu->setNbItemsPerColumn(kProgramsPerColumn);
     for (int32_t i = 0; i < kNumPrograms; ++i) {
-        char name[kProgramNameSize] = "";
-        synth->getProgramNameIndexed(0, i, name);
+        char name[EditorLink::kTextSize] = "";
+        link.getProgramName(i, name);
         menu->addEntry(name, i);
     }
-    markCurrent(menu, synth->getProgram());
+    markCurrent(menu, link.getProgram());
 }
 
 void ADEditor::buildOptionMenus(COptionMenu* optionMenu) {
     if (!optionMenu) return;
-    bendRangeMenu = makeCountMenu(this, kTagBendRangeMenu, kMaxBendRange, "%d semitones", synth->getBendRange());
+    bendRangeMenu =
+        makeCountMenu(this, kTagBendRangeMenu, kMaxBendRange, "%d semitones", link.getBendRange());
     optionMenu->addEntry(bendRangeMenu, "Pitchbend Range");
-    polyphonyMenu = makeCountMenu(this, kTagPolyphonyMenu, kMaxPolyphony, "%d voices", synth->getPolyphony());
+    polyphonyMenu = makeCountMenu(this, kTagPolyphonyMenu, kMaxPolyphony, "%d voices", link.getPolyphony());
     optionMenu->addEntry(polyphonyMenu, "Polyphony");
 }

@@ -17,7 +17,7 @@ enum ParamKind : int32_t {
 };
 
 struct ParamInfo {
-    int32_t left, top, right, bottom;  // editor rectangle, filled in by the editor
+    int32_t left, top, right, bottom;  // zero: the editor places its controls from its own layout
     int32_t reserved0, reserved1;
     int32_t kind;  // ParamKind
     int32_t reserved2;

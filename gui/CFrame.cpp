@@ -8,8 +8,8 @@
 
 namespace VSTGUI {
 
-CFrame::CFrame(const CRect& size, void* systemWindow, PluginGUIEditor* editor)
-    : size(size), systemWindow(systemWindow), editor(editor), backBuffer(size.width(), size.height()) {
+CFrame::CFrame(const CRect& size, void* systemWindow, FrameListener* listener)
+    : size(size), systemWindow(systemWindow), listener(listener), backBuffer(size.width(), size.height()) {
     drawRect(CRect(0, 0, size.width(), size.height()));
     platform = PlatformFrame::create(this, systemWindow);
 }

@@ -5,11 +5,10 @@
 
 #include "CDrawContext.h"
 #include "CView.h"
+#include "FrameListener.h"
 
 #include <memory>
 #include <vector>
-
-class PluginGUIEditor;
 
 namespace VSTGUI {
 
@@ -20,8 +19,9 @@ class PlatformFrame;
 class CFrame {
 public:
     // systemWindow: the host's parent window (X11 Window id, HWND); the
-    // offscreen backend takes none.
-    CFrame(const CRect& size, void* systemWindow, PluginGUIEditor* editor);
+    // offscreen backend takes none. listener: hears the controls' edit
+    // gestures and the backend's idle ticks; not owned, may be null.
+    CFrame(const CRect& size, void* systemWindow, FrameListener* listener);
     ~CFrame();
     CFrame(const CFrame&) = delete;
     CFrame& operator=(const CFrame&) = delete;
@@ -36,7 +36,7 @@ public:
     void setBackground(CBitmap* bitmap);  // not owned
     CBitmap* getBackground() const { return background; }
     const CRect& getViewSize() const { return size; }
-    PluginGUIEditor* getEditor() const { return editor; }
+    FrameListener* getListener() const { return listener; }
     void* getSystemWindow() const { return systemWindow; }
     bool hasWindow() const;
 
@@ -80,7 +80,7 @@ private:
 
     CRect size;
     void* systemWindow;
-    PluginGUIEditor* editor;
+    FrameListener* listener;
     CBitmap* background = nullptr;
     std::vector<CView*> views;
     CView* modalView = nullptr;

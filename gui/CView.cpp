@@ -1,7 +1,6 @@
 #include "CView.h"
 
 #include "CFrame.h"
-#include "PluginGUIEditor.h"
 
 namespace VSTGUI {
 
@@ -45,11 +44,11 @@ void CControl::bounceValue() {
 }
 
 void CControl::beginEdit() {
-    if (frame && frame->getEditor()) frame->getEditor()->beginEdit(tag);
+    if (frame && frame->getListener()) frame->getListener()->beginEdit(tag);
 }
 
 void CControl::endEdit() {
-    if (frame && frame->getEditor()) frame->getEditor()->endEdit(tag);
+    if (frame && frame->getListener()) frame->getListener()->endEdit(tag);
 }
 
 }  // namespace VSTGUI

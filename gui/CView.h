@@ -91,7 +91,7 @@ public:
 
     // Limits the value to min..max.
     void bounceValue();
-    // Edit gesture, passed to the frame's editor.
+    // Edit gesture, passed to the frame's listener.
     void beginEdit();
     void endEdit();
 

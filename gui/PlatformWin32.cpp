@@ -6,7 +6,6 @@
 #include "CFrame.h"
 #include "CPopupMenu.h"
 #include "Platform.h"
-#include "PluginGUIEditor.h"
 
 #include <windows.h>
 #include <windowsx.h>
@@ -289,7 +288,7 @@ private:
         }
         case WM_ERASEBKGND: return 1;
         case WM_TIMER:
-            if (wParam == kIdleTimer && frame->getEditor()) frame->getEditor()->idle();
+            if (wParam == kIdleTimer && frame->getListener()) frame->getListener()->idleTick();
             return 0;
         case WM_LBUTTONDOWN:
         case WM_LBUTTONDBLCLK:

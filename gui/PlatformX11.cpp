@@ -9,6 +9,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -116,17 +117,23 @@ private:
         PopupWindow p;
         p.rect = rect;
         p.pixels = std::make_unique<CDrawContext>(rect.width(), rect.height());
+        // On the screen that shows the panel and, like a native menu, inside it.
+        XWindowAttributes shown{};
+        Screen* screen = XGetWindowAttributes(display, window, &shown) && shown.screen
+                             ? shown.screen
+                             : DefaultScreenOfDisplay(display);
+        const Window root = RootWindowOfScreen(screen);
         int rootX = 0, rootY = 0;
         Window child;
-        XTranslateCoordinates(display, window, DefaultRootWindow(display), rect.left, rect.top, &rootX, &rootY,
-                              &child);
+        XTranslateCoordinates(display, window, root, rect.left, rect.top, &rootX, &rootY, &child);
+        rootX = std::max(0, std::min(rootX, WidthOfScreen(screen) - static_cast<int>(rect.width())));
+        rootY = std::max(0, std::min(rootY, HeightOfScreen(screen) - static_cast<int>(rect.height())));
         XSetWindowAttributes attributes{};
         attributes.override_redirect = True;
         attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask;
-        p.window = XCreateWindow(display, DefaultRootWindow(display), rootX, rootY,
-                                 static_cast<unsigned>(rect.width()), static_cast<unsigned>(rect.height()), 0,
-                                 CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect | CWEventMask,
-                                 &attributes);
+        p.window = XCreateWindow(display, root, rootX, rootY, static_cast<unsigned>(rect.width()),
+                                 static_cast<unsigned>(rect.height()), 0, CopyFromParent, InputOutput,
+                                 CopyFromParent, CWOverrideRedirect | CWEventMask, &attributes);
         XMapRaised(display, p.window);
         return p;
     }

@@ -1,6 +1,5 @@
 #include "AudioEffect.h"
 
-#include "AudioEffectX.h"
 #include "DenormalGuard.h"
 
 #include <cstring>
@@ -170,33 +169,5 @@ VstIntPtr AudioEffect::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr val
             if (ptr == nullptr || value <= 0) return setChunk(ptr, 0, index != 0);
             return setChunk(ptr, value > 0x7fffffff ? 0x7fffffff : static_cast<VstInt32>(value), index != 0);
         default: return 0;
-    }
-}
-
-VstIntPtr AudioEffectX::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) {
-    switch (opcode) {
-        case effProcessEvents: return ptr != nullptr ? processEvents(static_cast<VstEvents*>(ptr)) : 0;
-        case effCanBeAutomated: return canParameterBeAutomated(index) ? 1 : 0;
-        case effString2Parameter: return 0;
-        case effGetProgramNameIndexed:
-            if (ptr == nullptr) return 0;
-            return getProgramNameIndexed(static_cast<VstInt32>(value), index, static_cast<char*>(ptr)) ? 1 : 0;
-        case effCopyProgram: return copyProgram(index) ? 1 : 0;
-        case effGetInputProperties:
-            return ptr != nullptr && getInputProperties(index, static_cast<VstPinProperties*>(ptr)) ? 1 : 0;
-        case effGetOutputProperties:
-            return ptr != nullptr && getOutputProperties(index, static_cast<VstPinProperties*>(ptr)) ? 1 : 0;
-        case effGetPlugCategory: return getPlugCategory();
-        case effGetEffectName: return ptr != nullptr && getEffectName(static_cast<char*>(ptr)) ? 1 : 0;
-        case effGetVendorString: return ptr != nullptr && getVendorString(static_cast<char*>(ptr)) ? 1 : 0;
-        case effGetProductString: return ptr != nullptr && getProductString(static_cast<char*>(ptr)) ? 1 : 0;
-        case effGetVendorVersion: return getVendorVersion();
-        case effCanDo: return ptr != nullptr ? canDo(static_cast<char*>(ptr)) : 0;
-        case effGetTailSize: return getGetTailSize();
-        case effGetVstVersion: return getVstVersion();
-        case effEditKeyDown:
-        case effEditKeyUp: return 0;
-        case effSetEditKnobMode: return (editor != nullptr && editor->setKnobMode(static_cast<VstInt32>(value))) ? 1 : 0;
-        default: return AudioEffect::dispatcher(opcode, index, value, ptr, opt);
     }
 }

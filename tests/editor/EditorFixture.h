@@ -10,6 +10,7 @@
 
 #include "ADEditor.h"
 #include "CFrame.h"
+#include "PluginGUIEditor.h"
 #include "TestHost.h"
 
 namespace editortest {
@@ -56,7 +57,9 @@ protected:
     void closeEditor() { host.dispatch(effEditClose); }
     void idle() { host.dispatch(effEditIdle); }
 
-    ADEditor& editor() const { return *static_cast<ADEditor*>(synth->getEditor()); }
+    ADEditor& editor() const {
+        return *static_cast<ADEditor*>(static_cast<PluginGUIEditor*>(synth->getEditor())->getEditor());
+    }
     CFrame& frame() const { return *editor().getFrame(); }
     CControl* control(int32_t tag) const { return editor().getControl(tag); }
     uint32_t pixel(CCoord x, CCoord y) const { return frame().getBackBuffer().getPixel(x, y); }

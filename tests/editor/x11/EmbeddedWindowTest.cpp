@@ -174,6 +174,28 @@ protected:
         return VSTGUI::writePng(picture, path);
     }
 
+    // The topmost popup window the plug-in shows (override-redirect, mapped); false if none.
+    bool findPopup(XWindowAttributes& popup) {
+        Window root, parentOfRoot, *children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(display, DefaultRootWindow(display), &root, &parentOfRoot, &children, &count))
+            return false;
+        bool found = false;
+        for (unsigned i = count; i-- > 0 && !found;) {
+            XWindowAttributes a;
+            found = XGetWindowAttributes(display, children[i], &a) && a.override_redirect &&
+                    a.map_state == IsViewable;
+            if (found) popup = a;
+        }
+        if (children) XFree(children);
+        return found;
+    }
+    // Idle calls until a popup shows (or is gone), for at most two seconds.
+    bool popupShown(bool shown, XWindowAttributes& popup) {
+        for (int i = 0; i < 200 && findPopup(popup) != shown; ++i) runIdle(10);
+        return findPopup(popup) == shown;
+    }
+
     VirtualDisplay server;
     PluginBinary plugin;
     Display* display = nullptr;
@@ -211,6 +233,56 @@ TEST_F(EmbeddedWindow, KnobDraggedWithThePointerChangesTheParameter) {
     plugin.dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(static_cast<uintptr_t>(parent)));
     runIdle(100);
     plugin.dispatch(effEditClose);
+}
+
+// The program menu's popup (4 columns of 24 entries, 534 x 434) opens below
+// the program name at 553, 285; at the screen's right and bottom edges it
+// moves to stay whole on the 1024 x 768 screen, and its entries still choose
+// what they show.
+TEST_F(EmbeddedWindow, ProgramMenuPopupStaysOnTheScreen) {
+    ASSERT_NE(plugin.effect, nullptr);
+    const struct {
+        int parentX, parentY;  // the panel's place on the screen
+        int popupX, popupY;    // where the popup shows
+    } cases[] = {
+        {0, 0, 1024 - 534, 285},                         // would reach past the right edge
+        {1024 - 748, 768 - 398, 1024 - 534, 768 - 434},  // the screen's bottom-right corner
+        {-400, 0, 153, 285},                             // fits where it opens: not moved
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.parentX) + ", " + std::to_string(c.parentY));
+        XMoveWindow(display, parent, c.parentX, c.parentY);
+        XSync(display, False);
+        ASSERT_EQ(plugin.dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(static_cast<uintptr_t>(parent))),
+                  1);
+        runIdle(100);
+        Window child;
+        XTranslateCoordinates(display, parent, DefaultRootWindow(display), 0, 0, &originX, &originY, &child);
+
+        pointerTo(600, 274);  // the program name
+        button(true);
+        button(false);
+        XWindowAttributes popup{};
+        ASSERT_TRUE(popupShown(true, popup));
+        EXPECT_EQ(popup.width, 534);
+        EXPECT_EQ(popup.height, 434);
+        EXPECT_EQ(popup.x, c.popupX);
+        EXPECT_EQ(popup.y, c.popupY);
+
+        // Program 73 sits in the fourth column, second row.
+        XTestFakeMotionEvent(display, DefaultScreen(display), popup.x + 1 + 3 * 133 + 60,
+                             popup.y + 1 + 18 + 9, CurrentTime);
+        XFlush(display);
+        runIdle(30);
+        button(true);
+        button(false);
+        XWindowAttributes gone{};
+        EXPECT_TRUE(popupShown(false, gone));
+        EXPECT_EQ(plugin.dispatch(effGetProgram), 73);
+        plugin.dispatch(effSetProgram, 0, 0);
+        plugin.dispatch(effEditClose);
+        runIdle(30);
+    }
 }
 
 }  // namespace

@@ -1,0 +1,61 @@
+// The editor's one way to the plug-in it shows, whatever the plug-in format:
+// the VST shell implements it in plugin/VstEditorLink.cpp; an LV2 UI
+// (through ports and messages) or a standalone application implements it
+// the same way.
+// What the plug-in tells the editor goes the other way, through the
+// lock-free hooks of plugin/EditorHooks.h.
+//
+// Threads. The editor calls every operation on its user-interface thread,
+// the one that opens, idles and closes its window, never on the audio
+// thread; an implementation may lock, but must not wait on the audio thread.
+// Indices are the store's: 0..58 the host's parameters, 64 the pitch wheel,
+// 65 polyphony, 66 bend range (as in EditorHooks::setParameter).
+#pragma once
+
+#include <cstdint>
+
+class EditorLink {
+public:
+    // Bytes every text buffer handed to the link holds, terminator included.
+    static constexpr int kTextSize = 32;
+    // The store indices of the editor's own settings.
+    static constexpr int32_t kPitchWheelIndex = 64;
+    static constexpr int32_t kPolyphonyIndex = 65;
+    static constexpr int32_t kBendRangeIndex = 66;
+
+    virtual ~EditorLink() = default;
+
+    // UI thread: a control moved to value 0..1, as the panel moves it (the
+    // wheel also bends at once). Polyphony and bend range take n x 0.01 for
+    // n voices or semitones.
+    virtual void setParameter(int32_t index, float value) = 0;
+    // UI thread: the value the plug-in holds now, 0..1.
+    virtual float getParameter(int32_t index) = 0;
+    // UI thread: the parameter's name into text (kTextSize bytes); empty if none.
+    virtual void getParameterName(int32_t index, char* text) = 0;
+
+    // UI thread: a program 0..95 chosen from the menu; others are refused.
+    virtual void setProgram(int32_t program) = 0;
+    // UI thread: the rocker's steps; neither wraps around.
+    virtual void previousProgram() = 0;
+    virtual void nextProgram() = 0;
+    // UI thread: the current program 0..95.
+    virtual int32_t getProgram() = 0;
+    // UI thread: program 0..95's name into name (kTextSize bytes); false
+    // (and name untouched) for another index.
+    virtual bool getProgramName(int32_t program, char* name) = 0;
+
+    // UI thread: the keyboard plays note 0..127 at velocity 1..127; 0 releases it.
+    virtual void playNote(int32_t note, int32_t velocity) = 0;
+
+    // UI thread: the option menu's settings, voices and semitones.
+    virtual int32_t getPolyphony() = 0;
+    virtual int32_t getBendRange() = 0;
+
+    // UI thread: a control's edit gesture on parameter index starts or ends.
+    virtual void beginEdit(int32_t index) = 0;
+    virtual void endEdit(int32_t index) = 0;
+    // UI thread: the editor showed a program change; the host may refresh
+    // what it shows of the programs and values.
+    virtual void updateDisplay() = 0;
+};

@@ -1,0 +1,108 @@
+// The panel editor on a link of its own with no plug-in behind it, as another
+// plug-in format drives it: what the controls ask for reaches the link, in
+// the order the gestures make it, and the window shows what the link holds.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "ADEditor.h"
+#include "CFrame.h"
+#include "COptionMenu.h"
+
+namespace {
+
+using namespace VSTGUI;
+
+class RecordingLink final : public EditorLink {
+public:
+    void setParameter(int32_t index, float value) override {
+        values[index] = value;
+        calls.push_back("set " + std::to_string(index) + " " + std::to_string(value));
+    }
+    float getParameter(int32_t index) override { return index >= 0 && index < 67 ? values[index] : 0.0f; }
+    void getParameterName(int32_t, char* text) override { text[0] = 0; }
+    void setProgram(int32_t program) override { calls.push_back("program " + std::to_string(program)); }
+    void previousProgram() override { calls.push_back("previous"); }
+    void nextProgram() override { calls.push_back("next"); }
+    int32_t getProgram() override { return 7; }
+    bool getProgramName(int32_t program, char* name) override {
+        if (program < 0 || program >= 96) return false;
+        std::snprintf(name, kTextSize, "Sound %d", static_cast<int>(program));
+        return true;
+    }
+    void playNote(int32_t note, int32_t velocity) override {
+        calls.push_back("note " + std::to_string(note) + " " + std::to_string(velocity));
+    }
+    int32_t getPolyphony() override { return 6; }
+    int32_t getBendRange() override { return 3; }
+    void beginEdit(int32_t index) override { calls.push_back("begin " + std::to_string(index)); }
+    void endEdit(int32_t index) override { calls.push_back("end " + std::to_string(index)); }
+    void updateDisplay() override { calls.push_back("display"); }
+
+    float values[67] = {};
+    std::vector<std::string> calls;
+};
+
+class EditorOnALink : public ::testing::Test {
+protected:
+    void SetUp() override {
+        link.values[20] = 0.25f;
+        ASSERT_TRUE(editor.open(nullptr));
+        editor.idle();
+    }
+    void TearDown() override { editor.close(); }
+    CFrame& frame() { return *editor.getFrame(); }
+    void press(CCoord x, CCoord y) {
+        CPoint p(x, y);
+        frame().onMouseDown(p, kLButton);
+    }
+    void move(CCoord x, CCoord y) {
+        CPoint p(x, y);
+        frame().onMouseMoved(p, kLButton);
+    }
+    void release(CCoord x, CCoord y) {
+        CPoint p(x, y);
+        frame().onMouseUp(p, kLButton);
+    }
+
+    RecordingLink link;
+    ADEditor editor{link};
+};
+
+TEST_F(EditorOnALink, ShowsWhatTheLinkHolds) {
+    EXPECT_EQ(editor.getControl(20)->getValue(), 0.25f);
+    auto* programs = static_cast<COptionMenu*>(editor.getControl(60));
+    EXPECT_EQ(programs->getNbEntries(), 96);
+    EXPECT_STREQ(programs->getEntry(95), "Sound 95");
+    EXPECT_EQ(programs->getCurrent(), 7);
+    EXPECT_EQ(editor.getPolyphonyMenu()->getCurrent(), 5);  // "6 voices"
+    EXPECT_EQ(editor.getBendRangeMenu()->getCurrent(), 2);  // "3 semitones"
+    EXPECT_TRUE(link.calls.empty());                        // opening changes nothing
+
+    editor.programChanged(3);  // the plug-in's hook
+    editor.idle();
+    EXPECT_EQ(link.calls, std::vector<std::string>{"display"});
+}
+
+TEST_F(EditorOnALink, GesturesReachTheLinkInOrder) {
+    press(529, 61);  // the cutoff knob, dragged 50 pixels up
+    move(529, 11);
+    release(529, 11);
+    press(699, 264);  // the rocker's upper half, then its lower half
+    release(699, 264);
+    press(699, 280);
+    release(699, 280);
+    press(98, 376);  // the lowest key
+    release(98, 376);
+    frame().openPopup(static_cast<COptionMenu*>(editor.getControl(60)), CPoint(553, 285));
+    ASSERT_TRUE(frame().selectPopupEntry(40));
+    const std::vector<std::string> expected = {"begin 20",  "set 20 " + std::to_string(0.5f),
+                                               "end 20",    "next",
+                                               "previous",  "note 24 127",
+                                               "note 24 0", "program 40"};
+    EXPECT_EQ(link.calls, expected);
+}
+
+}  // namespace
