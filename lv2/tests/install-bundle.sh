@@ -6,7 +6,7 @@ build=$1
 out=$2
 rm -rf "$out"
 mkdir -p "$out/home"
-files="manifest.ttl Tarvik.ttl presets.ttl Tarvik-lv2.so"
+files="manifest.ttl Tarvik.ttl presets.ttl Tarvik-lv2.so Tarvik-lv2-ui.so"
 HOME="$out/home" cmake --install "$build" --component lv2 >/dev/null
 for f in $files; do
   [ -f "$out/home/.lv2/Tarvik.lv2/$f" ] || { echo "default install did not put $f in ~/.lv2/Tarvik.lv2" >&2; exit 1; }
