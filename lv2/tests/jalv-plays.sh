@@ -11,11 +11,15 @@ rm -rf "$work"
 mkdir -p "$work"
 
 pids=()
+# Clients first, each waited for: a server stopped while clients still go
+# keeps its slot in JACK's registry of servers.
 cleanup() {
-  exec 3>&- 2>/dev/null || true
+  exec 3>&-
   local i
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
-  for i in "${pids[@]}"; do wait "$i" 2>/dev/null || true; done
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+    kill "${pids[i]}" 2>/dev/null || true
+    wait "${pids[i]}" 2>/dev/null || true
+  done
 }
 trap cleanup EXIT
 
