@@ -9,18 +9,13 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <new>
+#include <memory>
 
 #include "VstXSynth.h"
 
 namespace {
 
 constexpr VstInt32 kDefaultBlockSize = 4096;  // told to the shell when the host names no block length
-
-// What the shell may ask its host: only the version gets an answer.
-VstIntPtr VSTCALLBACK shellCallback(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float) {
-    return opcode == audioMasterVersion ? 2400 : 0;
-}
 
 const void* findFeature(const LV2_Feature* const* features, const char* uri) {
     for (int i = 0; features != nullptr && features[i] != nullptr; ++i)
@@ -76,36 +71,26 @@ Lv2Synth* Lv2Synth::create(double sampleRate, const LV2_Feature* const* features
     const auto* options = static_cast<const LV2_Options_Option*>(findFeature(features, LV2_OPTIONS__options));
     const VstInt32 blockSize = blockLength(options, map);
 
-    VstXSynth* shell = new (std::nothrow) VstXSynth(&shellCallback);
-    if (shell == nullptr) {
-        lv2_log_error(&logger, "Tarvik: out of memory; not loaded.\n");
-        return nullptr;
-    }
-    Lv2Synth* self = new (std::nothrow) Lv2Synth(shell->getAeffect(), u, logger);
-    if (self == nullptr) {
-        delete shell;
-        lv2_log_error(&logger, "Tarvik: out of memory; not loaded.\n");
-        return nullptr;
-    }
+    // Out of memory throws; the entry point turns that into no instance.
+    auto synth = std::make_unique<VstXSynth>(&hostkit::versionCallback);
+    std::unique_ptr<Lv2Synth> self(new Lv2Synth(synth.get(), u, logger));
+    synth.release();  // the kit's instance closes it
     self->msg.map(map);
     lv2_atom_forge_init(&self->forge, map);
-    shell->editorHooks = &self->outbox;
+    self->synth->editorHooks = &self->outbox;
     self->readProgramNames();
-    self->dispatch(effOpen);
-    self->dispatch(effSetSampleRate, 0, 0, nullptr, static_cast<float>(sampleRate));
-    self->dispatch(effSetBlockSize, 0, blockSize);
-    for (int i = 0; i < kHostParamCount; ++i) self->applied[i] = self->effect->getParameter(self->effect, i);
-    return self;
+    self->shell.prepare(static_cast<float>(sampleRate), blockSize);
+    for (int i = 0; i < kHostParamCount; ++i) self->applied[i] = self->shell.getParameter(i);
+    return self.release();
 }
 
-Lv2Synth::Lv2Synth(AEffect* effect, const Urids& urids, const LV2_Log_Logger& logger)
-    : effect(effect), urids(urids), logger(logger) {}
-
-Lv2Synth::~Lv2Synth() { dispatch(effClose); }
-
-VstIntPtr Lv2Synth::dispatch(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) {
-    return effect->dispatcher(effect, opcode, index, value, ptr, opt);
+Lv2Synth::Lv2Synth(VstXSynth* synth, const Urids& urids, const LV2_Log_Logger& logger)
+    : synth(synth), urids(urids), logger(logger) {
+    shell.adopt(synth->getAeffect());
 }
+
+// The kit's instance suspends and closes the shell.
+Lv2Synth::~Lv2Synth() = default;
 
 void Lv2Synth::connect(uint32_t port, void* data) {
     if (port < lv2layout::kEventsPort)
@@ -119,16 +104,16 @@ void Lv2Synth::connect(uint32_t port, void* data) {
 }
 
 void Lv2Synth::activate() {
-    dispatch(effMainsChanged, 0, 1);
+    shell.resume();
     if (hasRun) silenceNotes = true;
 }
 
-void Lv2Synth::deactivate() { dispatch(effMainsChanged, 0, 0); }
+void Lv2Synth::deactivate() { shell.suspend(); }
 
 void Lv2Synth::run(uint32_t frames) {
     // An event call first: it makes this thread the shell's audio thread, so
     // the parameter changes below take the audio path (no lock, no wait).
-    list.numEvents = 0;
+    list.clear();
     if (silenceNotes) {
         const uint8_t allNotesOff[3] = {0xB0, 123, 0};
         addMidi(0, allNotesOff, 3);
@@ -141,7 +126,7 @@ void Lv2Synth::run(uint32_t frames) {
     if (outputs[0] != nullptr && outputs[1] != nullptr && frames > 0) {
         const auto n =
             static_cast<VstInt32>(std::min<uint32_t>(frames, std::numeric_limits<VstInt32>::max()));
-        effect->processReplacing(effect, nullptr, outputs, n);
+        shell.processReplacing(nullptr, outputs, n);
     }
     writeNotify();
 }
@@ -154,7 +139,7 @@ void Lv2Synth::applyControls() {
         const float v = *controls[i];
         if (!std::isfinite(v) || v == applied[i]) continue;
         applied[i] = v;
-        if (!absorb) effect->setParameter(effect, i, v);
+        if (!absorb) shell.setParameter(i, v);
     }
 }
 
@@ -190,21 +175,13 @@ void Lv2Synth::feedEvents() {
 // Channel messages only, whole: no running status, no system messages.
 void Lv2Synth::addMidi(int32_t deltaFrames, const uint8_t* bytes, uint32_t size) {
     if (size == 0 || bytes[0] < 0x80 || bytes[0] >= 0xF0 || size < 1 + dataBytes(bytes[0])) return;
-    if (list.numEvents == kEventsPerCall) flushEvents();
-    VstMidiEvent& e = midi[list.numEvents];
-    e = VstMidiEvent{};
-    e.type = kVstMidiType;
-    e.byteSize = sizeof(VstMidiEvent);
-    e.deltaFrames = deltaFrames;
-    e.midiData[0] = static_cast<char>(bytes[0]);
-    e.midiData[1] = static_cast<char>(bytes[1]);
-    if (dataBytes(bytes[0]) == 2) e.midiData[2] = static_cast<char>(bytes[2]);
-    list.events[list.numEvents++] = reinterpret_cast<VstEvent*>(&e);
+    if (list.full()) flushEvents();
+    list.add(bytes[0], bytes[1], dataBytes(bytes[0]) == 2 ? bytes[2] : 0, deltaFrames);
 }
 
 void Lv2Synth::flushEvents() {
-    dispatch(effProcessEvents, 0, 0, &list);
-    list.numEvents = 0;
+    shell.send(list);
+    list.clear();
 }
 
 LV2_State_Status Lv2Synth::save(LV2_State_Store_Function store, LV2_State_Handle handle) {
@@ -279,15 +256,13 @@ void Lv2Synth::takeMessage(int32_t deltaFrames, const LV2_Atom* atom, uint32_t s
         dispatch(effSetProgram, 0, m.number);
     } else if (m.type == msg.value && std::isfinite(m.value)) {
         flushEvents();
-        auto* shell = static_cast<VstXSynth*>(effect->object);
         if (m.index == kPitchWheelIndex)
-            shell->setParameterAutomated(m.index, m.value);
+            synth->setParameterAutomated(m.index, m.value);
         else if (m.index == kPolyphonyIndex || m.index == kBendRangeIndex)
-            effect->setParameter(effect, m.index, m.value);
+            shell.setParameter(m.index, m.value);
     } else if (m.type == msg.hello) {
         for (int i = 0; i < Outbox::kValues; ++i) {
-            outbox.valueBits[i].store(SharedCell::toBits(effect->getParameter(effect, i)),
-                                      std::memory_order_relaxed);
+            outbox.valueBits[i].store(SharedCell::toBits(shell.getParameter(i)), std::memory_order_relaxed);
             outbox.valueDirty[i].store(i < kHostParamCount || i >= kPitchWheelIndex,
                                        std::memory_order_release);
         }
@@ -323,8 +298,7 @@ void Lv2Synth::writeNotify() {
         const bool on = outbox.keyOn[k].load(std::memory_order_acquire);
         if (!(event() && messages::writeNote(forge, msg, k, on ? 127 : 0))) outbox.keyDirty[k].store(true);
     }
-    auto* shell = static_cast<VstXSynth*>(effect->object);
-    const int32_t polyphony = shell->getPolyphony(), bendRange = shell->getBendRange();
+    const int32_t polyphony = synth->getPolyphony(), bendRange = synth->getBendRange();
     if ((polyphony != sentPolyphony || bendRange != sentBendRange) && room() && event() &&
         messages::writeSettings(forge, msg, polyphony, bendRange)) {
         sentPolyphony = polyphony;

@@ -1,6 +1,6 @@
 // One LV2 instance: the VST shell behind its own AEffect record, driven
-// through that record exactly as a VST host's dispatcher drives it, so both
-// formats render the same samples from the same events.
+// through the host kit exactly as a VST host drives it, so both formats
+// render the same samples from the same events.
 #pragma once
 
 #include <lv2/atom/atom.h>
@@ -12,9 +12,12 @@
 #include <cstdint>
 
 #include "EditorHooks.h"
+#include "EventList.h"
 #include "Lv2Layout.h"
 #include "Messages.h"
-#include "VstAbi.h"
+#include "PluginInstance.h"
+
+class VstXSynth;
 
 class Lv2Synth {
 public:
@@ -57,16 +60,12 @@ private:
         void programChanged(int32_t program) override;
         void noteDisplay(int32_t note, bool on) override;
     };
-    // VstEvents with room for kEventsPerCall entries.
-    struct EventList {
-        VstInt32 numEvents;
-        VstIntPtr reserved;
-        VstEvent* events[kEventsPerCall];
-    };
 
-    Lv2Synth(AEffect* effect, const Urids& urids, const LV2_Log_Logger& logger);
+    Lv2Synth(VstXSynth* synth, const Urids& urids, const LV2_Log_Logger& logger);
     VstIntPtr dispatch(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr,
-                       float opt = 0.0f);
+                       float opt = 0.0f) {
+        return shell.dispatch(opcode, index, value, ptr, opt);
+    }
     void applyControls();
     void feedEvents();
     void addMidi(int32_t deltaFrames, const uint8_t* bytes, uint32_t size);
@@ -75,7 +74,8 @@ private:
     void writeNotify();
     void readProgramNames();
 
-    AEffect* effect;  // the shell's record; effClose deletes the shell
+    VstXSynth* synth;               // deleted by the shell's close
+    hostkit::PluginInstance shell;  // synth's record
     Urids urids;
     messages::Urids msg;
     LV2_Log_Logger logger;
@@ -93,8 +93,7 @@ private:
     int32_t sentPolyphony = -1, sentBendRange = -1;
     bool hasRun = false;        // a block ran since instantiation
     bool silenceNotes = false;  // reactivated: the first block starts with no note sounding
-    EventList list{};
-    VstMidiEvent midi[kEventsPerCall] = {};
+    hostkit::EventList list{kEventsPerCall};
 
     // The bank's names, read off the audio thread whenever they may change.
     char names[kNumPrograms][32] = {};

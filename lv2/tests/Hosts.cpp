@@ -1,6 +1,5 @@
 #include "Hosts.h"
 
-#include <dlfcn.h>
 #include <lv2/atom/util.h>
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/midi/midi.h>
@@ -151,61 +150,25 @@ void Lv2Host::restoreState(const LilvState* state) {
     lilv_state_restore(state, lilv, setPortValue, this, 0, nullptr);
 }
 
-namespace {
-
-VstIntPtr VSTCALLBACK vstCallback(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float) {
-    return opcode == audioMasterVersion ? 2400 : 0;
-}
-
-}  // namespace
-
 VstHost::VstHost(const std::string& path, float rate, int32_t blockSize)
     : left(static_cast<size_t>(blockSize)), right(static_cast<size_t>(blockSize)) {
-    library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (library == nullptr) throw std::runtime_error("cannot load " + path);
-    using Entry = AEffect* (*)(audioMasterCallback);
-    void* symbol = dlsym(library, "VSTPluginMain");
-    Entry entry = nullptr;
-    std::memcpy(&entry, &symbol, sizeof entry);
-    effect = entry != nullptr ? entry(&vstCallback) : nullptr;
-    if (effect == nullptr) {
-        dlclose(library);
+    if (!library.open(path)) throw std::runtime_error(library.lastError());
+    if (instance.create(library.entry()) != hostkit::PluginInstance::Created::ok)
         throw std::runtime_error(path + " gave no plug-in");
-    }
-    dispatch(effOpen);
-    dispatch(effSetSampleRate, 0, 0, nullptr, rate);
-    dispatch(effSetBlockSize, 0, blockSize);
-    dispatch(effMainsChanged, 0, 1);
-}
-
-VstHost::~VstHost() {
-    dispatch(effMainsChanged, 0, 0);
-    dispatch(effClose);
-    dlclose(library);
-}
-
-VstIntPtr VstHost::dispatch(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) {
-    return effect->dispatcher(effect, opcode, index, value, ptr, opt);
+    instance.prepare(rate, blockSize);
+    instance.resume();
 }
 
 void VstHost::runBlock(const ScriptBlock& block, uint32_t frames, Stereo& out) {
-    for (const auto& [index, value] : block.parameters) effect->setParameter(effect, index, value);
-    std::vector<VstMidiEvent> events(block.midi.size());
-    std::vector<char> list(sizeof(VstEvents) + events.size() * sizeof(VstEvent*));
-    auto* vstEvents = reinterpret_cast<VstEvents*>(list.data());
-    vstEvents->numEvents = static_cast<VstInt32>(events.size());
-    for (size_t i = 0; i < events.size(); ++i) {
-        VstMidiEvent& e = events[i];
-        e.type = kVstMidiType;
-        e.byteSize = sizeof e;
-        e.deltaFrames = block.midi[i].frame;
-        for (size_t b = 0; b < 3 && b < block.midi[i].bytes.size(); ++b)
-            e.midiData[b] = static_cast<char>(block.midi[i].bytes[b]);
-        vstEvents->events[i] = reinterpret_cast<VstEvent*>(&e);
+    for (const auto& [index, value] : block.parameters) instance.setParameter(index, value);
+    events.clear();
+    for (const MidiAt& m : block.midi) {
+        auto byte = [&m](size_t i) { return i < m.bytes.size() ? m.bytes[i] : uint8_t{0}; };
+        if (!events.add(byte(0), byte(1), byte(2), m.frame)) throw std::runtime_error("too many events");
     }
-    dispatch(effProcessEvents, 0, 0, vstEvents);
+    instance.send(events);
     float* outputs[2] = {left.data(), right.data()};
-    effect->processReplacing(effect, nullptr, outputs, static_cast<VstInt32>(frames));
+    instance.processReplacing(nullptr, outputs, static_cast<VstInt32>(frames));
     out.append(left.data(), right.data(), frames);
 }
 

@@ -15,7 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "VstAbi.h"
+#include "EventList.h"
+#include "PluginInstance.h"
+#include "PluginLibrary.h"
 
 struct MidiAt {
     int32_t frame;
@@ -102,22 +104,22 @@ private:
     std::vector<LV2_Options_Option> options;
 };
 
-// The VST build, loaded from its binary through the plug-in's entry point.
+// The VST build, loaded from its binary through the host kit.
 class VstHost {
 public:
     VstHost(const std::string& path, float rate, int32_t blockSize);
-    ~VstHost();
-    VstHost(const VstHost&) = delete;
-    VstHost& operator=(const VstHost&) = delete;
 
     VstIntPtr dispatch(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr,
-                       float opt = 0.0f);
+                       float opt = 0.0f) {
+        return instance.dispatch(opcode, index, value, ptr, opt);
+    }
     void runBlock(const ScriptBlock& block, uint32_t frames, Stereo& out);
     Stereo play(const std::vector<ScriptBlock>& script, uint32_t frames);
-    AEffect* effect = nullptr;
 
 private:
-    void* library = nullptr;
+    hostkit::PluginLibrary library;  // outlives the instance
+    hostkit::PluginInstance instance;
+    hostkit::EventList events{4096};
     std::vector<float> left, right;
 };
 
