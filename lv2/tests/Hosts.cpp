@@ -55,6 +55,7 @@ Lv2Host::Lv2Host(Lv2World& w, double rate, uint32_t blockSize, bool withMap)
     : world(w),
       controls(kHostParamCount),
       atomBuffer(kAtomCapacity / 8),
+      notifyBuffer(kAtomCapacity / 8),
       left(blockSize),
       right(blockSize),
       blockLength(static_cast<int32_t>(blockSize)) {
@@ -77,6 +78,8 @@ Lv2Host::Lv2Host(Lv2World& w, double rate, uint32_t blockSize, bool withMap)
         lilv_instance_connect_port(lilv, static_cast<uint32_t>(i), &controls[static_cast<size_t>(i)]);
     }
     lilv_instance_connect_port(lilv, lv2layout::kEventsPort, atomBuffer.data());
+    lilv_instance_connect_port(lilv, lv2layout::kNotifyPort, notifyBuffer.data());
+    msg.map(u.mapFeature());
     lilv_instance_connect_port(lilv, lv2layout::kLeftPort, left.data());
     lilv_instance_connect_port(lilv, lv2layout::kRightPort, right.data());
     lilv_instance_activate(lilv);
@@ -108,8 +111,25 @@ void Lv2Host::runRaw(const std::vector<uint8_t>& sequence, uint32_t frames, Ster
 
 void Lv2Host::runPrepared(uint32_t frames, Stereo& out) {
     if (frames > left.size()) throw std::runtime_error("block longer than the buffers");
+    auto* notify = reinterpret_cast<LV2_Atom_Sequence*>(notifyBuffer.data());
+    notify->atom.type = 0;
+    notify->atom.size = kAtomCapacity - sizeof(LV2_Atom);
     lilv_instance_run(lilv, frames);
     out.append(left.data(), right.data(), frames);
+    if (notify->atom.type != world.urids.map(LV2_ATOM__Sequence)) return;
+    LV2_ATOM_SEQUENCE_FOREACH(notify, ev) {
+        Received r;
+        if (!messages::read(msg, &ev->body, sizeof(LV2_Atom) + ev->body.size, r.m)) continue;
+        if (r.m.name != nullptr) r.name.assign(r.m.name, r.m.nameLength);
+        r.m.name = nullptr;
+        received.push_back(r);
+    }
+}
+
+std::vector<Received> Lv2Host::takeNotifications() {
+    std::vector<Received> out;
+    out.swap(received);
+    return out;
 }
 
 Stereo Lv2Host::play(const std::vector<ScriptBlock>& script, uint32_t frames) {

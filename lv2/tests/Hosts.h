@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "EventList.h"
+#include "Messages.h"
 #include "PluginInstance.h"
 #include "PluginLibrary.h"
 
@@ -67,6 +68,12 @@ public:
     UridTable urids;
 };
 
+// A message the plug-in wrote on its notify port, copied out of the port.
+struct Received {
+    messages::Message m;
+    std::string name;
+};
+
 class Lv2Host {
 public:
     static constexpr uint32_t kAtomCapacity = 65536;
@@ -88,6 +95,9 @@ public:
     void runRaw(const std::vector<uint8_t>& sequence, uint32_t frames, Stereo& out);
     Stereo play(const std::vector<ScriptBlock>& script, uint32_t frames);
 
+    // The messages of the blocks run since the last call.
+    std::vector<Received> takeNotifications();
+
     LilvState* saveState();
     void restoreState(const LilvState* state);
 
@@ -99,6 +109,9 @@ private:
     LilvInstance* lilv = nullptr;
     std::vector<float> controls;
     std::vector<uint64_t> atomBuffer;  // 8-byte aligned
+    std::vector<uint64_t> notifyBuffer;
+    std::vector<Received> received;
+    messages::Urids msg;
     std::vector<float> left, right;
     int32_t blockLength;
     std::vector<LV2_Options_Option> options;

@@ -6,10 +6,12 @@
 #include <lv2/state/state.h>
 
 #include <cstring>
+#include <functional>
 
 #include "FactoryBank.h"
 #include "Hosts.h"
 #include "Lv2Layout.h"
+#include "Messages.h"
 
 namespace {
 
@@ -287,6 +289,90 @@ TEST(Lv2State, PropertiesOfTheWrongTypeOrSizeChangeNothing) {
         EXPECT_EQ(firstDifference(h.play(notes(kBlock, kFrames), kBlock), expected), -1);
         EXPECT_EQ(savedChunk(h.instance()), original);
     }
+}
+
+// The panel's messages as a host puts them on the events input.
+Bytes panelSequence(const std::vector<std::pair<int64_t, std::function<bool(LV2_Atom_Forge&)>>>& messagesAt) {
+    UridTable& u = world().urids;
+    Bytes seq = sequenceOf(u, {});
+    for (const auto& [frame, writeMessage] : messagesAt) {
+        alignas(8) uint8_t buffer[256];
+        LV2_Atom_Forge forge;
+        lv2_atom_forge_init(&forge, u.mapFeature());
+        lv2_atom_forge_set_buffer(&forge, buffer, sizeof buffer);
+        EXPECT_TRUE(writeMessage(forge));
+        const auto* atom = reinterpret_cast<const LV2_Atom*>(buffer);
+        appendEvent(seq, frame, atom->type,
+                    Bytes(buffer + sizeof(LV2_Atom), buffer + sizeof(LV2_Atom) + atom->size));
+    }
+    return seq;
+}
+
+TEST(Lv2Panel, KeysAndProgramsFromThePanelPlayAsMidiAndProgramChangesDo) {
+    constexpr uint32_t kBlock = 256;
+    Lv2Host lv2(world(), 48000.0, kBlock);
+    VstHost vst(TARVIK_VST_PLUGIN, 48000.0f, kBlock);
+    messages::Urids u;
+    u.map(world().urids.mapFeature());
+    Stereo fromLv2, fromVst;
+    lv2.runRaw(panelSequence({{0, [&](LV2_Atom_Forge& f) { return messages::writeProgram(f, u, 9); }},
+                              {40, [&](LV2_Atom_Forge& f) { return messages::writeNote(f, u, 60, 100); }}}),
+               kBlock, fromLv2);
+    vst.dispatch(effSetProgram, 0, 9);
+    vst.runBlock(ScriptBlock{{}, {{40, {0x90, 60, 100}}}}, kBlock, fromVst);
+    for (int i = 0; i < 60; ++i) {
+        lv2.runBlock({}, kBlock, fromLv2);
+        vst.runBlock({}, kBlock, fromVst);
+    }
+    lv2.runRaw(panelSequence({{7, [&](LV2_Atom_Forge& f) { return messages::writeNote(f, u, 60, 0); }}}),
+               kBlock, fromLv2);
+    vst.runBlock(ScriptBlock{{}, {{7, {0x80, 60, 0}}}}, kBlock, fromVst);
+    for (int i = 0; i < 60; ++i) {
+        lv2.runBlock({}, kBlock, fromLv2);
+        vst.runBlock({}, kBlock, fromVst);
+    }
+    expectSame(fromLv2, fromVst);
+}
+
+TEST(Lv2Panel, TheNotifyPortReportsNotesProgramsValuesAndNames) {
+    constexpr uint32_t kBlock = 256;
+    Lv2Host lv2(world(), 48000.0, kBlock);
+    messages::Urids u;
+    u.map(world().urids.mapFeature());
+    Stereo ignored;
+    lv2.runBlock({}, kBlock, ignored);
+    lv2.takeNotifications();
+    lv2.runRaw(panelSequence({{0, [&](LV2_Atom_Forge& f) { return messages::writeHello(f, u); }}}), kBlock,
+               ignored);
+    for (int i = 0; i < 8; ++i) lv2.runBlock({}, kBlock, ignored);
+    std::vector<std::string> names(kNumPrograms);
+    int values = 0, settings = 0;
+    for (const Received& r : lv2.takeNotifications()) {
+        if (r.m.type == u.programName && r.m.number >= 0 && r.m.number < kNumPrograms)
+            names[r.m.number] = r.name;
+        if (r.m.type == u.value) ++values;
+        if (r.m.type == u.settings && r.m.polyphony == 16 && r.m.bendRange == 2) ++settings;
+    }
+    for (int p = 0; p < kNumPrograms; ++p) EXPECT_EQ(names[p], factoryBank()[p].name) << "program " << p;
+    EXPECT_EQ(values, kHostParamCount + 3);
+    EXPECT_EQ(settings, 1);
+
+    lv2.runBlock(ScriptBlock{{}, {{0, {0xC0, 5}}, {30, {0x90, 64, 90}}, {31, {0xB0, 7, 127}}}}, kBlock,
+                 ignored);
+    bool program = false, note = false, volume = false;
+    for (const Received& r : lv2.takeNotifications()) {
+        program |= r.m.type == u.program && r.m.number == 5;
+        note |= r.m.type == u.note && r.m.key == 64 && r.m.velocity > 0;
+        volume |= r.m.type == u.value && r.m.index == 47 && r.m.value == 1.0f;
+    }
+    EXPECT_TRUE(program);
+    EXPECT_TRUE(note);
+    EXPECT_TRUE(volume);
+    lv2.runBlock(ScriptBlock{{}, {{0, {0x80, 64, 0}}}}, kBlock, ignored);
+    bool released = false;
+    for (const Received& r : lv2.takeNotifications())
+        released |= r.m.type == u.note && r.m.key == 64 && r.m.velocity == 0;
+    EXPECT_TRUE(released);
 }
 
 TEST(Lv2Instantiate, AHostWithoutUridMapGetsNoInstance) {
