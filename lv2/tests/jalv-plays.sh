@@ -43,8 +43,10 @@ controls=(osc1_semi=0.5 osc2_semi=0.5 osc1_fine=0.5 osc2_fine=0.5 dual_voice=0 m
           osc1_2=1 osc1_4=0 osc1_8=0 osc1_16=0 osc2_2=1 osc2_4=0 osc2_8=0 osc2_16=0 chorus=0 noise=0)
 args=()
 for c in "${controls[@]}"; do args+=(-c "$c"); done
+# A sanitized build's plug-in needs its runtime loaded first in the host.
+runtime=$(ldd "$lv2_dir/Tarvik.lv2/Tarvik-lv2.so" | awk '/lib(a|ub)san/ {print $3}' | tr '\n' ' ')
 mkfifo "$work/jalv.in"
-jalv -x -n "$name-synth" "${args[@]}" urn:morvath-audio:tarvik <"$work/jalv.in" >"$work/jalv.log" 2>&1 &
+LD_PRELOAD="$runtime" ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" jalv -x -n "$name-synth" "${args[@]}" urn:morvath-audio:tarvik <"$work/jalv.in" >"$work/jalv.log" 2>&1 &
 pids+=($!)
 exec 3>"$work/jalv.in"  # jalv runs while its input stays open
 wait_for_port "$name-synth:out_left" || { cat "$work/jalv.log" >&2; exit 1; }
