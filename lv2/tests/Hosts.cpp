@@ -198,6 +198,16 @@ Stereo VstHost::play(const std::vector<ScriptBlock>& script, uint32_t frames) {
     return out;
 }
 
+std::vector<uint8_t> messageAtom(UridTable& urids, const std::function<bool(LV2_Atom_Forge&)>& write) {
+    alignas(8) uint8_t buffer[256];
+    LV2_Atom_Forge forge;
+    lv2_atom_forge_init(&forge, urids.mapFeature());
+    lv2_atom_forge_set_buffer(&forge, buffer, sizeof buffer);
+    if (!write(forge)) return {};
+    const auto* atom = reinterpret_cast<const LV2_Atom*>(buffer);
+    return std::vector<uint8_t>(buffer, buffer + sizeof(LV2_Atom) + atom->size);
+}
+
 std::vector<uint8_t> sequenceOf(UridTable& urids, const std::vector<MidiAt>& midi) {
     std::vector<uint8_t> out(sizeof(LV2_Atom_Sequence), 0);
     const LV2_URID midiEvent = urids.map(LV2_MIDI__MidiEvent);

@@ -5,10 +5,12 @@
 
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>
+#include <lv2/atom/forge.h>
 #include <lv2/options/options.h>
 #include <lv2/urid/urid.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -135,6 +137,10 @@ private:
     hostkit::EventList events{4096};
     std::vector<float> left, right;
 };
+
+// One message as its writer forges it: the whole atom, header included;
+// empty when it did not fit.
+std::vector<uint8_t> messageAtom(UridTable& urids, const std::function<bool(LV2_Atom_Forge&)>& write);
 
 // A script's MIDI as an atom sequence, as a host writes it.
 std::vector<uint8_t> sequenceOf(UridTable& urids, const std::vector<MidiAt>& midi);

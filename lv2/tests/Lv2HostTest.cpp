@@ -296,14 +296,11 @@ Bytes panelSequence(const std::vector<std::pair<int64_t, std::function<bool(LV2_
     UridTable& u = world().urids;
     Bytes seq = sequenceOf(u, {});
     for (const auto& [frame, writeMessage] : messagesAt) {
-        alignas(8) uint8_t buffer[256];
-        LV2_Atom_Forge forge;
-        lv2_atom_forge_init(&forge, u.mapFeature());
-        lv2_atom_forge_set_buffer(&forge, buffer, sizeof buffer);
-        EXPECT_TRUE(writeMessage(forge));
-        const auto* atom = reinterpret_cast<const LV2_Atom*>(buffer);
-        appendEvent(seq, frame, atom->type,
-                    Bytes(buffer + sizeof(LV2_Atom), buffer + sizeof(LV2_Atom) + atom->size));
+        const Bytes atom = messageAtom(u, writeMessage);
+        EXPECT_FALSE(atom.empty());
+        if (atom.empty()) continue;
+        const auto* head = reinterpret_cast<const LV2_Atom*>(atom.data());
+        appendEvent(seq, frame, head->type, Bytes(atom.begin() + sizeof(LV2_Atom), atom.end()));
     }
     return seq;
 }

@@ -1,13 +1,15 @@
 // The installed bundle's panel in a parent window of a test host, under the
 // X server named by DISPLAY (with-xvfb.sh starts one): a knob dragged with
-// real pointer events writes its control port, and a note message from the
+// real pointer events (xdotool) writes its control port, and a note message from the
 // plug-in shows the key pressed until its release message.
 #include <gtest/gtest.h>
 #include <lv2/atom/forge.h>
 #include <lv2/ui/ui.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -19,7 +21,6 @@
 // Last: Xlib's macros would clash with the headers above.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
 #include <dlfcn.h>
 
 namespace {
@@ -34,8 +35,6 @@ protected:
     void SetUp() override {
         display = XOpenDisplay(nullptr);
         ASSERT_NE(display, nullptr) << "no X display";
-        int event, error, major, minor;
-        ASSERT_TRUE(XTestQueryExtension(display, &event, &error, &major, &minor)) << "no XTest extension";
         parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 800, 450, 0, 0, 0);
         XMapWindow(display, parent);
         XSync(display, False);
@@ -90,28 +89,18 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
     }
-    void pointerTo(int x, int y) {
-        XTestFakeMotionEvent(display, DefaultScreen(display), x, y, CurrentTime);
-        XFlush(display);
+    // Real pointer events, made by xdotool on the test's display.
+    void xdotool(const std::string& command) {
+        ASSERT_EQ(std::system(("xdotool " + command).c_str()), 0) << "xdotool " << command;
         runIdle(30);
     }
-    void button(bool down) {
-        XTestFakeButtonEvent(display, 1, down ? True : False, CurrentTime);
-        XFlush(display);
-        runIdle(30);
-    }
-    // The plug-in's message, as the host hands it to the panel.
-    template <typename Writer>
-    void fromPlugin(Writer writeMessage) {
-        alignas(8) uint8_t buffer[256];
-        LV2_Atom_Forge forge;
-        lv2_atom_forge_init(&forge, urids.mapFeature());
-        lv2_atom_forge_set_buffer(&forge, buffer, sizeof buffer);
-        ASSERT_TRUE(writeMessage(forge));
-        const auto* atom = reinterpret_cast<const LV2_Atom*>(buffer);
-        descriptor->port_event(ui, lv2layout::kNotifyPort,
-                               static_cast<uint32_t>(sizeof(LV2_Atom)) + atom->size, msg.atomEventTransfer,
-                               buffer);
+    void pointerTo(int x, int y) { xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y)); }
+    void button(bool down) { xdotool(down ? "mousedown 1" : "mouseup 1"); }
+    void fromPlugin(const std::function<bool(LV2_Atom_Forge&)>& writeMessage) {
+        const std::vector<uint8_t> atom = messageAtom(urids, writeMessage);
+        ASSERT_FALSE(atom.empty());
+        descriptor->port_event(ui, lv2layout::kNotifyPort, static_cast<uint32_t>(atom.size()),
+                               msg.atomEventTransfer, atom.data());
     }
     std::vector<uint32_t> pixels(int left, int top, int width, int height) {
         XImage* image = XGetImage(display, parent, left, top, static_cast<unsigned>(width),
@@ -152,8 +141,6 @@ TEST_F(PanelHost, OpensAtThePanelSizeAndAsksForTheState) {
 TEST_F(PanelHost, ADraggedKnobWritesItsControlPort) {
     constexpr int kCutoff = 20, kX = 529, kY = 61;  // Flt-Frq's knob centre
     writes.clear();
-    XWindowAttributes a;
-    XGetWindowAttributes(display, parent, &a);
     Window child;
     int originX = 0, originY = 0;
     XTranslateCoordinates(display, parent, DefaultRootWindow(display), 0, 0, &originX, &originY, &child);
