@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -157,17 +158,21 @@ void Lv2Synth::feedEvents() {
     const auto* body = reinterpret_cast<const uint8_t*>(&events->body);
     uint32_t at = sizeof(LV2_Atom_Sequence_Body);
     while (at + sizeof(LV2_Atom_Event) <= total) {
-        const auto* ev = reinterpret_cast<const LV2_Atom_Event*>(body + at);
+        // Copied out: some hosts hand over sequences only 4-byte aligned.
+        LV2_Atom_Event ev;
+        std::memcpy(&ev, body + at, sizeof ev);
         const uint32_t room = total - at - static_cast<uint32_t>(sizeof(LV2_Atom_Event));
-        if (ev->body.size > room) break;
-        const int64_t when = inFrames ? ev->time.frames : 0;
+        if (ev.body.size > room) break;
+        const int64_t when = inFrames ? ev.time.frames : 0;
         const auto delta = static_cast<int32_t>(std::clamp<int64_t>(when, std::numeric_limits<int32_t>::min(),
                                                                     std::numeric_limits<int32_t>::max()));
-        if (ev->body.type == urids.midiEvent)
-            addMidi(delta, reinterpret_cast<const uint8_t*>(ev + 1), ev->body.size);
+        const uint8_t* atom = body + at + offsetof(LV2_Atom_Event, body);
+        if (ev.body.type == urids.midiEvent)
+            addMidi(delta, atom + sizeof(LV2_Atom), ev.body.size);
         else
-            takeMessage(delta, &ev->body, static_cast<uint32_t>(sizeof(LV2_Atom)) + ev->body.size);
-        at += lv2_atom_pad_size(static_cast<uint32_t>(sizeof(LV2_Atom_Event)) + ev->body.size);
+            takeMessage(delta, reinterpret_cast<const LV2_Atom*>(atom),
+                        static_cast<uint32_t>(sizeof(LV2_Atom)) + ev.body.size);
+        at += lv2_atom_pad_size(static_cast<uint32_t>(sizeof(LV2_Atom_Event)) + ev.body.size);
     }
     flushEvents();
 }

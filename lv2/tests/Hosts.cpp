@@ -103,10 +103,13 @@ void Lv2Host::runBlock(const ScriptBlock& block, uint32_t frames, Stereo& out) {
     runRaw(sequenceOf(world.urids, block.midi), frames, out);
 }
 
-void Lv2Host::runRaw(const std::vector<uint8_t>& sequence, uint32_t frames, Stereo& out) {
-    if (sequence.size() > kAtomCapacity) throw std::runtime_error("atom sequence too long for the port");
-    std::memcpy(atomBuffer.data(), sequence.data(), sequence.size());
+void Lv2Host::runRaw(const std::vector<uint8_t>& sequence, uint32_t frames, Stereo& out, bool misaligned) {
+    if (sequence.size() + 4 > kAtomCapacity) throw std::runtime_error("atom sequence too long for the port");
+    uint8_t* at = reinterpret_cast<uint8_t*>(atomBuffer.data()) + (misaligned ? 4 : 0);
+    std::memcpy(at, sequence.data(), sequence.size());
+    lilv_instance_connect_port(lilv, lv2layout::kEventsPort, at);
     runPrepared(frames, out);
+    lilv_instance_connect_port(lilv, lv2layout::kEventsPort, atomBuffer.data());
 }
 
 void Lv2Host::runPrepared(uint32_t frames, Stereo& out) {

@@ -93,8 +93,9 @@ public:
     // One block: the script's parameters as port values, its MIDI (plus any
     // raw extra events) as the atom sequence.
     void runBlock(const ScriptBlock& block, uint32_t frames, Stereo& out);
-    // The atom input as given (a test's own bytes), then one block.
-    void runRaw(const std::vector<uint8_t>& sequence, uint32_t frames, Stereo& out);
+    // The atom input as given (a test's own bytes), then one block;
+    // misaligned: at an address 4 bytes off an 8-byte boundary, as some hosts hand it.
+    void runRaw(const std::vector<uint8_t>& sequence, uint32_t frames, Stereo& out, bool misaligned = false);
     Stereo play(const std::vector<ScriptBlock>& script, uint32_t frames);
 
     // The messages of the blocks run since the last call.

@@ -126,7 +126,7 @@ void appendEvent(Bytes& seq, int64_t frame, uint32_t type, const Bytes& body, ui
     head->size = static_cast<uint32_t>(seq.size() - sizeof(LV2_Atom));
 }
 
-TEST(Lv2Events, OtherTypesMalformedMessagesAndOverlongEventsAreSkipped) {
+TEST(Lv2Events, OtherTypesMalformedMessagesAndOverlongEventsAreSkippedAlsoFromAMisalignedPort) {
     constexpr uint32_t kBlock = 256;
     Lv2Host lv2(world(), 48000.0, kBlock);
     VstHost vst(TARVIK_VST_PLUGIN, 48000.0f, kBlock);
@@ -141,7 +141,7 @@ TEST(Lv2Events, OtherTypesMalformedMessagesAndOverlongEventsAreSkipped) {
     appendEvent(seq, 50, midi, {0x90, 64, 90});
     appendEvent(seq, 60, midi, {0x90, 67, 90}, 100000);  // runs past the sequence
     Stereo fromLv2, fromVst;
-    lv2.runRaw(seq, kBlock, fromLv2);
+    lv2.runRaw(seq, kBlock, fromLv2, true);
     vst.runBlock(ScriptBlock{{}, {{10, {0x90, 60, 100}}, {50, {0x90, 64, 90}}}}, kBlock, fromVst);
     ScriptBlock release{{}, {{0, {0x80, 60, 0}}, {0, {0x80, 64, 0}}}};
     lv2.runBlock(release, kBlock, fromLv2);
