@@ -331,7 +331,7 @@ TEST(Lv2Panel, KeysAndProgramsFromThePanelPlayAsMidiAndProgramChangesDo) {
     expectSame(fromLv2, fromVst);
 }
 
-TEST(Lv2Panel, TheNotifyPortReportsNotesProgramsValuesAndNames) {
+TEST(Lv2Panel, TheNotifyPortReportsNotesProgramsValuesSettingsAndNames) {
     constexpr uint32_t kBlock = 256;
     Lv2Host lv2(world(), 48000.0, kBlock);
     messages::Urids u;
@@ -365,6 +365,15 @@ TEST(Lv2Panel, TheNotifyPortReportsNotesProgramsValuesAndNames) {
     EXPECT_TRUE(program);
     EXPECT_TRUE(note);
     EXPECT_TRUE(volume);
+    // The option menu's settings, as the panel sends them: n x 0.01.
+    lv2.runRaw(panelSequence({{0, [&](LV2_Atom_Forge& f) { return messages::writeValue(f, u, 65, 0.08f); }},
+                              {0, [&](LV2_Atom_Forge& f) { return messages::writeValue(f, u, 66, 0.12f); }}}),
+               kBlock, ignored);
+    bool settled = false;
+    for (const Received& r : lv2.takeNotifications())
+        settled |= r.m.type == u.settings && r.m.polyphony == 8 && r.m.bendRange == 12;
+    EXPECT_TRUE(settled);
+
     lv2.runBlock(ScriptBlock{{}, {{0, {0x80, 64, 0}}}}, kBlock, ignored);
     bool released = false;
     for (const Received& r : lv2.takeNotifications())

@@ -170,4 +170,40 @@ TEST_F(PanelHost, ANoteFromThePluginShowsItsKeyPressed) {
     EXPECT_EQ(pixels(kLeft, kTop, kWidth, kHeight), released);
 }
 
+// The programs the panel asked for, in order.
+std::vector<int32_t> programsAsked(const std::vector<PortWrite>& writes, const messages::Urids& msg) {
+    std::vector<int32_t> out;
+    for (const PortWrite& w : writes) {
+        messages::Message m;
+        if (w.port == lv2layout::kEventsPort && w.format == msg.atomEventTransfer &&
+            messages::read(msg, reinterpret_cast<const LV2_Atom*>(w.bytes.data()),
+                           static_cast<uint32_t>(w.bytes.size()), m) &&
+            m.type == msg.program)
+            out.push_back(m.number);
+    }
+    return out;
+}
+
+TEST_F(PanelHost, TheRockerAsksForProgramsAndAProgramFromThePluginIsShown) {
+    constexpr int kRockerX = 699, kUpperY = 268, kLowerY = 282;
+    constexpr int kMenuLeft = 553, kMenuTop = 264, kMenuWidth = 688 - 553, kMenuHeight = 285 - 264;
+    Window child;
+    int originX = 0, originY = 0;
+    XTranslateCoordinates(display, parent, DefaultRootWindow(display), 0, 0, &originX, &originY, &child);
+    writes.clear();
+    for (int y : {kUpperY, kLowerY}) {
+        pointerTo(originX + kRockerX, originY + y);
+        button(true);
+        button(false);
+    }
+    runIdle(100);
+    // The upper half steps on to program 1, the lower one back to 0.
+    EXPECT_EQ(programsAsked(writes, msg), (std::vector<int32_t>{1, 0}));
+
+    const auto shown = pixels(kMenuLeft, kMenuTop, kMenuWidth, kMenuHeight);
+    fromPlugin([&](LV2_Atom_Forge& f) { return messages::writeProgram(f, msg, 7); });
+    runIdle(100);
+    EXPECT_NE(pixels(kMenuLeft, kMenuTop, kMenuWidth, kMenuHeight), shown);
+}
+
 }  // namespace
