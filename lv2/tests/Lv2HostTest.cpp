@@ -381,6 +381,28 @@ TEST(Lv2Panel, TheNotifyPortReportsNotesProgramsValuesSettingsAndNames) {
     EXPECT_TRUE(released);
 }
 
+// The level of the last block of a held note, after a host's reactivation or without one.
+double heldNoteTail(bool reactivate) {
+    constexpr uint32_t kBlock = 512;
+    Lv2Host lv2(world(), 48000.0, kBlock);
+    Stereo out;
+    lv2.runBlock(ScriptBlock{{}, {{0, {0x90, 60, 100}}}}, kBlock, out);
+    for (int i = 0; i < 20; ++i) lv2.runBlock({}, kBlock, out);
+    if (reactivate) {
+        lilv_instance_deactivate(lv2.instance());
+        lilv_instance_activate(lv2.instance());
+    }
+    for (int i = 0; i < 300; ++i) lv2.runBlock({}, kBlock, out);
+    const Stereo tail{std::vector<float>(out.left.end() - kBlock, out.left.end()),
+                      std::vector<float>(out.right.end() - kBlock, out.right.end())};
+    return peakOf(tail);
+}
+
+TEST(Lv2Instantiate, AReactivatedInstanceKeepsNoNoteSounding) {
+    EXPECT_GT(heldNoteTail(false), 1e-3);
+    EXPECT_LT(heldNoteTail(true), 1e-5);
+}
+
 TEST(Lv2Instantiate, AHostWithoutUridMapGetsNoInstance) {
     Lv2Host h(world(), 48000.0, 256, false);
     EXPECT_EQ(h.instance(), nullptr);
