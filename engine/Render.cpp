@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "Envelope.h"
+#include "EnvelopePasses.h"
 #include "Oscillator.h"
 #include "Saturate.h"
 #include "TarvikMath.h"
@@ -44,22 +45,6 @@ struct SliceConstants {
     float bendB, bendA;    // ~10 Hz one-pole bend smoother
     float pitchModDepth;   // pitch units per unit of modulation
 };
-
-EnvelopeState loadEg1(const Voice& v) { return {v.eg1Level, v.eg1Rate, v.eg1Target, v.eg1Stage, v.eg1Phase}; }
-EnvelopeState loadEg2(const Voice& v) { return {v.eg2Level, v.eg2Rate, v.eg2Target, v.eg2Stage, v.eg2Phase}; }
-
-void storeEnvelopes(Voice& v, const EnvelopeState& eg1, const EnvelopeState& eg2) {
-    v.eg1Level = eg1.level;
-    v.eg1Rate = eg1.rate;
-    v.eg1Target = eg1.target;
-    v.eg1Stage = eg1.stage;
-    v.eg1Phase = eg1.phase;
-    v.eg2Level = eg2.level;
-    v.eg2Rate = eg2.rate;
-    v.eg2Target = eg2.target;
-    v.eg2Stage = eg2.stage;
-    v.eg2Phase = eg2.phase;
-}
 
 // Event frames of this slice. A release at or before its note's start (a
 // note-on and note-off between the same two calls) moves to the last frame,
@@ -329,7 +314,8 @@ void storeRun(Voice& voice, VoiceRun& r) {
     voice.amp2 = r.osc2.amp;
     voice.bendIn1 = r.bendIn;
     voice.bendSmoothed = r.bend;
-    storeEnvelopes(voice, r.eg1, r.eg2);
+    storeEg1(voice, r.eg1);
+    storeEg2(voice, r.eg2);
 }
 
 // The voice pass of one slice, a run of at most kRunFrames frames at a time

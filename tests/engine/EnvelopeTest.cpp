@@ -9,6 +9,7 @@
 
 #include "EngineFixture.h"
 #include "Envelope.h"
+#include "EnvelopePasses.h"
 #include "Tarvik850.h"
 
 namespace {
@@ -258,6 +259,46 @@ TEST_F(EnvelopeRender, Eg3ReleasesOnceEveryVoiceIsReleased) {
     render(engine, 1);    // the next slice begins with every voice released
     EXPECT_EQ(engine.eg3Phase, Releasing);
     EXPECT_EQ(engine.allReleased, 1);
+}
+
+// EG3's run form against filterEnvelopeStep frame by frame, bit for bit:
+// envelopes caught in every stage and direction, crossings inside a run,
+// release reaching 0 inside a run, a sustain of -0 and levels that are not
+// finite.
+TEST(EnvelopeRuns, Eg3LevelsMatchSingleStepsBitForBit) {
+    const EnvelopeSettings settings[3] = {
+        settingsFor(0.0f, 0.02f, 0.7f, 0.05f, 0.0f, 0.01f),
+        settingsFor(0.3f, 0.4f, 0.2f, 0.6f, 0.9f, 0.5f),
+        settingsFor(0.1f, 0.0f, 1.0f, 0.0f, 0.5f, 0.0f),
+    };
+    std::vector<EnvelopeState> start;
+    for (int i = 0; i < 15; ++i) {
+        EnvelopeState eg = fresh(i % 4 == 3 ? 1.0f : 0.05f * static_cast<float>(i));
+        envelopeStart(eg, settings[i % 3]);
+        for (int f = 0; f < 53 * i; ++f) filterEnvelopeStep(eg, settings[i % 3]);
+        if (i % 5 == 4) eg.phase = Releasing;
+        start.push_back(eg);
+    }
+    start[7] = {-0.0f, 0.0f, -1000.0f, kSustainStage, Falling};
+    start[11].level = std::nanf("");
+    start[12] = {INFINITY, 0.0f, 1000.0f, kSustainStage, Rising};
+    start[13] = {0.002f, 0.0f, 0.0f, 0, Releasing};  // reaches 0 within a few frames
+    for (size_t i = 0; i < start.size(); ++i) {
+        const EnvelopeSettings& s = settings[i % 3];
+        for (const int n : {1, 5, 256, 3000}) {
+            EnvelopeState run = start[i], stepped = start[i];
+            std::vector<float> levels(n), steps(n);
+            eg3Levels(run, s, levels.data(), n);
+            for (int j = 0; j < n; ++j) steps[j] = filterEnvelopeStep(stepped, s);
+            SCOPED_TRACE(testing::Message() << "envelope " << i << ", frames " << n);
+            ASSERT_EQ(std::memcmp(levels.data(), steps.data(), sizeof(float) * n), 0);
+            EXPECT_EQ(std::memcmp(&run.level, &stepped.level, sizeof(float)), 0);
+            EXPECT_EQ(run.stage, stepped.stage);
+            EXPECT_EQ(run.phase, stepped.phase);
+            EXPECT_EQ(run.rate, stepped.rate);
+            EXPECT_EQ(run.target, stepped.target);
+        }
+    }
 }
 
 // The side-by-side passes against amplitudeEnvelopeGains, bit for bit, over

@@ -1,0 +1,64 @@
+// The side-by-side stage pass in AVX2 lanes, eight envelopes at a time; chosen
+// at run time (WideVectors.h).
+#include "EnvelopePasses.h"
+
+#if defined(TARVIK_AVX2_MIX)
+#include "EnvelopeLanes.h"
+
+__attribute__((target("avx2"))) void stageGainsSideBySideAvx2(EnvelopeState* const* egs,
+                                                              const EnvelopeSettings* const* settings,
+                                                              float* const* gains, int32_t count, int32_t n) {
+    int32_t first = 0;
+    for (; first + 8 <= count; first += 8) {
+        StageLanes<8> v(egs + first, settings + first, 8);
+        float* const* rows = gains + first;
+        __m256 level = _mm256_load_ps(v.levels), step = _mm256_load_ps(v.steps);
+        __m256 bound = _mm256_load_ps(v.bounds), sign = _mm256_load_ps(v.signs);
+        int32_t j = 0;
+        for (; j + 4 <= n; j += 4) {
+            __m256 g[4];
+            __m256 any = _mm256_setzero_ps();
+            const __m256 before = level;
+            for (int32_t f = 0; f < 4; ++f) {
+                g[f] = level;
+                level = _mm256_add_ps(level, step);
+                any = _mm256_or_ps(any, _mm256_cmp_ps(_mm256_xor_ps(level, sign), bound, _CMP_GE_OQ));
+            }
+            if (_mm256_movemask_ps(any) != 0) {
+                // A crossing: these four frames again, one at a time.
+                level = before;
+                for (int32_t f = 0; f < 4; ++f) {
+                    g[f] = level;
+                    level = _mm256_add_ps(level, step);
+                    int mask =
+                        _mm256_movemask_ps(_mm256_cmp_ps(_mm256_xor_ps(level, sign), bound, _CMP_GE_OQ));
+                    if (mask == 0) continue;
+                    _mm256_store_ps(v.levels, level);
+                    v.cross(mask);
+                    step = _mm256_load_ps(v.steps);
+                    bound = _mm256_load_ps(v.bounds);
+                    sign = _mm256_load_ps(v.signs);
+                }
+            }
+            // Transposed in both halves at once: row k holds lane k (low) and lane k + 4 (high).
+            const __m256 t0 = _mm256_unpacklo_ps(g[0], g[1]), t1 = _mm256_unpackhi_ps(g[0], g[1]);
+            const __m256 t2 = _mm256_unpacklo_ps(g[2], g[3]), t3 = _mm256_unpackhi_ps(g[2], g[3]);
+            const __m256 r[4] = {_mm256_shuffle_ps(t0, t2, 0x44), _mm256_shuffle_ps(t0, t2, 0xEE),
+                                 _mm256_shuffle_ps(t1, t3, 0x44), _mm256_shuffle_ps(t1, t3, 0xEE)};
+            for (int32_t k = 0; k < 4; ++k) {
+                _mm_storeu_ps(rows[k] + j, _mm256_castps256_ps128(r[k]));
+                _mm_storeu_ps(rows[k + 4] + j, _mm256_extractf128_ps(r[k], 1));
+            }
+        }
+        _mm256_store_ps(v.levels, level);
+        v.storeLevels();
+        // The frames past the last four, by the SSE2 pass.
+        if (j < n) {
+            float* tails[8];
+            for (int32_t k = 0; k < 8; ++k) tails[k] = rows[k] + j;
+            stageGainsSideBySide(egs + first, settings + first, tails, 8, n - j);
+        }
+    }
+    if (first < count) stageGainsSideBySide(egs + first, settings + first, gains + first, count - first, n);
+}
+#endif
