@@ -33,7 +33,6 @@ void stageGainsSideBySide(EnvelopeState* const* egs, const EnvelopeSettings* con
 #if defined(TARVIK_AVX2_MIX)
 // stageGainsSideBySide eight lanes at a time: the same operations lane for
 // lane, so the same gains.
-__attribute__((target("avx2"))) void stageGainsSideBySideAvx2(EnvelopeState* const* egs,
-                                                              const EnvelopeSettings* const* settings,
-                                                              float* const* gains, int32_t count, int32_t n);
+TARVIK_AVX2 void stageGainsSideBySideAvx2(EnvelopeState* const* egs, const EnvelopeSettings* const* settings,
+                                          float* const* gains, int32_t count, int32_t n);
 #endif

@@ -5,9 +5,8 @@
 #if defined(TARVIK_AVX2_MIX)
 #include "EnvelopeLanes.h"
 
-__attribute__((target("avx2"))) void stageGainsSideBySideAvx2(EnvelopeState* const* egs,
-                                                              const EnvelopeSettings* const* settings,
-                                                              float* const* gains, int32_t count, int32_t n) {
+TARVIK_AVX2 void stageGainsSideBySideAvx2(EnvelopeState* const* egs, const EnvelopeSettings* const* settings,
+                                          float* const* gains, int32_t count, int32_t n) {
     int32_t first = 0;
     for (; first + 8 <= count; first += 8) {
         StageLanes<8> v(egs + first, settings + first, 8);

@@ -144,8 +144,8 @@ inline void mixVoice(const int16_t* wave1, const uint32_t* phases1, float amp1, 
 #if defined(TARVIK_AVX2_MIX)
 // oscillatorSamples4 for eight phases, with the sample pairs gathered;
 // first holds the wave's sample 0 in every lane.
-__attribute__((target("avx2"))) inline __m256 oscillatorSamples8(const int16_t* wave, __m256i first,
-                                                                  const uint32_t* phases, __m256 amp) {
+TARVIK_AVX2_INLINE __m256 oscillatorSamples8(const int16_t* wave, __m256i first, const uint32_t* phases,
+                                             __m256 amp) {
     const __m256i phase = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(phases));
     const __m256i index = _mm256_srli_epi32(phase, 21);
     const __m256i pairs = _mm256_i32gather_epi32(reinterpret_cast<const int*>(wave), index, 2);
@@ -159,7 +159,7 @@ __attribute__((target("avx2"))) inline __m256 oscillatorSamples8(const int16_t* 
 }
 
 // Four frames of one channel: out + (a x p1 + b x p2) in double, narrowed.
-__attribute__((target("avx2"))) inline void mixFour(float* out, __m128 a, __m128 b, __m256d p1, __m256d p2) {
+TARVIK_AVX2_INLINE void mixFour(float* out, __m128 a, __m128 b, __m256d p1, __m256d p2) {
     const __m256d sum = _mm256_add_pd(_mm256_cvtps_pd(_mm_loadu_ps(out)),
                                       _mm256_add_pd(_mm256_mul_pd(_mm256_cvtps_pd(a), p1),
                                                     _mm256_mul_pd(_mm256_cvtps_pd(b), p2)));
@@ -169,10 +169,10 @@ __attribute__((target("avx2"))) inline void mixFour(float* out, __m128 a, __m128
 // mixVoice eight frames at a time: the same operations, lane for lane. No
 // FMA: every product and sum is rounded as in mixVoice, so the output is bit
 // for bit the same.
-__attribute__((target("avx2"))) inline void mixVoiceAvx2(const int16_t* wave1, const uint32_t* phases1, float amp1,
-                                                          const float* gains1, const int16_t* wave2,
-                                                          const uint32_t* phases2, float amp2, const float* gains2,
-                                                          const VoicePan& pan, float* left, float* right, int32_t n) {
+TARVIK_AVX2 inline void mixVoiceAvx2(const int16_t* wave1, const uint32_t* phases1, float amp1,
+                                     const float* gains1, const int16_t* wave2, const uint32_t* phases2,
+                                     float amp2, const float* gains2, const VoicePan& pan, float* left,
+                                     float* right, int32_t n) {
     const __m256d l1 = _mm256_set1_pd(pan.left1), l2 = _mm256_set1_pd(pan.left2);
     const __m256d r1 = _mm256_set1_pd(pan.right1), r2 = _mm256_set1_pd(pan.right2);
     const __m256 scale1 = _mm256_set1_ps(amp1), scale2 = _mm256_set1_ps(amp2);
