@@ -31,6 +31,11 @@ void stageGainsSideBySide(EnvelopeState* const* egs, const EnvelopeSettings* con
                           float* const* gains, int32_t count, int32_t n);
 
 #if defined(TARVIK_AVX2_MIX)
+// releaseGainsSideBySide eight lanes at a time: the same operations lane for
+// lane, so the same gains.
+TARVIK_AVX2 void releaseGainsSideBySideAvx2(EnvelopeState* const* egs, const float* releaseRates,
+                                            float* const* gains, int32_t count, int32_t n);
+
 // stageGainsSideBySide eight lanes at a time: the same operations lane for
 // lane, so the same gains.
 TARVIK_AVX2 void stageGainsSideBySideAvx2(EnvelopeState* const* egs, const EnvelopeSettings* const* settings,

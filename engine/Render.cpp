@@ -251,13 +251,15 @@ void formEnvelopeGains(const Tarvik850& e, int32_t voiceCount, const SharedOffse
         (r.eg1.phase == Releasing ? releasing : staged).add(r.eg1, e.eg1, r.formedGains1);
         (r.eg2.phase == Releasing ? releasing : staged).add(r.eg2, e.eg2, r.formedGains2);
     }
-    releaseGainsSideBySide(releasing.egs, releasing.rates, releasing.gains, releasing.count, shared.count);
 #if defined(TARVIK_AVX2_MIX)
     if (wideVectors.load(std::memory_order_relaxed)) {
+        releaseGainsSideBySideAvx2(releasing.egs, releasing.rates, releasing.gains, releasing.count,
+                                   shared.count);
         stageGainsSideBySideAvx2(staged.egs, staged.settings, staged.gains, staged.count, shared.count);
         return;
     }
 #endif
+    releaseGainsSideBySide(releasing.egs, releasing.rates, releasing.gains, releasing.count, shared.count);
     stageGainsSideBySide(staged.egs, staged.settings, staged.gains, staged.count, shared.count);
 }
 

@@ -303,8 +303,8 @@ TEST(EnvelopeRuns, Eg3LevelsMatchSingleStepsBitForBit) {
 
 // The side-by-side passes against amplitudeEnvelopeGains, bit for bit, over
 // envelopes caught in every stage and direction (several crossings per run,
-// a sustain of -0, a level that is not finite) and lane counts that leave
-// part of a vector unused.
+// a sustain of -0, a level that is not finite, in release too) and lane
+// counts that leave part of a vector unused.
 TEST(EnvelopeSideBySide, GainsMatchTheScalarStageMachineBitForBit) {
     const EnvelopeSettings settings[3] = {
         settingsFor(0.0f, 0.02f, 0.7f, 0.05f, 0.0f, 0.01f),  // fast: stages end within one run
@@ -312,11 +312,11 @@ TEST(EnvelopeSideBySide, GainsMatchTheScalarStageMachineBitForBit) {
         settingsFor(0.1f, 0.0f, 1.0f, 0.0f, 0.5f, 0.0f),
     };
     std::vector<EnvelopeState> start;
-    for (int i = 0; i < 19; ++i) {
-        EnvelopeState eg = fresh(i % 4 == 3 ? 1.0f : 0.05f * static_cast<float>(i));
+    for (int i = 0; i < 30; ++i) {
+        EnvelopeState eg = fresh(i % 4 == 3 ? 1.0f : 0.05f * static_cast<float>(i % 19));
         envelopeStart(eg, settings[i % 3]);
         for (int f = 0; f < 37 * i; ++f) amplitudeEnvelopeStep(eg, settings[i % 3]);  // somewhere in its course
-        if (i % 5 == 4) amplitudeEnvelopeRelease(eg);
+        if (i % 5 == 4 || i >= 19) amplitudeEnvelopeRelease(eg);                      // 14 of 30 releasing
         start.push_back(eg);
     }
     start[7].level = -0.0f;
@@ -325,47 +325,55 @@ TEST(EnvelopeSideBySide, GainsMatchTheScalarStageMachineBitForBit) {
     start[7].target = -1000.0f;
     start[7].phase = Falling;
     start[11].level = std::nanf("");
-    using StagePass = void (*)(EnvelopeState* const*, const EnvelopeSettings* const*, float* const*, int32_t, int32_t);
-    std::vector<StagePass> passes{stageGainsSideBySide};
+    start[22].level = std::nanf("");
+    struct Passes {
+        const char* name;
+        void (*stage)(EnvelopeState* const*, const EnvelopeSettings* const*, float* const*, int32_t, int32_t);
+        void (*release)(EnvelopeState* const*, const float*, float* const*, int32_t, int32_t);
+    };
+    std::vector<Passes> passes{{"SSE2", stageGainsSideBySide, releaseGainsSideBySide}};
 #if defined(TARVIK_AVX2_MIX)
-    if (allowWideVectors(true)) passes.push_back(stageGainsSideBySideAvx2);
+    if (allowWideVectors(true))
+        passes.push_back({"AVX2", stageGainsSideBySideAvx2, releaseGainsSideBySideAvx2});
 #endif
-    for (const StagePass pass : passes)
-    for (const int count : {1, 3, 4, 6, 8, 9, 19}) {
-        for (const int n : {1, 7, 64, kSideBySideFrames}) {
-            std::vector<EnvelopeState> fast(start.begin(), start.begin() + count), slow = fast;
-            std::vector<std::vector<float>> fastGains(count, std::vector<float>(n)), slowGains = fastGains;
-            std::vector<EnvelopeState*> staged, releasing;
-            std::vector<const EnvelopeSettings*> stagedSettings;
-            std::vector<float*> stagedOut, releasingOut;
-            std::vector<float> rates;
-            for (int i = 0; i < count; ++i) {
-                amplitudeEnvelopeGains(slow[i], settings[i % 3], slowGains[i].data(), n);
-                if (fast[i].phase == Releasing) {
-                    releasing.push_back(&fast[i]);
-                    rates.push_back(settings[i % 3].releaseRate);
-                    releasingOut.push_back(fastGains[i].data());
-                } else {
-                    staged.push_back(&fast[i]);
-                    stagedSettings.push_back(&settings[i % 3]);
-                    stagedOut.push_back(fastGains[i].data());
+    for (const Passes& pass : passes)
+        for (const int count : {1, 3, 4, 6, 8, 9, 19, 30}) {
+            for (const int n : {1, 7, 64, kSideBySideFrames}) {
+                std::vector<EnvelopeState> fast(start.begin(), start.begin() + count), slow = fast;
+                std::vector<std::vector<float>> fastGains(count, std::vector<float>(n)),
+                    slowGains = fastGains;
+                std::vector<EnvelopeState*> staged, releasing;
+                std::vector<const EnvelopeSettings*> stagedSettings;
+                std::vector<float*> stagedOut, releasingOut;
+                std::vector<float> rates;
+                for (int i = 0; i < count; ++i) {
+                    amplitudeEnvelopeGains(slow[i], settings[i % 3], slowGains[i].data(), n);
+                    if (fast[i].phase == Releasing) {
+                        releasing.push_back(&fast[i]);
+                        rates.push_back(settings[i % 3].releaseRate);
+                        releasingOut.push_back(fastGains[i].data());
+                    } else {
+                        staged.push_back(&fast[i]);
+                        stagedSettings.push_back(&settings[i % 3]);
+                        stagedOut.push_back(fastGains[i].data());
+                    }
+                }
+                pass.stage(staged.data(), stagedSettings.data(), stagedOut.data(),
+                           static_cast<int32_t>(staged.size()), n);
+                pass.release(releasing.data(), rates.data(), releasingOut.data(),
+                             static_cast<int32_t>(releasing.size()), n);
+                for (int i = 0; i < count; ++i) {
+                    SCOPED_TRACE(testing::Message() << "pass " << pass.name << ", lanes " << count
+                                                    << ", frames " << n << ", envelope " << i);
+                    ASSERT_EQ(std::memcmp(fastGains[i].data(), slowGains[i].data(), sizeof(float) * n), 0);
+                    EXPECT_EQ(std::memcmp(&fast[i].level, &slow[i].level, sizeof(float)), 0);
+                    EXPECT_EQ(fast[i].stage, slow[i].stage);
+                    EXPECT_EQ(fast[i].phase, slow[i].phase);
+                    EXPECT_EQ(fast[i].rate, slow[i].rate);
+                    EXPECT_EQ(fast[i].target, slow[i].target);
                 }
             }
-            pass(staged.data(), stagedSettings.data(), stagedOut.data(), static_cast<int32_t>(staged.size()), n);
-            releaseGainsSideBySide(releasing.data(), rates.data(), releasingOut.data(),
-                                   static_cast<int32_t>(releasing.size()), n);
-            for (int i = 0; i < count; ++i) {
-                SCOPED_TRACE(testing::Message() << "pass " << (pass == stageGainsSideBySide ? "SSE2" : "AVX2")
-                                                << ", lanes " << count << ", frames " << n << ", envelope " << i);
-                ASSERT_EQ(std::memcmp(fastGains[i].data(), slowGains[i].data(), sizeof(float) * n), 0);
-                EXPECT_EQ(std::memcmp(&fast[i].level, &slow[i].level, sizeof(float)), 0);
-                EXPECT_EQ(fast[i].stage, slow[i].stage);
-                EXPECT_EQ(fast[i].phase, slow[i].phase);
-                EXPECT_EQ(fast[i].rate, slow[i].rate);
-                EXPECT_EQ(fast[i].target, slow[i].target);
-            }
         }
-    }
 }
 
 }  // namespace
