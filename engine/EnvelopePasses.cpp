@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #if defined(__SSE2__)
-#include <xmmintrin.h>
+#include <emmintrin.h>
 #endif
 
 #include "EnvelopeLanes.h"
@@ -24,6 +24,15 @@ inline void storeTransposed(float* const out[4], int32_t j, __m128 g0, __m128 g1
 // Output rows of lanes first .. first + 3; lanes past `count` write to `sink`.
 inline void laneRows(float* const* gains, int32_t first, int32_t count, float* sink, float* rows[4]) {
     for (int32_t k = 0; k < 4; ++k) rows[k] = first + k < count ? gains[first + k] : sink;
+}
+
+// Whether the lanes hold still: a step that leaves every level's bits as they
+// are, with no target crossed, repeats for every frame of the run.
+inline bool holdsStill(__m128 level, __m128 step, __m128 bound, __m128 sign) {
+    const __m128 next = _mm_add_ps(level, step);
+    const __m128i same = _mm_cmpeq_epi32(_mm_castps_si128(next), _mm_castps_si128(level));
+    return _mm_movemask_epi8(same) == 0xffff &&
+           _mm_movemask_ps(_mm_cmpge_ps(_mm_xor_ps(next, sign), bound)) == 0;
 }
 
 // One frame of releaseGains in four lanes: the masked difference is +0
@@ -80,6 +89,10 @@ void stageGainsSideBySide(EnvelopeState* const* egs, const EnvelopeSettings* con
         laneRows(gains, first, count, sink, rows);
         __m128 level = _mm_load_ps(v.levels), step = _mm_load_ps(v.steps);
         __m128 bound = _mm_load_ps(v.bounds), sign = _mm_load_ps(v.signs);
+        if (holdsStill(level, step, bound, sign)) {  // as in Sustain: one gain for the run
+            for (int32_t k = 0; k < 4; ++k) std::fill_n(rows[k], n, v.levels[k]);
+            continue;
+        }
         auto crossed = [&] { return _mm_cmpge_ps(_mm_xor_ps(level, sign), bound); };
         // One frame, with lanes that crossed moved to their next stage.
         auto carefulFrame = [&] {

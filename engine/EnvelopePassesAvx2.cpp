@@ -3,6 +3,8 @@
 #include "EnvelopePasses.h"
 
 #if defined(TARVIK_AVX2_MIX)
+#include <algorithm>
+
 #include "EnvelopeLanes.h"
 
 namespace {
@@ -19,6 +21,14 @@ TARVIK_AVX2_INLINE void storeTransposed8(float* const* rows, int32_t j, const __
         _mm_storeu_ps(rows[k] + j, _mm256_castps256_ps128(r[k]));
         _mm_storeu_ps(rows[k + 4] + j, _mm256_extractf128_ps(r[k], 1));
     }
+}
+
+// Whether the eight lanes hold still, as holdsStill in EnvelopePasses.cpp.
+TARVIK_AVX2_INLINE bool holdsStill8(__m256 level, __m256 step, __m256 bound, __m256 sign) {
+    const __m256 next = _mm256_add_ps(level, step);
+    const __m256i same = _mm256_cmpeq_epi32(_mm256_castps_si256(next), _mm256_castps_si256(level));
+    return _mm256_movemask_epi8(same) == -1 &&
+           _mm256_movemask_ps(_mm256_cmp_ps(_mm256_xor_ps(next, sign), bound, _CMP_GE_OQ)) == 0;
 }
 
 }  // namespace
@@ -65,6 +75,10 @@ TARVIK_AVX2 void stageGainsSideBySideAvx2(EnvelopeState* const* egs, const Envel
         float* const* rows = gains + first;
         __m256 level = _mm256_load_ps(v.levels), step = _mm256_load_ps(v.steps);
         __m256 bound = _mm256_load_ps(v.bounds), sign = _mm256_load_ps(v.signs);
+        if (holdsStill8(level, step, bound, sign)) {  // as in Sustain: one gain for the run
+            for (int32_t k = 0; k < 8; ++k) std::fill_n(rows[k], n, v.levels[k]);
+            continue;
+        }
         int32_t j = 0;
         for (; j + 4 <= n; j += 4) {
             __m256 g[4];

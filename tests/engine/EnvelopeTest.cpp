@@ -376,4 +376,56 @@ TEST(EnvelopeSideBySide, GainsMatchTheScalarStageMachineBitForBit) {
         }
 }
 
+// Groups of lanes that hold still take a shortcut (one gain for the run); it
+// must give what the stage machine gives, and lanes that only seem still (a
+// sustain of -0, a level past its sustain bound) must leave it.
+TEST(EnvelopeSideBySide, LanesHoldingStillMatchTheStageMachine) {
+    const EnvelopeSettings s = settingsFor(0.1f, 0.2f, 0.5f, 0.3f, 0.6f, 0.2f);
+    auto sustain = [](float level) { return EnvelopeState{level, 0.0f, 1000.0f, kSustainStage, Rising}; };
+    const EnvelopeState absorbed{1.0f, 1e-9f, 0.5f, 1, Falling};  // a decay step too small to move the level
+    const struct {
+        const char* what;
+        EnvelopeState odd;  // lane 5; the others sustain at 0.1 .. 0.8
+    } cases[] = {
+        {"all sustaining", sustain(0.55f)},
+        {"a step the level absorbs", absorbed},
+        {"a sustain of -0", {-0.0f, 0.0f, -1000.0f, kSustainStage, Falling}},
+        {"a sustain past its bound", sustain(INFINITY)},
+        {"a sustain that is not a number", sustain(std::nanf(""))},
+        {"one lane still moving", {0.2f, 0.01f, 1.0f, 0, Rising}},
+    };
+    using StagePass =
+        void (*)(EnvelopeState* const*, const EnvelopeSettings* const*, float* const*, int32_t, int32_t);
+    std::vector<StagePass> passes{stageGainsSideBySide};
+#if defined(TARVIK_AVX2_MIX)
+    if (allowWideVectors(true)) passes.push_back(stageGainsSideBySideAvx2);
+#endif
+    for (const auto& c : cases) {
+        for (const StagePass pass : passes) {
+            for (const int n : {1, 5, kSideBySideFrames}) {
+                std::vector<EnvelopeState> fast, slow;
+                for (int k = 0; k < 8; ++k)
+                    fast.push_back(k == 5 ? c.odd : sustain(0.1f * static_cast<float>(k + 1)));
+                slow = fast;
+                std::vector<std::vector<float>> fastGains(8, std::vector<float>(n)), slowGains = fastGains;
+                std::vector<EnvelopeState*> egs;
+                std::vector<const EnvelopeSettings*> settings(8, &s);
+                std::vector<float*> out;
+                for (int k = 0; k < 8; ++k) {
+                    amplitudeEnvelopeGains(slow[k], s, slowGains[k].data(), n);
+                    egs.push_back(&fast[k]);
+                    out.push_back(fastGains[k].data());
+                }
+                pass(egs.data(), settings.data(), out.data(), 8, n);
+                for (int k = 0; k < 8; ++k) {
+                    SCOPED_TRACE(testing::Message() << c.what << ", frames " << n << ", lane " << k);
+                    ASSERT_EQ(std::memcmp(fastGains[k].data(), slowGains[k].data(), sizeof(float) * n), 0);
+                    EXPECT_EQ(std::memcmp(&fast[k].level, &slow[k].level, sizeof(float)), 0);
+                    EXPECT_EQ(fast[k].stage, slow[k].stage);
+                }
+            }
+        }
+    }
+}
+
 }  // namespace
