@@ -179,7 +179,12 @@ TARVIK_AVX2_INLINE void mixFour(float* out, __m128 a, __m128 b, __m256d p1, __m2
 
 // mixVoice eight frames at a time: the same operations, lane for lane. No
 // FMA: every product and sum is rounded as in mixVoice, so the output is bit
-// for bit the same.
+// for bit the same. Two passes over up to kMixBlock frames, the gained samples
+// of both oscillators and then the mix into the outputs: each pass's chain of
+// dependent operations per frame is short enough for the processor to work on
+// several groups of frames at once.
+constexpr int32_t kMixBlock = 64;
+
 TARVIK_AVX2 inline void mixVoiceAvx2(const int16_t* wave1, const uint32_t* phases1, float amp1,
                                      const float* gains1, const int16_t* wave2, const uint32_t* phases2,
                                      float amp2, const float* gains2, const VoicePan& pan, float* left,
@@ -189,17 +194,22 @@ TARVIK_AVX2 inline void mixVoiceAvx2(const int16_t* wave1, const uint32_t* phase
     const __m256 scale1 = _mm256_set1_ps(amp1), scale2 = _mm256_set1_ps(amp2);
     const __m256i first1 = _mm256_set1_epi32(wave1[0]), first2 = _mm256_set1_epi32(wave2[0]);
     int32_t j = 0;
-    for (; j + 8 <= n; j += 8) {
-        const __m256 a =
-            _mm256_mul_ps(_mm256_loadu_ps(gains1 + j), oscillatorSamples8(wave1, first1, phases1 + j, scale1));
-        const __m256 b =
-            _mm256_mul_ps(_mm256_loadu_ps(gains2 + j), oscillatorSamples8(wave2, first2, phases2 + j, scale2));
-        const __m128 aLo = _mm256_castps256_ps128(a), aHi = _mm256_extractf128_ps(a, 1);
-        const __m128 bLo = _mm256_castps256_ps128(b), bHi = _mm256_extractf128_ps(b, 1);
-        mixFour(left + j, aLo, bLo, l1, l2);
-        mixFour(left + j + 4, aHi, bHi, l1, l2);
-        mixFour(right + j, aLo, bLo, r1, r2);
-        mixFour(right + j + 4, aHi, bHi, r1, r2);
+    while (j + 8 <= n) {
+        const int32_t m = std::min(kMixBlock, (n - j) & ~7);
+        alignas(32) float a[kMixBlock], b[kMixBlock];
+        for (int32_t k = 0; k < m; k += 8) {
+            const int32_t f = j + k;
+            _mm256_storeu_ps(a + k, _mm256_mul_ps(_mm256_loadu_ps(gains1 + f),
+                                                  oscillatorSamples8(wave1, first1, phases1 + f, scale1)));
+            _mm256_storeu_ps(b + k, _mm256_mul_ps(_mm256_loadu_ps(gains2 + f),
+                                                  oscillatorSamples8(wave2, first2, phases2 + f, scale2)));
+        }
+        for (int32_t k = 0; k < m; k += 4) {
+            const __m128 ak = _mm_loadu_ps(a + k), bk = _mm_loadu_ps(b + k);
+            mixFour(left + j + k, ak, bk, l1, l2);
+            mixFour(right + j + k, ak, bk, r1, r2);
+        }
+        j += m;
     }
     mixVoice(wave1, phases1 + j, amp1, gains1 + j, wave2, phases2 + j, amp2, gains2 + j, pan, left + j, right + j,
              n - j);
