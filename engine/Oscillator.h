@@ -142,6 +142,19 @@ inline void mixVoice(const int16_t* wave1, const uint32_t* phases1, float amp1, 
 }
 
 #if defined(TARVIK_AVX2_MIX)
+// fillPhases eight entries at a time; up to seven entries past n may be written.
+TARVIK_AVX2 inline uint32_t fillPhasesAvx2(uint32_t phase, uint32_t inc, uint32_t* phases, int32_t n) {
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    __m256i v = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(phase)),
+                                 _mm256_mullo_epi32(lanes, _mm256_set1_epi32(static_cast<int32_t>(inc))));
+    const __m256i step = _mm256_set1_epi32(static_cast<int32_t>(8u * inc));
+    for (int32_t j = 0; j < n; j += 8) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(phases + j), v);
+        v = _mm256_add_epi32(v, step);
+    }
+    return phase + static_cast<uint32_t>(n) * inc;
+}
+
 // oscillatorSamples4 for eight phases; first holds the wave's sample 0 in
 // every lane. The sample pairs come in eight scalar reads: on processors
 // whose gather is microcoded (as on several AMD cores) that is about a third

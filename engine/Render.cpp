@@ -120,16 +120,24 @@ struct SharedOffsets {
 
 // Phase of each of the frames [first, first + n) of a run, for one
 // oscillator. Within a segment the increment is one value, so the phases are
-// a plain integer progression.
+// a plain integer progression. Up to seven entries past n may be written.
 void phasesFromSegments(OscillatorRun& osc, const uint32_t* table, const OffsetSegment* segments,
-                        int32_t segmentCount, int32_t first, int32_t n, uint32_t* phases) {
+                        int32_t segmentCount, int32_t first, int32_t n, uint32_t* phases,
+                        [[maybe_unused]] bool wide) {
     uint32_t phase = osc.phase;
     const int32_t last = first + n;
     for (int32_t s = 0; s < segmentCount; ++s) {
         const int32_t a = std::max(segments[s].from, first);
         const int32_t b = std::min(segments[s].from + segments[s].count, last);
-        if (a < b)
-            phase = fillPhases(phase, phaseIncrement(table, osc.pitch, segments[s].offset), phases + (a - first), b - a);
+        if (a >= b) continue;
+        const uint32_t inc = phaseIncrement(table, osc.pitch, segments[s].offset);
+#if defined(TARVIK_AVX2_MIX)
+        if (wide) {
+            phase = fillPhasesAvx2(phase, inc, phases + (a - first), b - a);
+            continue;
+        }
+#endif
+        phase = fillPhases(phase, inc, phases + (a - first), b - a);
     }
     osc.phase = phase;
 }
@@ -177,9 +185,10 @@ void voiceFrames(const Tarvik850& e, VoiceRun& r, const SliceConstants& k, bool 
         segmentCount = 1;
     }
 
-    uint32_t phases1[kRunFrames + 3], phases2[kRunFrames + 3];  // room for fillPhases' overrun
-    phasesFromSegments(r.osc1, e.phaseIncTable, segments, segmentCount, first, n, phases1);
-    phasesFromSegments(r.osc2, e.phaseIncTable, segments, segmentCount, first, n, phases2);
+    uint32_t phases1[kRunFrames + 7], phases2[kRunFrames + 7];  // room for the fill's overrun
+    const bool wide = wideVectors.load(std::memory_order_relaxed);
+    phasesFromSegments(r.osc1, e.phaseIncTable, segments, segmentCount, first, n, phases1, wide);
+    phasesFromSegments(r.osc2, e.phaseIncTable, segments, segmentCount, first, n, phases2, wide);
 
     float own1[kRunFrames], own2[kRunFrames];
     const float* u1 = own1;
@@ -193,7 +202,7 @@ void voiceFrames(const Tarvik850& e, VoiceRun& r, const SliceConstants& k, bool 
     }
     const VoicePan pan{r.pan1.left, r.pan2.left, r.pan1.right, r.pan2.right};
 #if defined(TARVIK_AVX2_MIX)
-    if (wideVectors.load(std::memory_order_relaxed)) {
+    if (wide) {
         mixVoiceAvx2(r.osc1.wave, phases1, r.osc1.amp, u1, r.osc2.wave, phases2, r.osc2.amp, u2, pan, left + from,
                      right + from, n);
         return;
