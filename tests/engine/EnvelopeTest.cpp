@@ -106,7 +106,7 @@ TEST(EnvelopeRelease, GainFallsAlongAParabola) {
     EXPECT_EQ(eg.level, 0.0f);
 }
 
-// Mended: a second release keeps the level; a second square root would
+// A second release keeps the level; a second square root would
 // raise the gain in mid-release.
 TEST(EnvelopeRelease, ReleasingTwiceChangesNothing) {
     EnvelopeState eg = fresh(0.25f);
@@ -187,7 +187,7 @@ TEST_F(EnvelopeRender, ReleaseRateChangeActsAtOnce) {
     EXPECT_NEAR(before - engine.voices[0].eg1Level, 100 * engine.eg1.releaseRate, 1e-4);
 }
 
-// Mended: a note-off for a voice already releasing leaves its fall alone.
+// A note-off for a voice already releasing leaves its fall alone.
 TEST_F(EnvelopeRender, SecondNoteOffDoesNotRaiseTheGain) {
     auto other = std::make_unique<Tarvik850>(nullptr, nullptr);
     harness::prepare(*other);

@@ -182,7 +182,7 @@ TEST_F(Oscillators, BendIsSmoothedPerVoiceAtAbout10Hz) {
     EXPECT_LT(f, engine.phaseIncTable[62 * 128] * 44100.0 / 4294967296.0 + 0.01);
 }
 
-// Mended: a low note bent far down, or a high one far up, reads the end of
+// A low note bent far down, or a high one far up, reads the end of
 // the phase table instead of memory beside it.
 TEST_F(Oscillators, PitchPlusOffsetIsClampedToTheTable) {
     set(engine, harness::kOsc1Semi, 0.0f);
