@@ -49,7 +49,7 @@ cmd_demo() {
   cmake --build "$root/build" -j "$jobs"
   cmake --install "$root/build" --component plugin
   local out="$root/demo.wav"
-  "$root/build/tools/render/tarvik-render" --program "Lucid Dreams" --gain -3 "$root/examples/demo.mid" "$out"
+  "$root/build/tools/render/tarvik-render" --program "Lucid Dreams" "$root/examples/demo.mid" "$out"
   echo "Tarvik is installed in $HOME/.vst; the demo is rendered to $out"
 }
 
