@@ -300,7 +300,13 @@ struct Channel {
     float dcX1, dcY1;
 
     Channel(const float* biquad, const float* dc)
-        : x1(biquad[0]), x2(biquad[1]), y1(biquad[2]), y2(biquad[3]), peak(biquad[4]), dcX1(dc[0]), dcY1(dc[1]) {}
+        : x1(biquad[0]),
+          x2(biquad[1]),
+          y1(biquad[2]),
+          y2(biquad[3]),
+          peak(biquad[4]),
+          dcX1(dc[0]),
+          dcY1(dc[1]) {}
 
     // Flushed at the end of a slice only, which keeps silence exact: no
     // denormals circulate once a signal has died away. A filter whose memory

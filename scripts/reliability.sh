@@ -100,6 +100,7 @@ run_fuzzers() {
     i=$((i + 1))
     echo "$name: $(grep -E '^#[0-9]+.*DONE' "$dir/$name.log" | tail -1)"
     grep -E '^stat::(number_of_executed_units|peak_rss_mb)' "$dir/$name.log" || true
+    grep -E '^largest peak' "$dir/$name.log" | tail -1 || true
   done
   return "$failed"
 }
