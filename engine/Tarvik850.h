@@ -97,7 +97,7 @@ public:
     int32_t mgDelaySamples = 0;
     uint32_t mgDelayCount = 0;
     float mgSlope = 0.0f, mgVelocity = 0.0f, modWheel = 0.0f;
-    float filterState[2][10] = {};  // per channel: x1, x2, y1, y2 used
+    float filterState[2][10] = {};  // per channel: x1, x2, y1, y2, the largest input since it rested
     float dcBlockState[2][2] = {};  // per channel: x1, y1
     int32_t cutoffGlideCount = 0;
     uint8_t cutoffGlidePending = 0;

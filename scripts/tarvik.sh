@@ -56,7 +56,7 @@ cmd_demo() {
   cmake --install "$root/build" --component plugin
   cmake --install "$root/build" --component lv2
   local out="$root/demo.wav"
-  "$root/build/tools/render/tarvik-render" --program "Lucid Dreams" --gain -3 "$root/examples/demo.mid" "$out"
+  "$root/build/tools/render/tarvik-render" --program "Lucid Dreams" "$root/examples/demo.mid" "$out"
   echo "Tarvik is installed in $HOME/.vst (VST) and $HOME/.lv2 (LV2); the demo is rendered to $out"
 }
 
