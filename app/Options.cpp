@@ -26,6 +26,10 @@ Options parseOptions(const std::vector<std::string>& args) {
             options.program = nonEmpty(takeValue());
         else if (option == "--state")
             options.statePath = nonEmpty(takeValue());
+        else if (option == "--load")
+            options.loadPath = nonEmpty(takeValue());
+        else if (option == "--save")
+            options.savePath = nonEmpty(takeValue());
         else if (option == "--name")
             options.clientName = nonEmpty(takeValue());
         else if (option == "--plugin")
@@ -59,6 +63,10 @@ Plays the Tarvik synthesizer as a JACK client: MIDI in, stereo out, its panel in
   --program N|NAME   start with this program (index 0..95 or name), after the saved state
   --state FILE       keep the state in FILE (default $XDG_CONFIG_HOME/tarvik/state,
                      or ~/.config/tarvik/state)
+  --load FILE        load a bank (.fxb), a program (.fxp) or a raw Tarvik state at start,
+                     after the saved state and before --program
+  --save FILE        on quit, also write the state to FILE: a bank for .fxb, a program
+                     for .fxp, the raw state for any other name
   --name NAME        JACK client name (default tarvik)
   --connect          connect the audio outputs to the system playback ports
   --midi-in PORT     connect a MIDI source port to the MIDI input (repeatable)

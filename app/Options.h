@@ -15,6 +15,8 @@ public:
 struct Options {
     std::string program;    // index or name; empty keeps the state's
     std::string statePath;  // empty: the default place
+    std::string loadPath;   // a bank, program or raw state loaded at start; empty: none
+    std::string savePath;   // the state also written here on quit, in the form its extension names
     std::string clientName = "tarvik";
     std::string pluginPath;  // empty: look for Tarvik.so
     std::vector<std::string> midiInputs;

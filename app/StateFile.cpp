@@ -45,6 +45,35 @@ bool makeDirectories(const std::string& dir) {
     return mkdir(dir.c_str(), 0700) == 0 || errno == EEXIST;
 }
 
+// False with `error` set to errno, or EFBIG past maxBytes.
+bool readWhole(const std::string& path, size_t maxBytes, std::vector<unsigned char>& bytes, int& error) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = errno;
+        return false;
+    }
+    bytes.clear();
+    unsigned char buffer[65536];
+    for (;;) {
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            error = errno;
+            close(fd);
+            return false;
+        }
+        if (n == 0) break;
+        bytes.insert(bytes.end(), buffer, buffer + n);
+        if (bytes.size() > maxBytes) {
+            error = EFBIG;
+            close(fd);
+            return false;
+        }
+    }
+    close(fd);
+    return true;
+}
+
 bool writeAll(int fd, const unsigned char* data, size_t size) {
     while (size > 0) {
         const ssize_t n = write(fd, data, size);
@@ -96,30 +125,24 @@ StateLoad decodeState(uint32_t pluginId, const std::vector<unsigned char>& bytes
 }
 
 StateLoad readStateFile(const std::string& path, uint32_t pluginId) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT) return StateLoad{};
-        return bad(std::strerror(errno));
-    }
     std::vector<unsigned char> bytes;
-    unsigned char buffer[65536];
-    for (;;) {
-        const ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            const int error = errno;
-            close(fd);
-            return bad(std::strerror(error));
-        }
-        if (n == 0) break;
-        bytes.insert(bytes.end(), buffer, buffer + n);
-        if (bytes.size() > kStateHeaderSize + kMaxStateChunk) {
-            close(fd);
-            return bad("is far too large");
-        }
+    int error = 0;
+    if (!readWhole(path, kStateHeaderSize + kMaxStateChunk, bytes, error)) {
+        if (error == ENOENT) return StateLoad{};
+        return error == EFBIG ? bad("is far too large") : bad(std::strerror(error));
     }
-    close(fd);
     return decodeState(pluginId, bytes);
+}
+
+bool readFile(const std::string& path, size_t maxBytes, std::vector<unsigned char>& bytes,
+              std::string& error) {
+    int number = 0;
+    if (readWhole(path, maxBytes, bytes, number)) return true;
+    if (number == EFBIG)
+        error = path + ": larger than " + std::to_string(maxBytes) + " bytes";
+    else
+        error = "cannot read " + path + ": " + std::strerror(number);
+    return false;
 }
 
 bool writeStateFile(const std::string& path, uint32_t pluginId, const std::vector<unsigned char>& chunk,
@@ -129,13 +152,16 @@ bool writeStateFile(const std::string& path, uint32_t pluginId, const std::vecto
         error = "cannot create " + dir + ": " + std::strerror(errno);
         return false;
     }
+    return replaceFile(path, encodeState(pluginId, chunk), error);
+}
+
+bool replaceFile(const std::string& path, const std::vector<unsigned char>& bytes, std::string& error) {
     const std::string temporary = path + ".tmp" + std::to_string(getpid());
     const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) {
         error = "cannot write " + temporary + ": " + std::strerror(errno);
         return false;
     }
-    const std::vector<unsigned char> bytes = encodeState(pluginId, chunk);
     const bool written = writeAll(fd, bytes.data(), bytes.size()) && fsync(fd) == 0;
     const int writeError = errno;
     if (close(fd) != 0 || !written) {
@@ -149,10 +175,23 @@ bool writeStateFile(const std::string& path, uint32_t pluginId, const std::vecto
         return false;
     }
     // The rename itself reaches the disk with the folder.
-    const int dirFd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dirFd = open(directoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd >= 0) {
         fsync(dirFd);
         close(dirFd);
+    }
+    return true;
+}
+
+bool canReplace(const std::string& path, std::string& error) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+        error = "cannot save to " + path + ": it is a folder";
+        return false;
+    }
+    if (access(directoryOf(path).c_str(), W_OK | X_OK) != 0) {
+        error = "cannot save to " + path + ": " + std::strerror(errno);
+        return false;
     }
     return true;
 }

@@ -8,7 +8,8 @@
 //   16      4     chunk bytes (n)
 //   20      4     CRC-32 of the chunk (the zip polynomial)
 //   24      n     the chunk as effGetChunk (bank) gave it
-// Integers little-endian. Main thread only.
+// Integers little-endian. Main thread only; so are the file helpers below,
+// which --load and --save share with the state.
 #pragma once
 
 #include <cstdint>
@@ -37,6 +38,14 @@ StateLoad readStateFile(const std::string& path, uint32_t pluginId);
 // the old state or the new one. False with `error` set on failure.
 bool writeStateFile(const std::string& path, uint32_t pluginId, const std::vector<unsigned char>& chunk,
                     std::string& error);
+// The same discipline for any file: written beside it and renamed over it.
+bool replaceFile(const std::string& path, const std::vector<unsigned char>& bytes, std::string& error);
+// Whether replaceFile() can be expected to succeed: the folder exists and
+// may be written, and the name is not a folder's. False with `error` set.
+bool canReplace(const std::string& path, std::string& error);
+// The whole file, at most maxBytes. False with a one-line `error` naming it.
+bool readFile(const std::string& path, size_t maxBytes, std::vector<unsigned char>& bytes,
+              std::string& error);
 // Renames a file that cannot be used to path + ".bad"; the name it got, or
 // empty with `error` set.
 std::string setAside(const std::string& path, std::string& error);

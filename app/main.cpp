@@ -15,6 +15,7 @@
 #include "PanelWindow.h"
 #include "Plugin.h"
 #include "StateFile.h"
+#include "StateFiles.h"
 
 #ifndef TARVIK_VERSION
 #define TARVIK_VERSION "unknown"
@@ -67,6 +68,8 @@ public:
 private:
     bool saveState();
     void restoreState();
+    bool loadFile(std::string& error);
+    bool saveFile();
     void watchProgram(Clock::time_point now);
     void sampleLoad();
     void printStatistics();
@@ -121,6 +124,32 @@ bool Application::saveState() {
     return true;
 }
 
+bool Application::loadFile(std::string& error) {
+    std::vector<unsigned char> bytes;
+    if (!app::readFile(options.loadPath, statefiles::kMaxStateFileBytes, bytes, error)) return false;
+    try {
+        statefiles::loadState(plugin.instance, options.loadPath, std::move(bytes));
+    } catch (const std::exception& e) {
+        error = e.what();
+        return false;
+    }
+    if (options.verbose) report("loaded " + options.loadPath);
+    return true;
+}
+
+bool Application::saveFile() {
+    std::string error;
+    try {
+        if (app::replaceFile(options.savePath, statefiles::stateFileBytes(plugin.instance, options.savePath),
+                             error))
+            return true;
+    } catch (const std::exception& e) {
+        error = e.what();
+    }
+    report(options.savePath + " is not saved: " + error);
+    return false;
+}
+
 void Application::watchProgram(Clock::time_point now) {
     const int program = static_cast<int>(plugin.instance.dispatch(effGetProgram));
     const bool asked = plugin.answers.displayChanged.exchange(false);
@@ -157,10 +186,11 @@ void Application::printStatistics() {
 int Application::run() {
     statePath = options.statePath.empty() ? app::defaultStatePath() : options.statePath;
     if (statePath.empty()) return fail("no place for the state (HOME is not set); use --state FILE");
+    std::string error;
+    if (!options.savePath.empty() && !app::canReplace(options.savePath, error)) return fail(error);
 
     const std::string path = app::findPlugin(options.pluginPath);
     if (path.empty()) return fail("Tarvik.so is not installed beside tarvik; use --plugin PATH");
-    std::string error;
     if (!plugin.load(path, error)) return fail(error);
     if (options.gui && !panel.connect(error)) return fail(error);
     if (!jack.open(options.clientName, options.verbose, error)) return fail(error);
@@ -172,6 +202,8 @@ int Application::run() {
     plugin.answers.blockSize = jack.bufferSize();
     jack.attach(plugin.instance);
     restoreState();
+    // A file that is refused ends the start before anything plays; the saved state stays as it was.
+    if (!options.loadPath.empty() && !loadFile(error)) return fail(error);
     if (!options.program.empty()) {
         const int program = app::findProgram(plugin.instance, options.program);
         if (program < 0) return fail("there is no program '" + options.program + "' (0..95 or a name)");
@@ -231,6 +263,7 @@ int Application::run() {
     jack.deactivate();
     panel.close();
     saveState();
+    if (!options.savePath.empty() && !saveFile()) status = 1;
     return status;
 }
 

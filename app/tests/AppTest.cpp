@@ -1,7 +1,8 @@
 // tarvik against a real JACK server on the dummy driver: it plays in tune
 // and to exact silence, takes program changes and controllers as the
-// renderer does, keeps its state across starts, survives a damaged state
-// file, follows a buffer-size change, and fails with one line.
+// renderer does, keeps its state across starts, loads and saves the
+// renderer's bank and program files, survives a damaged state file,
+// follows a buffer-size change, and fails with one line.
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
@@ -14,6 +15,7 @@
 
 #include "AudioAnalysis.h"
 #include "JackFixture.h"
+#include "PresetFile.h"
 #include "StateFile.h"
 
 namespace {
@@ -121,13 +123,15 @@ TEST_F(Standalone, HeldA4IsInTuneAndTheReleaseEndsInExactSilence) {
     EXPECT_EQ(app->stop(), 0) << app->errors();
 }
 
-// Renders the script through tarvik-render at 48 kHz; false on failure.
+// Renders the script through tarvik-render at 48 kHz, with `options` before
+// the files; false on failure.
 bool render(const apptest::TempDir& temp, const std::vector<MidiStep>& script, std::vector<float>& left,
-            std::vector<float>& right) {
+            std::vector<float>& right, const std::string& options = "") {
     const std::string midi = temp.path("song.mid"), wav = temp.path("song.wav");
     apptest::writeMidiFile(midi, script);
     const std::string command = std::string(TARVIK_RENDER_PATH) +
-                                " --quiet --rate 48000 --block 128 --format wav32 " + midi + " " + wav;
+                                " --quiet --rate 48000 --block 128 --format wav32 " + options + " " + midi +
+                                " " + wav;
     if (std::system(command.c_str()) != 0) return false;
     SF_INFO info{};
     SNDFILE* file = sf_open(wav.c_str(), SFM_READ, &info);
@@ -201,6 +205,51 @@ TEST_F(Standalone, StateIsSavedOnSigtermAndComesBackAtTheNextStart) {
     EXPECT_FALSE(std::filesystem::exists(statePath + ".bad"));
 }
 
+// The chunk inside a bank or program file; empty when it is none.
+std::vector<unsigned char> chunkOf(const std::vector<unsigned char>& file) {
+    presetfile::Preset preset;
+    std::string error;
+    if (!presetfile::readPresetFile(file.data(), file.size(), apptest::kPluginId, preset, error)) return {};
+    return preset.chunk;
+}
+
+// A bank tarvik-render saved loads over the restored state and plays its
+// program as the renderer does; the program file saved on quit loads back
+// into tarvik-render, and the application's own state keeps the bank.
+TEST_F(Standalone, LoadsTheRenderersBankAndSavesAProgramItLoads) {
+    const std::vector<unsigned char> factory = apptest::makeChunk(temp, {});
+    const std::vector<unsigned char> bank =
+        chunkOf(apptest::makeChunk(temp, apptest::plainPatch(), "plain.fxb"));
+    ASSERT_FALSE(bank.empty());
+    ASSERT_NE(bank, factory);
+    ASSERT_TRUE(writeState(statePath, factory));
+    start({"--load", temp.path("plain.fxb"), "--save", temp.path("out.fxp")});
+    const std::vector<MidiStep> script{{0, {0x90, 69, 100}}, {kSecond, {0x80, 69, 0}}};
+    ASSERT_TRUE(probe->run(script, 3 * kSecond / 2));
+    std::vector<float> wantLeft, wantRight;
+    ASSERT_TRUE(render(temp, script, wantLeft, wantRight, "--state " + temp.path("plain.fxb")));
+    const long begin = onset(probe->left, probe->right);
+    ASSERT_GE(begin, 0);
+    const auto held = audio::slice(probe->left, begin + kSecond / 10, begin + 9 * kSecond / 10);
+    const double hz = audio::frequencyByZeroCrossings(held, apptest::kRate);
+    EXPECT_NEAR(1200.0 * std::log2(hz / 440.0), 0.0, 0.1) << hz << " Hz";
+    EXPECT_NEAR(levelDb(probe->left, probe->right, begin + kSecond / 10, 4 * kSecond / 5),
+                levelDb(wantLeft, wantRight, kSecond / 10, 4 * kSecond / 5), 0.5);
+    EXPECT_EQ(app->stop(), 0) << app->errors();
+
+    const app::StateLoad state = app::readStateFile(statePath, apptest::kPluginId);
+    ASSERT_EQ(state.result, app::StateLoad::Result::loaded);
+    EXPECT_EQ(state.chunk, bank);
+    const std::vector<unsigned char> program = apptest::readFile(temp.path("out.fxp"));
+    ASSERT_GE(program.size(), 12u);
+    EXPECT_EQ(std::string(program.begin() + 8, program.begin() + 12), "FPCh");
+    const std::string back = temp.path("back.bin");
+    const std::string command = std::string(TARVIK_RENDER_PATH) + " --list --state " + temp.path("out.fxp") +
+                                " --save-state " + back + " >/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(apptest::readFile(back), bank);
+}
+
 TEST_F(Standalone, DamagedStateIsSetAsideAndTheAppStillPlays) {
     const struct {
         const char* what;
@@ -241,11 +290,25 @@ TEST_F(Standalone, ConnectsToPlaybackAndFollowsABufferSizeChangeWhilePlaying) {
 }
 
 TEST_F(Standalone, EveryFailureIsOneLineAndANonZeroExit) {
+    // Files --load refuses: bytes that are no state, and a bank of another plug-in.
+    const std::string junk = temp.path("junk.bin"), other = temp.path("other.fxb");
+    std::vector<unsigned char> bytes(1000);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<unsigned char>(i * 7919 >> 3);
+    ASSERT_TRUE(apptest::writeFile(junk, bytes));
+    presetfile::Preset foreign;
+    foreign.pluginId = 0x616D7379;  // 'amsy'
+    foreign.chunk = bytes;
+    ASSERT_TRUE(apptest::writeFile(other, presetfile::writePresetFile(foreign)));
     const struct {
         std::vector<std::string> args;
         int status;
-        const char* says;
+        std::string says;
     } cases[] = {
+        {{"--no-gui", "--load", junk}, 1, junk + " is neither a bank (.fxb) nor a program (.fxp) file"},
+        {{"--no-gui", "--load", other}, 1, other + " belongs to another plug-in"},
+        {{"--no-gui", "--load", temp.path("none.fxb")}, 1, "cannot read " + temp.path("none.fxb")},
+        {{"--no-gui", "--save", "/nonexistent/x.fxb"}, 1, "cannot save to /nonexistent/x.fxb"},
+        {{"--load"}, 2, "--load needs a value"},
         {{"--no-gui", "--midi-in", "nobody:out"}, 1, "there is no JACK port 'nobody:out'"},
         {{"--no-gui", "--midi-in", probe->midiPort().substr(0, probe->midiPort().find(':')) + ":in_left"},
          1,

@@ -313,8 +313,9 @@ std::vector<std::pair<int, float>> plainPatch() {
     return values;
 }
 
-std::vector<unsigned char> makeChunk(const TempDir& temp, const std::vector<std::pair<int, float>>& values) {
-    const std::string out = temp.path("bank.chunk");
+std::vector<unsigned char> makeChunk(const TempDir& temp, const std::vector<std::pair<int, float>>& values,
+                                     const std::string& file) {
+    const std::string out = temp.path(file);
     std::vector<std::string> args{TARVIK_RENDER_PATH, "--list", "--program", "0"};
     for (const auto& [index, value] : values) {
         char setting[64];

@@ -119,8 +119,10 @@ private:
 // envelopes open, filter open, no modulation, noise or chorus.
 std::vector<std::pair<int, float>> plainPatch();
 // Runs tarvik-render to make the plug-in's bank chunk with program 0 set to
-// `values`; empty on failure.
-std::vector<unsigned char> makeChunk(const TempDir& temp, const std::vector<std::pair<int, float>>& values);
+// `values`, saved as `file` in temp (in the form its extension names); the
+// file's bytes, empty on failure.
+std::vector<unsigned char> makeChunk(const TempDir& temp, const std::vector<std::pair<int, float>>& values,
+                                     const std::string& file = "bank.chunk");
 // A format-0 MIDI file, 480 ticks a quarter at 120 BPM (960 ticks a second):
 // frames at 48 kHz must be multiples of 50.
 void writeMidiFile(const std::string& path, const std::vector<MidiStep>& script);

@@ -75,12 +75,14 @@ TEST(StateFile, DefaultPlaceFollowsXdgConfigHome) {
 }
 
 TEST(Options, ParsesEveryOptionAndRefusesWhatItDoesNotKnow) {
-    const app::Options o =
-        app::parseOptions({"--program", "Lucid Dreams", "--state=/s", "--name", "synth", "--connect",
-                           "--midi-in", "a:out", "--midi-in", "b:out", "--no-gui", "--verbose"});
+    const app::Options o = app::parseOptions({"--program", "Lucid Dreams", "--state=/s", "--name", "synth",
+                                              "--connect", "--midi-in", "a:out", "--midi-in", "b:out",
+                                              "--no-gui", "--verbose", "--load=/b.fxb", "--save", "o.fxp"});
     EXPECT_EQ(o.program, "Lucid Dreams");
     EXPECT_EQ(o.statePath, "/s");
     EXPECT_EQ(o.clientName, "synth");
+    EXPECT_EQ(o.loadPath, "/b.fxb");
+    EXPECT_EQ(o.savePath, "o.fxp");
     EXPECT_EQ(o.midiInputs, (std::vector<std::string>{"a:out", "b:out"}));
     EXPECT_TRUE(o.connect && !o.gui && o.verbose);
     for (const std::vector<std::string>& bad : std::vector<std::vector<std::string>>{
