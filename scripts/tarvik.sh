@@ -103,13 +103,19 @@ step() {
   "$@" || { echo "windows: $name failed" >&2; failed_steps+=("$name"); }
 }
 
-# The panel bitmaps must be BITMAP resources 104, 106, 107, 109, 110..114, 118.
+# The panel bitmaps must be BITMAP resources 104, 106, 107, 109, 110..114, 118
+# (100 %), the same numbers plus 1000 (150 %) and plus 2000 (200 %).
+panel_bitmap_ids="104 106 107 109 110 111 112 113 114 118"
 check_resources() {
   local windres=$1 dll=$2 ids
   ids=$("$windres" -i "$dll" -O rc | awk '$2 == "BITMAP" || ($2 == "2" && $4 == "RT_BITMAP") {print $1}' |
         sort -n | tr '\n' ' ')
   echo "$(basename "$dll"): bitmap resources: $ids"
-  [ "$ids" = "104 106 107 109 110 111 112 113 114 118 " ] || { echo "missing panel bitmaps in $dll" >&2; return 1; }
+  local want="" offset id
+  for offset in 0 1000 2000; do
+    for id in $panel_bitmap_ids; do want+="$((id + offset)) "; done
+  done
+  [ "$ids" = "$want" ] || { echo "missing panel bitmaps in $dll" >&2; return 1; }
 }
 
 # Cross-builds both DLLs and checks their exports, imports and resources.
