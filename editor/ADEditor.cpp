@@ -3,6 +3,8 @@
 #include "ADEditor.h"
 
 #include <cmath>
+#include <iterator>
+#include <mutex>
 
 #include "CKeyboardCtrl.h"
 #include "CKeyboardWheel.h"
@@ -14,6 +16,7 @@
 #include "CSwitches.h"
 #include "PanelBitmaps.h"
 #include "ParameterTable.h"
+#include "Zoom.h"
 
 using namespace VSTGUI;
 using namespace editorlayout;
@@ -30,12 +33,33 @@ CRect toRect(const Rect& r) { return CRect(r.left, r.top, r.right, r.bottom); }
 
 }  // namespace
 
-ADEditor::ADEditor(EditorLink& link) : link(link) {
+// The panel's pictures at one zoom, made once per process while any
+// instance shows that zoom.
+struct PanelBitmapSet {
+    std::unique_ptr<CBitmap> bitmaps[kBitmapCount];
+};
+
+namespace {
+
+std::shared_ptr<const PanelBitmapSet> sharedBitmaps(int zoom) {
+    static std::mutex guard;
+    static std::weak_ptr<const PanelBitmapSet> sets[std::size(kZoomLevels)];
+    size_t slot = 0;
+    while (slot + 1 < std::size(kZoomLevels) && kZoomLevels[slot] != zoom) ++slot;
+    std::lock_guard<std::mutex> lock(guard);
+    if (auto existing = sets[slot].lock()) return existing;
+    auto made = std::make_shared<PanelBitmapSet>();
     for (int i = 0; i < kBitmapCount; ++i)
-        if (const EmbeddedBitmap* b = findPanelBitmap(kBitmapIds[i]))
-            bitmaps[i] = std::make_unique<CBitmap>(b->width, b->height, b->rgb);
-    const CBitmap* panel = bitmaps[kBackground].get();
-    rect = CRect(0, 0, panel ? panel->getWidth() : kPanelWidth, panel ? panel->getHeight() : kPanelHeight);
+        if (const EmbeddedBitmap* b = findPanelBitmap(panelBitmapId(kBitmapIds[i], kZoomLevels[slot])))
+            made->bitmaps[i] = std::make_unique<CBitmap>(b->width, b->height, b->unitWidth, b->unitHeight, b->rgb);
+    sets[slot] = made;
+    return made;
+}
+
+}  // namespace
+
+ADEditor::ADEditor(EditorLink& link) : link(link) {
+    applyZoom(100);
     for (int k = 0; k < kKeyCount; ++k) {
         keyPressed[k].store(0, std::memory_order_relaxed);
         keyDirty[k].store(0, std::memory_order_relaxed);
@@ -49,8 +73,43 @@ ADEditor::~ADEditor() {
     frame = nullptr;
 }
 
+CBitmap* ADEditor::getBitmap(BitmapSlot slot) const { return bitmaps ? bitmaps->bitmaps[slot].get() : nullptr; }
+
+CRect ADEditor::getUnitRect() const {
+    const CBitmap* panel = getBitmap(kBackground);
+    return CRect(0, 0, panel ? panel->getWidth() : kPanelWidth, panel ? panel->getHeight() : kPanelHeight);
+}
+
+void ADEditor::applyZoom(int newZoom) {
+    zoom = isZoomLevel(newZoom) ? newZoom : 100;
+    bitmaps = sharedBitmaps(zoom);
+    rect = VSTGUI::toPixels(getUnitRect(), zoom);
+}
+
+const CRect& ADEditor::getRect() {
+    if (!frame) {
+        const CRect units = getUnitRect();
+        applyZoom(zoomsetting::chosen(nullptr, units.width(), units.height()));
+    }
+    return rect;
+}
+
 bool ADEditor::open(void* parentWindow) {
     if (frame) close();
+    const CRect units = getUnitRect(), told = rect;
+    int newZoom = zoomsetting::chosen(parentWindow, units.width(), units.height());
+    // The host sized its window from getRect: a different zoom needs its consent.
+    if (!(VSTGUI::toPixels(units, newZoom) == told)) {
+        const CRect wanted = VSTGUI::toPixels(units, newZoom);
+        if (!link.resizeWindow(wanted.width(), wanted.height())) newZoom = zoom;
+    }
+    return openAt(parentWindow, newZoom);
+}
+
+bool ADEditor::openAt(void* parentWindow, int newZoom) {
+    applyZoom(newZoom);
+    pendingZoom = 0;
+    refusedZoom = 0;
     GUIEditor::open(parentWindow);
     // Everything is read afresh below; changes reported from here on are
     // picked up at the next idle.
@@ -58,8 +117,8 @@ bool ADEditor::open(void* parentWindow) {
     for (auto& changed : parameterChanged) changed.store(false, std::memory_order_relaxed);
     keysChanged.store(false, std::memory_order_relaxed);
 
-    frame = new CFrame(CRect(0, 0, rect.right, rect.bottom), parentWindow, this);
-    frame->setBackground(bitmaps[kBackground].get());
+    frame = new CFrame(getUnitRect(), parentWindow, this, zoom);
+    frame->setBackground(getBitmap(kBackground));
     setKnobMode(kLinearMode);
     valueDisplay = new CMyParamDisplay(CRect(10, 10, 100, 20), nullptr, 0);
 
@@ -92,11 +151,42 @@ void ADEditor::close() {
     valueDisplay = nullptr;
     bendRangeMenu = nullptr;
     polyphonyMenu = nullptr;
+    zoomMenu = nullptr;
 }
 
 void ADEditor::idle() {
+    if (frame && pendingZoom) {
+        // The window is rebuilt here, not inside the menu's report: the menu goes with it.
+        void* parent = systemWindow;
+        const int newZoom = pendingZoom;
+        close();
+        openAt(parent, newZoom);
+    }
     if (frame) applyPendingChanges();
     GUIEditor::idle();
+}
+
+void ADEditor::chooseZoom(int newZoom) {
+    if (!isZoomLevel(newZoom)) return;
+    zoomsetting::save(newZoom);  // a settings file that cannot be written only loses the choice
+    if (!frame) {
+        applyZoom(newZoom);
+        return;
+    }
+    refusedZoom = 0;
+    pendingZoom = 0;
+    if (newZoom != zoom) {
+        const CRect kept = rect;
+        // Hosts ask for the size again while they resize.
+        rect = VSTGUI::toPixels(getUnitRect(), newZoom);
+        if (link.resizeWindow(rect.width(), rect.height())) {
+            pendingZoom = newZoom;
+        } else {
+            rect = kept;
+            refusedZoom = newZoom;
+        }
+    }
+    fillZoomMenu();
 }
 
 namespace {
@@ -122,14 +212,14 @@ CControl* ADEditor::makeControl(int32_t tag) {
     switch (parameterTable()[tag].kind) {
         case kKindKnob: {
             auto* knob = new CMorvathKnob(CRect(r.left, r.top, r.left + kKnobWidth, r.top + kKnobHeight), this, tag,
-                                          kKnobFrames, kKnobFrameRows, bitmaps[kKnobStrip].get(), CPoint(),
+                                          kKnobFrames, kKnobFrameRows, getBitmap(kKnobStrip), CPoint(),
                                           valueDisplay);
             knob->setZoomFactor(kKnobZoom);
             return knob;
         }
-        case kKindOnOff: return new COnOffButton(r, this, tag, bitmaps[kSwitchStrip].get(), 0);
+        case kKindOnOff: return new COnOffButton(r, this, tag, getBitmap(kSwitchStrip), 0);
         case kKindProgramMenu: {
-            auto* menu = new COptionMenu(r, this, tag, bitmaps[kBackground].get(), nullptr, kCheckStyle);
+            auto* menu = new COptionMenu(r, this, tag, getBitmap(kBackground), nullptr, kCheckStyle);
             menu->setBackOffset(CPoint(r.left, r.top));  // the panel under the box is its plate
             controls[tag] = menu;
             fillProgramMenu();
@@ -141,12 +231,12 @@ CControl* ADEditor::makeControl(int32_t tag) {
             return menu;
         }
         case kKindAbout:
-            return new CSplashScreen(r, this, tag, bitmaps[kAboutImage].get(), CRect(0, 0, rect.right, rect.bottom));
-        case kKindOptionMenu: return new CMyOptionMenu(r, this, tag, bitmaps[kSwitchStrip].get(), nullptr, kCheckStyle);
+            return new CSplashScreen(r, this, tag, getBitmap(kAboutImage), getUnitRect());
+        case kKindOptionMenu: return new CMyOptionMenu(r, this, tag, getBitmap(kSwitchStrip), nullptr, kCheckStyle);
         case kKindKeyboard: return new CKeyboardCtrl(r, this, tag, this);
         case kKindWheel: return new CKeyboardWheel(r, this, tag, this, tag == kTagPitchWheel);
         case kKindProgramRocker:
-            return new CRockerSwitch(r, this, tag, kRockerFrameRows, bitmaps[kRockerStrip].get(), CPoint(), kVertical);
+            return new CRockerSwitch(r, this, tag, kRockerFrameRows, getBitmap(kRockerStrip), CPoint(), kVertical);
         default: return nullptr;  // kKindNone
     }
 }
@@ -172,6 +262,11 @@ void ADEditor::valueChanged(CControl* control) {
             else if (value < -0.5f)
                 link.nextProgram();
             break;
+        case kTagZoomMenu: {
+            const auto entry = static_cast<int32_t>(value);
+            if (entry >= 0 && entry < static_cast<int32_t>(std::size(kZoomLevels))) chooseZoom(kZoomLevels[entry]);
+            break;
+        }
         case kTagBendRangeMenu:
         case kTagPolyphonyMenu: {
             const auto n = static_cast<int32_t>(value + 1.0f);  // the number in the entry's text

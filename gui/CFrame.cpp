@@ -3,13 +3,15 @@
 #include "COptionMenu.h"
 #include "CPopupMenu.h"
 #include "Platform.h"
+#include "Zoom.h"
 
 #include <algorithm>
 
 namespace VSTGUI {
 
-CFrame::CFrame(const CRect& size, void* systemWindow, FrameListener* listener)
-    : size(size), systemWindow(systemWindow), listener(listener), backBuffer(size.width(), size.height()) {
+CFrame::CFrame(const CRect& size, void* systemWindow, FrameListener* listener, int zoom)
+    : size(size), zoom(isZoomLevel(zoom) ? zoom : 100), systemWindow(systemWindow), listener(listener),
+      backBuffer(VSTGUI::toPixels(size.width(), this->zoom), VSTGUI::toPixels(size.height(), this->zoom), this->zoom) {
     drawRect(CRect(0, 0, size.width(), size.height()));
     platform = PlatformFrame::create(this, systemWindow);
 }
@@ -25,6 +27,10 @@ CFrame::~CFrame() {
 }
 
 bool CFrame::hasWindow() const { return platform && platform->hasWindow(); }
+
+CRect CFrame::toPixels(const CRect& units) const { return VSTGUI::toPixels(units, zoom); }
+
+CPoint CFrame::toFrame(const CPoint& pixels) const { return toUnits(pixels, zoom); }
 
 bool CFrame::addView(CView* view) {
     if (!view || isChild(view)) return false;
@@ -169,7 +175,7 @@ bool CFrame::onWheel(const CPoint& where, float distance, int32_t buttons) {
 void CFrame::openPopup(COptionMenu* menu, const CPoint& where) {
     if (!menu) return;
     mouseView = nullptr;
-    popup = std::make_unique<CPopupMenu>(menu, where);
+    popup = std::make_unique<CPopupMenu>(menu, where, zoom);
     if (platform) platform->popupChanged();
 }
 

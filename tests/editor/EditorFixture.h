@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,16 @@
 namespace editortest {
 
 using namespace VSTGUI;
+
+// The panels of these tests keep their settings in a folder of their own,
+// never in the user's, and it goes when the tests end.
+inline const std::string kSettingsHome = [] {
+    char dir[] = "/tmp/tarvik-editor-settings-XXXXXX";
+    const std::string made = mkdtemp(dir) ? dir : "/tmp";
+    setenv("XDG_CONFIG_HOME", made.c_str(), 1);
+    std::atexit([] { std::filesystem::remove_all(kSettingsHome); });
+    return made;
+}();
 
 // A plug-in with the real editor that writes down what reaches the engine's
 // notes ("on 60 127", "off 60") and counts the host display refreshes.
