@@ -90,16 +90,18 @@ const CRect& ADEditor::getRect() {
     if (!frame) {
         const CRect units = getUnitRect();
         applyZoom(zoomsetting::chosen(nullptr, units.width(), units.height()));
+        sizeTold = true;
     }
     return rect;
 }
 
 bool ADEditor::open(void* parentWindow) {
     if (frame) close();
-    const CRect units = getUnitRect(), told = rect;
+    const CRect units = getUnitRect();
     int newZoom = zoomsetting::chosen(parentWindow, units.width(), units.height());
-    // The host sized its window from getRect: a different zoom needs its consent.
-    if (!(VSTGUI::toPixels(units, newZoom) == told)) {
+    // A host that sized its window from getRect must agree to another size
+    // (the screen the window is on may want a smaller zoom).
+    if (sizeTold && newZoom != zoom) {
         const CRect wanted = VSTGUI::toPixels(units, newZoom);
         if (!link.resizeWindow(wanted.width(), wanted.height())) newZoom = zoom;
     }
@@ -146,6 +148,7 @@ void ADEditor::close() {
         if (auto* wheel = dynamic_cast<CKeyboardWheel*>(controls[kTagPitchWheel])) wheel->releaseHeldDrag();
     }
     GUIEditor::close();
+    sizeTold = false;
     // The frame took its views with it.
     for (CControl*& control : controls) control = nullptr;
     valueDisplay = nullptr;

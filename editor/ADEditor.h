@@ -111,6 +111,7 @@ private:
     int zoom = 100;
     int pendingZoom = 0;  // accepted by the host, shown at the next idle
     int refusedZoom = 0;
+    bool sizeTold = false;  // getRect answered since the window last closed
     std::shared_ptr<const PanelBitmapSet> bitmaps;
     std::atomic<uint8_t> keyPressed[kKeyCount];    // 1 while shown pressed
     std::atomic<uint8_t> keyDirty[kKeyCount];      // 1 until drawn in its current state

@@ -59,6 +59,13 @@ CView* CFrame::getView(int index) const {
     return index >= 0 && index < getNbViews() ? views[static_cast<size_t>(index)] : nullptr;
 }
 
+CView* CFrame::getViewAt(const CPoint& where) const {
+    if (modalView) return modalView;
+    for (auto it = views.rbegin(); it != views.rend(); ++it)
+        if ((*it)->isVisible() && (*it)->getViewSize().pointInside(where)) return *it;
+    return nullptr;
+}
+
 void CFrame::setBackground(CBitmap* bitmap) {
     background = bitmap;
     invalid();

@@ -36,6 +36,9 @@ public:
     bool isChild(const CView* view) const;
     int getNbViews() const { return static_cast<int>(views.size()); }
     CView* getView(int index) const;
+    // The view a press at where reaches first: the modal view, else the
+    // topmost visible view holding the point; null if none.
+    CView* getViewAt(const CPoint& where) const;
 
     void setBackground(CBitmap* bitmap);  // not owned
     CBitmap* getBackground() const { return background; }

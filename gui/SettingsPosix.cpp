@@ -1,10 +1,11 @@
 // The settings file on Linux and other POSIX systems.
-#include "Zoom.h"
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <sys/stat.h>
-#include <unistd.h>
+
+#include "Zoom.h"
 
 namespace VSTGUI {
 namespace zoomsetting {

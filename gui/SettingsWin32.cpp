@@ -1,10 +1,10 @@
 // The settings file on Windows: %APPDATA%\Tarvik\settings.
-#include "Zoom.h"
-
 #include <windows.h>
 
 #include <cstdio>
 #include <vector>
+
+#include "Zoom.h"
 
 namespace VSTGUI {
 namespace zoomsetting {
@@ -19,9 +19,11 @@ std::wstring settingsDirectory() {
 
 std::string utf8(const std::wstring& w) {
     if (w.empty()) return "";
-    const int n = WideCharToMultiByte(CP_UTF8, 0, w.c_str(), static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr);
+    const int n =
+        WideCharToMultiByte(CP_UTF8, 0, w.c_str(), static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr);
     std::string out(static_cast<size_t>(n > 0 ? n : 0), '\0');
-    if (n > 0) WideCharToMultiByte(CP_UTF8, 0, w.c_str(), static_cast<int>(w.size()), &out[0], n, nullptr, nullptr);
+    if (n > 0)
+        WideCharToMultiByte(CP_UTF8, 0, w.c_str(), static_cast<int>(w.size()), &out[0], n, nullptr, nullptr);
     return out;
 }
 }  // namespace

@@ -18,7 +18,8 @@ CCoord toPixels(CCoord units, int zoom) {
 
 CRect toPixels(const CRect& r, int zoom) {
     if (zoom == 100) return r;
-    return CRect(toPixels(r.left, zoom), toPixels(r.top, zoom), toPixels(r.right, zoom), toPixels(r.bottom, zoom));
+    return CRect(toPixels(r.left, zoom), toPixels(r.top, zoom), toPixels(r.right, zoom),
+                 toPixels(r.bottom, zoom));
 }
 
 CCoord toUnits(CCoord pixels, int zoom) {
@@ -66,7 +67,8 @@ std::string withZoom(const std::string& text, int zoom) {
     return out + kKey + std::to_string(zoom) + "\n";
 }
 
-int fitting(int desktopPercent, CCoord screenWidth, CCoord screenHeight, CCoord panelWidth, CCoord panelHeight) {
+int fitting(int desktopPercent, CCoord screenWidth, CCoord screenHeight, CCoord panelWidth,
+            CCoord panelHeight) {
     int pick = kZoomLevels[0];
     for (int level : kZoomLevels)
         if (std::abs(level - desktopPercent) < std::abs(pick - desktopPercent)) pick = level;

@@ -4,9 +4,9 @@
 // the mapping; the user-interface thread for the rest.
 #pragma once
 
-#include "GuiTypes.h"
-
 #include <string>
+
+#include "GuiTypes.h"
 
 namespace VSTGUI {
 
@@ -31,7 +31,8 @@ std::string withZoom(const std::string& text, int zoom);
 // The default: the level nearest the desktop's scale (ties go to the
 // smaller), then smaller until a panel of unit size fits the screen
 // (0 = unknown); 100 % at least.
-int fitting(int desktopPercent, CCoord screenWidth, CCoord screenHeight, CCoord panelWidth, CCoord panelHeight);
+int fitting(int desktopPercent, CCoord screenWidth, CCoord screenHeight, CCoord panelWidth,
+            CCoord panelHeight);
 
 // What the desktop says about the screen that shows parentWindow (null: the
 // default screen): its scale in percent, its usable size in pixels (0 if
