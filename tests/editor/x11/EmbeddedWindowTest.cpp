@@ -1,12 +1,15 @@
 // The plug-in binary a host loads, with its editor embedded in a real X11
 // window under Xvfb: a knob dragged with real pointer events (XTest) changes
-// the parameter, and a screenshot of the panel is kept in the build folder.
+// the parameter, and a screenshot of the panel is kept in the build folder;
+// once more at 200 %, the zoom a 192 dpi desktop asks for.
 // Skips when Xvfb or the XTest extension is missing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -15,6 +18,7 @@
 #include "VstAbi.h"
 
 // Last: Xlib's macros (None, Bool, Status) would clash with the headers above.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -31,6 +35,15 @@ extern char** environ;
 namespace {
 
 using PluginEntry = AEffect* (*)(audioMasterCallback);
+
+// The plug-in keeps its settings in a folder of this test's, gone at the end.
+const std::string kSettingsHome = [] {
+    char dir[] = "/tmp/tarvik-x11-settings-XXXXXX";
+    const std::string made = mkdtemp(dir) ? dir : "/tmp";
+    setenv("XDG_CONFIG_HOME", made.c_str(), 1);
+    std::atexit([] { std::filesystem::remove_all(kSettingsHome); });
+    return made;
+}();
 
 VstIntPtr VSTCALLBACK hostCallback(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float) {
     return opcode == audioMasterVersion ? 2400 : 0;
@@ -79,13 +92,13 @@ std::string findProgram(const char* name) {
 // An Xvfb server of our own; it picks a free display number and tells it.
 class VirtualDisplay {
 public:
-    VirtualDisplay() {
+    explicit VirtualDisplay(const char* screen = "1024x768x24") {
         const std::string xvfb = findProgram("Xvfb");
         int fds[2];
         if (xvfb.empty() || pipe(fds) != 0) return;
         const std::string fd = std::to_string(fds[1]);
-        const char* argv[] = {xvfb.c_str(), "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24",
-                              "-nolisten", "tcp", nullptr};
+        const char* argv[] = {xvfb.c_str(), "-displayfd", fd.c_str(), "-screen", "0",
+                              screen,       "-nolisten",  "tcp",      nullptr};
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addclose(&actions, fds[0]);
@@ -128,14 +141,18 @@ TEST(PluginBinary, CarriesTheEditor) {
 
 class EmbeddedWindow : public ::testing::Test {
 protected:
+    explicit EmbeddedWindow(const char* screen = "1024x768x24", int zoom = 100)
+        : server(screen), zoom(zoom) {}
     void SetUp() override {
         if (server.name.empty()) GTEST_SKIP() << "Xvfb is not available";
         display = XOpenDisplay(server.name.c_str());
         ASSERT_NE(display, nullptr);
         int event, error, major, minor;
-        if (!XTestQueryExtension(display, &event, &error, &major, &minor)) GTEST_SKIP() << "no XTest extension";
+        if (!XTestQueryExtension(display, &event, &error, &major, &minor))
+            GTEST_SKIP() << "no XTest extension";
         setenv("DISPLAY", server.name.c_str(), 1);  // the plug-in opens its own connection
-        parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 800, 450, 0, 0, 0);
+        parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 800 * zoom / 100,
+                                     450 * zoom / 100, 0, 0, 0);
         XMapWindow(display, parent);
         XSync(display, False);
     }
@@ -144,6 +161,15 @@ protected:
             if (parent) XDestroyWindow(display, parent);
             XCloseDisplay(display);
         }
+        std::filesystem::remove_all(kSettingsHome + "/tarvik");
+    }
+    // What a desktop's settings daemon publishes, as Xft.dpi.
+    void setDesktopDpi(int dpi) {
+        const std::string resources = "Xft.dpi:\t" + std::to_string(dpi) + "\n";
+        XChangeProperty(display, DefaultRootWindow(display), XA_RESOURCE_MANAGER, XA_STRING, 8,
+                        PropModeReplace, reinterpret_cast<const unsigned char*>(resources.c_str()),
+                        static_cast<int>(resources.size()));
+        XSync(display, False);
     }
 
     // The host's user-interface loop for a while: editor idle calls.
@@ -165,11 +191,13 @@ protected:
         runIdle(30);
     }
     bool screenshot(const char* path, VSTGUI::CDrawContext& picture) {
-        XImage* image = XGetImage(display, DefaultRootWindow(display), originX, originY, 748, 398, AllPlanes, ZPixmap);
+        const int w = picture.getWidth(), h = picture.getHeight();
+        XImage* image = XGetImage(display, DefaultRootWindow(display), originX, originY,
+                                  static_cast<unsigned>(w), static_cast<unsigned>(h), AllPlanes, ZPixmap);
         if (!image) return false;
-        for (int y = 0; y < 398; ++y)
-            for (int x = 0; x < 748; ++x)
-                picture.getPixels()[y * 748 + x] = static_cast<uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFF;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                picture.getPixels()[y * w + x] = static_cast<uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFF;
         XDestroyImage(image);
         return VSTGUI::writePng(picture, path);
     }
@@ -197,6 +225,7 @@ protected:
     }
 
     VirtualDisplay server;
+    int zoom;
     PluginBinary plugin;
     Display* display = nullptr;
     Window parent = 0;
@@ -283,6 +312,77 @@ TEST_F(EmbeddedWindow, ProgramMenuPopupStaysOnTheScreen) {
         plugin.dispatch(effEditClose);
         runIdle(30);
     }
+}
+
+// A 192 dpi desktop on a screen with room for it: the panel opens at 200 %,
+// and the same gestures work at twice the pixels.
+class EmbeddedWindowAt200 : public EmbeddedWindow {
+protected:
+    EmbeddedWindowAt200() : EmbeddedWindow("1600x900x24", 200) {}
+};
+
+TEST_F(EmbeddedWindowAt200, TheDesktopsScaleOpensThePanelAt200AndThePointerWorksThere) {
+    ASSERT_NE(plugin.effect, nullptr);
+    setDesktopDpi(192);
+    ERect* rect = nullptr;
+    ASSERT_EQ(plugin.dispatch(effEditGetRect, 0, 0, &rect), 1);
+    EXPECT_EQ(rect->right, 1496);
+    EXPECT_EQ(rect->bottom, 796);
+    ASSERT_EQ(plugin.dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(static_cast<uintptr_t>(parent))), 1);
+    runIdle(200);
+    Window child;
+    XTranslateCoordinates(display, parent, DefaultRootWindow(display), 0, 0, &originX, &originY, &child);
+
+    // 60 units up are 120 pixels: the drag's feel is the same at every zoom.
+    const float before = plugin.parameter(20);
+    pointerTo(1058, 322);
+    pointerTo(1058, 122);
+    button(true);
+    for (int dy = 20; dy <= 120; dy += 20) pointerTo(1058, 122 - dy);
+    EXPECT_NEAR(plugin.parameter(20), before + 60.0f / 200.0f, 1e-5f);
+    VSTGUI::CDrawContext picture(1496, 796);
+    ASSERT_TRUE(screenshot(TARVIK_SCREENSHOT_2X_PATH, picture));
+    EXPECT_GT(picture.getPixelColor(1012, 192).red, 90);  // the value display, at 506, 96 units
+    button(false);
+    runIdle(100);
+
+    // The program menu's popup at twice the size, below the name at 553, 285
+    // units, moved to stay on the 1600 x 900 screen.
+    pointerTo(1200, 548);
+    button(true);
+    button(false);
+    XWindowAttributes popup{};
+    ASSERT_TRUE(popupShown(true, popup));
+    EXPECT_NEAR(popup.width, 2 * 534, 16);
+    EXPECT_EQ(popup.height, 2 * 434);
+    EXPECT_EQ(popup.x, std::min(originX + 1106, 1600 - popup.width));
+    EXPECT_EQ(popup.y, std::min(originY + 570, 900 - popup.height));
+    const int column = (popup.width - 4) / 4;
+    XTestFakeMotionEvent(display, DefaultScreen(display), popup.x + 2 + 3 * column + column / 2,
+                         popup.y + 2 + 36 + 18, CurrentTime);
+    XFlush(display);
+    runIdle(30);
+    button(true);
+    button(false);
+    XWindowAttributes gone{};
+    EXPECT_TRUE(popupShown(false, gone));
+    EXPECT_EQ(plugin.dispatch(effGetProgram), 73);
+    plugin.dispatch(effEditClose);
+}
+
+// The same desktop on a screen too small for 200 %: the default steps down to 150 %.
+class EmbeddedWindowOnALaptop : public EmbeddedWindow {
+protected:
+    EmbeddedWindowOnALaptop() : EmbeddedWindow("1280x800x24") {}
+};
+
+TEST_F(EmbeddedWindowOnALaptop, TheDefaultZoomFitsTheScreen) {
+    ASSERT_NE(plugin.effect, nullptr);
+    setDesktopDpi(192);
+    ERect* rect = nullptr;
+    ASSERT_EQ(plugin.dispatch(effEditGetRect, 0, 0, &rect), 1);
+    EXPECT_EQ(rect->right, 1122);
+    EXPECT_EQ(rect->bottom, 597);
 }
 
 }  // namespace
