@@ -42,6 +42,8 @@ void CDrawContext::setClipRect(const CRect& newClip) {
     clip = toPixels(newClip, zoom).intersected(CRect(0, 0, width, height));
 }
 
+void CDrawContext::intersectClip(const CRect& units) { clip = clip.intersected(toPixels(units, zoom)); }
+
 int CDrawContext::fontPixels() const { return static_cast<int>(toPixels(font->size, zoom)); }
 
 CCoord CDrawContext::penPixels() const { return std::max<CCoord>(1, zoom / 100); }

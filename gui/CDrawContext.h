@@ -31,6 +31,9 @@ public:
     void setClipRect(const CRect& clip);
     void resetClipRect() { clip = CRect(0, 0, width, height); }
     const CRect& getClipPixels() const { return clip; }
+    void setClipPixels(const CRect& pixels) { clip = pixels.intersected(CRect(0, 0, width, height)); }
+    // Narrows the clip to its overlap with units.
+    void intersectClip(const CRect& units);
 
     void setFillColor(const CColor& c) { fillColor = c; }
     void setFrameColor(const CColor& c) { frameColor = c; }

@@ -127,6 +127,34 @@ TEST_P(Zoom, EveryKeysHitAreaPlaysItsNote) {
     }
 }
 
+TEST_P(Zoom, APressedKeyCoversItsKeyExactly) {
+    // Keys of the first octave with edges at odd units, which fall between
+    // two pixels at 150 %: the pressed picture must meet the panel's.
+    const CRect keyboard = control(editorlayout::kTagKeyboard)->getViewSize();
+    const struct {
+        CPoint press;             // units from the keyboard's corner
+        CCoord row, left, right;  // a row of the key and its edges there
+    } keys[] = {
+        {CPoint(26, 70), 30, 21, 32},  // D: upper part, right of the C sharp
+        {CPoint(26, 70), 75, 18, 35},  // D: lower part
+        {CPoint(16, 20), 20, 11, 21},  // C sharp
+    };
+    const CBitmap* panel = editor().getBitmap(editorlayout::kBackground);
+    for (const auto& k : keys) {
+        const CPoint at(keyboard.left + k.press.h, keyboard.top + k.press.v);
+        press(at.h, at.v);
+        idle();
+        const CCoord y = toPixels(keyboard.top + k.row, zoom());
+        const CCoord left = toPixels(keyboard.left + k.left, zoom()),
+                     right = toPixels(keyboard.left + k.right, zoom());
+        for (CCoord x = left - 3; x < right + 3; ++x)
+            EXPECT_EQ(pixel(x, y) != panel->getPixel(x, y), x >= left && x < right)
+                << "column " << x << " of " << left << ".." << right;
+        release(at.h, at.v);
+        idle();
+    }
+}
+
 TEST_P(Zoom, AKnobDragOf200UnitsCoversTheRange) {
     constexpr int32_t kCutoff = 20;
     hostSets(kCutoff, 0.0f);

@@ -1,5 +1,6 @@
 // The film strips of the moving parts and the keyboard octaves.
 #include "Artwork.h"
+#include "PanelLayout.h"
 
 #include <algorithm>
 #include <cmath>
@@ -128,7 +129,11 @@ Image wheelStrip(float k) {
 
 Image octave(bool whitePressed, bool blackPressed, float k) {
     Image img = Image::scaled(126, 92, k, rgb(0x3a3a38));  // the gaps between keys
-    auto P = [k](int units) { return px(float(units), k); };
+    // Columns as they fall on the keyboard, whose octaves start at the same
+    // fraction of a pixel: key edges meet the editor's, which it places in
+    // panel coordinates. Rows start on a whole pixel at every scale.
+    auto P = [k](int units) { return px(float(kKeyboard.left + units), k) - px(float(kKeyboard.left), k); };
+    auto R = [k](int units) { return px(float(units), k); };
     struct Part {
         int left, top, right, bottom;
     };
@@ -141,27 +146,27 @@ Image octave(bool whitePressed, bool blackPressed, float k) {
     Color bottom = whitePressed ? rgb(0xe9c98f) : rgb(0xe4e2dc);
     for (int k7 = 0; k7 < 7; ++k7) {
         for (const Part* p : {&upper[k7], &lower[k7]})
-            for (int y = P(p->top); y < P(p->bottom); ++y)
+            for (int y = R(p->top); y < R(p->bottom); ++y)
                 for (int x = P(p->left); x < P(p->right); ++x)
                     img.at(x, y) = mix(top, bottom, y / k / 90.0f);
         // The key's front edge; a pressed key shows less of it and a shadow at the top.
         int frontRows = whitePressed ? 2 : 4;
-        for (int y = P(91) - P(frontRows); y < P(91); ++y)
+        for (int y = R(91) - R(frontRows); y < R(91); ++y)
             for (int x = P(lower[k7].left); x < P(lower[k7].right); ++x) img.at(x, y) = scale(img.at(x, y), 0.82f);
         if (whitePressed)
-            for (int y = 0; y < P(6); ++y)
+            for (int y = 0; y < R(6); ++y)
                 for (int x = P(lower[k7].left); x < P(lower[k7].right); ++x)
                     if (x >= P(upper[k7].left) && x < P(upper[k7].right))
                         img.at(x, y) = scale(img.at(x, y), 0.8f + 0.033f * (y / k));
     }
     for (int y = 0; y < img.height; ++y)
         for (int x = P(125); x < img.width; ++x) img.at(x, y) = rgb(0x3a3a38);
-    for (int y = P(91); y < img.height; ++y)
+    for (int y = R(91); y < img.height; ++y)
         for (int x = 0; x < img.width; ++x) img.at(x, y) = rgb(0x151515);
     for (int b : blackLeft) {
         // 10 x 58; rows 55..57 are the same in both states, since white keys
         // drawn later copy them from the released pictures.
-        for (int y = 0; y < P(58); ++y)
+        for (int y = 0; y < R(58); ++y)
             for (int x = P(b); x < P(b + 10); ++x) {
                 float t = y / k / 57.0f;
                 Color c = blackPressed ? mix(rgb(0x3c3326), rgb(0x1f1a14), t) : mix(rgb(0x2c2e33), rgb(0x121315), t);
@@ -170,11 +175,11 @@ Image octave(bool whitePressed, bool blackPressed, float k) {
             }
         // The key's front, a little lighter; shorter when pressed.
         int frontTop = blackPressed ? 52 : 49;
-        for (int y = P(frontTop); y < P(55); ++y)
+        for (int y = R(frontTop); y < R(55); ++y)
             for (int x = P(b + 1); x < P(b + 9); ++x)
                 img.at(x, y) = mix(blackPressed ? rgb(0x3a3329) : rgb(0x3a3d43), rgb(0x1c1d20),
                                    (y / k - frontTop) / 6.0f);
-        for (int y = P(55); y < P(58); ++y)
+        for (int y = R(55); y < R(58); ++y)
             for (int x = P(b); x < P(b + 10); ++x) img.at(x, y) = rgb(0x0c0c0d);
     }
     return img;
