@@ -58,8 +58,9 @@ std::shared_ptr<const PanelBitmapSet> sharedBitmaps(int zoom) {
 
 }  // namespace
 
+// The pictures are made when the host first asks the size or opens the window.
 ADEditor::ADEditor(EditorLink& link) : link(link) {
-    applyZoom(100);
+    rect = getUnitRect();
     for (int k = 0; k < kKeyCount; ++k) {
         keyPressed[k].store(0, std::memory_order_relaxed);
         keyDirty[k].store(0, std::memory_order_relaxed);
