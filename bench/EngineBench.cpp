@@ -19,7 +19,7 @@ std::unique_ptr<Tarvik850> makePlayingEngine(int voices, double rate = kRate) {
     engine->reset();
     engine->refreshParameters();
     engine->setPolyphony(20);
-    engine->setParameter(42, 0.0f);  // Dual Voice off: one record per note
+    engine->setParameter(param::kDualVoice, 0.0f);  // one record per note
     for (int i = 0; i < voices; ++i) engine->noteOn(static_cast<int8_t>(40 + i), 100, 0);
     return engine;
 }
@@ -79,7 +79,7 @@ void BM_RomMixChange(benchmark::State& state) {
     Tarvik850 engine(factoryBank(), nullptr);
     float x = 0.0f;
     for (auto _ : state) {
-        engine.setParameter(2, x);
+        engine.setParameter(param::kOsc1Mix, x);
         x = x > 0.5f ? 0.0f : 0.7f;
         benchmark::ClobberMemory();
     }

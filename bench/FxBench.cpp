@@ -33,10 +33,10 @@ void framesCounter(benchmark::State& state) {
 
 // Program 0 with the chorus fully wet, deep sweep and feedback.
 void chorusOn(Tarvik850& engine) {
-    engine.setParameter(45, 1.0f);
-    engine.setParameter(46, 0.3f);
-    engine.setParameter(57, 0.6f);
-    engine.setParameter(58, 1.0f);
+    engine.setParameter(param::kChorus, 1.0f);
+    engine.setParameter(param::kChDly, 0.3f);
+    engine.setParameter(param::kChFbk, 0.6f);
+    engine.setParameter(param::kChMod, 1.0f);
 }
 
 // Both channel passes with EG3 open, noise on and the cutoff swept by the generator.
@@ -80,7 +80,7 @@ void BM_Engine(benchmark::State& state, Load load) {
     Tarvik850 engine(factoryBank(), nullptr);
     chorusOn(engine);
     engine.setPolyphony(20);
-    engine.setParameter(42, 0.0f);  // one record per note
+    engine.setParameter(param::kDualVoice, 0.0f);  // one record per note
     if (load == Load::voices16)
         for (int i = 0; i < 16; ++i) engine.noteOn(static_cast<int8_t>(40 + i), 100, 0);
     Buffers io;

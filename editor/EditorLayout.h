@@ -5,13 +5,15 @@
 
 #include <cstdint>
 
+#include "Parameters.h"
+
 namespace editorlayout {
 
 struct Rect {
     int32_t left, top, right, bottom;
 };
 
-constexpr int kTagCount = 65;  // tags 0..64, one per parameter table entry
+constexpr int kTagCount = kParamTableSize;  // a tag is a parameter table entry
 
 // In tag order. Knobs are 21 x 17 at left, top.
 // clang-format off
@@ -47,12 +49,12 @@ constexpr Rect kControlRects[kTagCount] = {
 constexpr int32_t kKnobWidth = 21, kKnobHeight = 17;
 
 // Editor-only tags, and the option menu's two submenus.
-constexpr int32_t kTagOptionMenu = 59;
-constexpr int32_t kTagProgramMenu = 60;
-constexpr int32_t kTagAbout = 61;
-constexpr int32_t kTagProgramRocker = 62;
-constexpr int32_t kTagKeyboard = 63;
-constexpr int32_t kTagPitchWheel = 64;
+constexpr int32_t kTagOptionMenu = param::kOptionMenu;
+constexpr int32_t kTagProgramMenu = param::kProgramMenu;
+constexpr int32_t kTagAbout = param::kAbout;
+constexpr int32_t kTagProgramRocker = param::kProgramRocker;
+constexpr int32_t kTagKeyboard = param::kKeyboard;
+constexpr int32_t kTagPitchWheel = param::kPitchWheel;
 constexpr int32_t kTagBendRangeMenu = 100;
 constexpr int32_t kTagPolyphonyMenu = 101;
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "Parameters.h"
 #include "Saturate.h"
 #include "TarvikMath.h"
 
@@ -13,17 +14,6 @@ constexpr float kSettingFactor = 100.01f;  // n x 0.01 sent as a float comes bac
 constexpr float kMixRounding = 0.01f;
 constexpr int32_t kMaxBendRange = 1024;    // semitones; keeps the shell's int32 bend product in range
 constexpr int32_t kGlideFrames = 2000;
-
-enum : int32_t {
-    kEg1First = 8,
-    kEg2First = 14,
-    kCutoff = 20,
-    kEg3First = 26,
-    kOsc1FootageFirst = 32,
-    kOsc2FootageFirst = 36,
-    kPolyphonySetting = 65,
-    kBendRangeSetting = 66,
-};
 
 float narrow(double v) { return static_cast<float>(v); }
 
@@ -35,8 +25,17 @@ float narrow(double v) { return static_cast<float>(v); }
 float within(float x, float hi) { return x > 0.0f ? (x < hi ? x : hi) : 0.0f; }
 float unit(float x) { return within(x, 1.0f); }
 
-int32_t semitones(float x) { return sat::toInt32(-12 - static_cast<int64_t>(sat::trunc<int32_t>(-24.0 * x))); }
-int32_t fineUnits(float x) { return sat::toInt32(static_cast<int64_t>(sat::trunc<int32_t>(128.0 * x)) - 64); }
+// The row's span in double, as the linear mappings multiply by it.
+double span(const param::Row& row) { return static_cast<double>(row.high - row.low); }
+
+int32_t semitones(const param::Row& row, float x) {
+    const auto low = static_cast<int64_t>(row.low);
+    return sat::toInt32(low - static_cast<int64_t>(sat::trunc<int32_t>(-span(row) * x)));
+}
+int32_t fineUnits(const param::Row& row, float x) {
+    const auto low = static_cast<int64_t>(row.low);
+    return sat::toInt32(static_cast<int64_t>(sat::trunc<int32_t>(span(row) * x)) + low);
+}
 int32_t romMix(float x) { return std::clamp(sat::trunc<int32_t>(128.0 * x + kMixRounding), 0, 128); }
 
 float oscillatorLevel(float x) {
@@ -66,28 +65,30 @@ float Tarvik850::envelopeRate(float x, float a, float b) const {
 }
 
 void Tarvik850::setParameter(int32_t index, float x) {
-    // The three envelopes share one layout of six parameters.
-    auto envelope = [this, x = within(x, 2.0f)](EnvelopeSettings& eg, int32_t slot) {
-        switch (slot) {
-            case 0: eg.rates[0] = envelopeRate(x, 2.0f, 14000.0f); break;
-            case 1: eg.rates[1] = envelopeRate(x, 2.0f, 14000.0f); break;
-            case 2:
+    using namespace param;
+    // The three envelopes share one layout of six parameters, named here as EG1's.
+    auto envelope = [this, x = within(x, 2.0f)](EnvelopeSettings& eg, int32_t i, int32_t first) {
+        const Row& row = kRows[i];
+        switch (kEg1Atk + (i - first)) {
+            case kEg1Atk: eg.rates[0] = envelopeRate(x, row.low, row.high); break;
+            case kEg1Dec: eg.rates[1] = envelopeRate(x, row.low, row.high); break;
+            case kEg1Bp:
                 eg.targets[0] = 1.0f;
                 eg.targets[1] = x;
                 break;
-            case 3: eg.rates[2] = envelopeRate(x, 2.0f, 14000.0f); break;
-            case 4: eg.targets[2] = x; break;
-            default: eg.releaseRate = envelopeRate(x, 2.0f, 9500.0f); break;
+            case kEg1Slp: eg.rates[2] = envelopeRate(x, row.low, row.high); break;
+            case kEg1Sus: eg.targets[2] = x; break;
+            default: eg.releaseRate = envelopeRate(x, row.low, row.high); break;
         }
     };
 
-    // Oscillators 1 and 2: Semi, Fine, Mix, Lvl each.
-    if (index >= 0 && index < 8) {
-        const bool first = index < 4;
-        switch (index % 4) {
-            case 0: (first ? semi1 : semi2) = semitones(x); break;
-            case 1: (first ? fine1 : fine2) = fineUnits(x); break;
-            case 2:
+    // Oscillators 1 and 2: Semi, Fine, Mix, Lvl each, named here as oscillator 1's.
+    if (index >= kOsc1Semi && index <= kOsc2Lvl) {
+        const bool first = index <= kOsc1Lvl;
+        switch (kOsc1Semi + (index - (first ? kOsc1Semi : kOsc2Semi))) {
+            case kOsc1Semi: (first ? semi1 : semi2) = semitones(kRows[index], x); break;
+            case kOsc1Fine: (first ? fine1 : fine2) = fineUnits(kRows[index], x); break;
+            case kOsc1Mix:
                 (first ? mix1 : mix2) = romMix(x);
                 rebuildWaves();
                 break;
@@ -95,67 +96,67 @@ void Tarvik850::setParameter(int32_t index, float x) {
         }
         return;
     }
-    if (index >= kEg1First && index < kEg1First + 6) return envelope(eg1, index - kEg1First);
-    if (index >= kEg2First && index < kEg2First + 6) return envelope(eg2, index - kEg2First);
-    if (index >= kEg3First && index < kEg3First + 6) return envelope(eg3, index - kEg3First);
-    if (index >= kOsc1FootageFirst && index < kOsc1FootageFirst + 4) {
-        setFootageBit(footageMask1, index - kOsc1FootageFirst, x);
+    if (index >= kEg1Atk && index <= kEg1Rel) return envelope(eg1, index, kEg1Atk);
+    if (index >= kEg2Atk && index <= kEg2Rel) return envelope(eg2, index, kEg2Atk);
+    if (index >= kEg3Atk && index <= kEg3Rel) return envelope(eg3, index, kEg3Atk);
+    if (index >= kOsc1Foot2 && index <= kOsc1Foot16) {
+        setFootageBit(footageMask1, index - kOsc1Foot2, x);
         return rebuildWaves();
     }
-    if (index >= kOsc2FootageFirst && index < kOsc2FootageFirst + 4) {
-        setFootageBit(footageMask2, index - kOsc2FootageFirst, x);
+    if (index >= kOsc2Foot2 && index <= kOsc2Foot16) {
+        setFootageBit(footageMask2, index - kOsc2Foot2, x);
         return rebuildWaves();
     }
 
     switch (index) {
-        case kCutoff:
+        case kFltFrq:
             cutoffTarget = unit(x);
             cutoffStep = narrow((static_cast<double>(cutoffTarget) - cutoffCurrent) / kGlideFrames);
             cutoffGlideCount = kGlideFrames;
             cutoffGlidePending = 1;
             break;
-        case 21: resonance = expMap(unit(x), 0.707f, 64.0f); break;
-        case 22: filterKeyTrack = unit(x); break;
-        case 23: filterVelSens = unit(x); break;
-        case 24: filterEgAmount = narrow(0.99 * unit(x) + 0.01); break;
-        case 25: filterModWheel = unit(x); break;
-        case 40: multiTrigger = x > 0.0f ? 1 : 0; break;
-        case 41: filterInvert = x > 0.4f ? 1 : 0; break;  // in float: exactly 0.4f is off
-        case 42: dualVoice = x > 0.0f ? 1 : 0; break;
-        case 43: reservedSwitch = sat::trunc<int32_t>(1.01 * x); break;
-        case 44: noiseLevel = narrow(unit(x) * 0.5 / 32768.0); break;
-        case 45: {
+        case kFltRes: resonance = expMap(unit(x), kRows[kFltRes].low, kRows[kFltRes].high); break;
+        case kFltKbt: filterKeyTrack = unit(x); break;
+        case kFltVel: filterVelSens = unit(x); break;
+        case kFltEg: filterEgAmount = narrow(0.99 * unit(x) + 0.01); break;
+        case kFltModW: filterModWheel = unit(x); break;
+        case kTrigger: multiTrigger = x > 0.0f ? 1 : 0; break;
+        case kFiltInv: filterInvert = x > 0.4f ? 1 : 0; break;  // in float: exactly 0.4f is off
+        case kDualVoice: dualVoice = x > 0.0f ? 1 : 0; break;
+        case kReserved: reservedSwitch = sat::trunc<int32_t>(1.01 * x); break;
+        case kNoise: noiseLevel = narrow(unit(x) * 0.5 / 32768.0); break;
+        case kChorus: {
             const float half = narrow(unit(x) / 2.0);
             chorusDryGain = narrow(tmath::sqrt(1.0 - half));
             chorusWetGain = narrow(tmath::sqrt(half));
             break;
         }
-        case 46: {
-            const float ms = narrow(250.0 * x + 1.5);
+        case kChDly: {
+            const float ms = narrow(span(kRows[kChDly]) * x + kRows[kChDly].low);
             chorusDelay = narrow(static_cast<double>(ms) * sampleRate * 0.001);
             chorusLfoInc = static_cast<uint32_t>(sat::trunc<int64_t>(phasePerHz * 0.55));  // 0.55 Hz
             break;
         }
-        case 47: volume = narrow(static_cast<double>(unit(x)) * unit(x)); break;
-        case 48: mgFrequency = expMap(unit(x), 0.1f, 40.0f); break;
-        case 49: mgDelaySamples = sat::trunc<int32_t>(static_cast<double>(sampleRate) * x); break;
-        case 50: mgSlope = unit(x); break;
-        case 51: mgToPitch = unit(x); break;
-        case 52: mgToCutoff = unit(x); break;
-        case 53: mgVelocity = unit(x); break;
-        case 54: modWheel = unit(x); break;
-        case 55: pan1 = narrow(2.0 * x - 1.0); break;
-        case 56: pan2 = narrow(2.0 * x - 1.0); break;
-        case 57: chorusFeedback = unit(x); break;
-        case 58: {
-            const float ms = narrow(4.5 * x);
+        case kVolume: volume = narrow(static_cast<double>(unit(x)) * unit(x)); break;
+        case kModFrq: mgFrequency = expMap(unit(x), kRows[kModFrq].low, kRows[kModFrq].high); break;
+        case kModDelay: mgDelaySamples = sat::trunc<int32_t>(static_cast<double>(sampleRate) * x); break;
+        case kModSlope: mgSlope = unit(x); break;
+        case kModDco: mgToPitch = unit(x); break;
+        case kModVcf: mgToCutoff = unit(x); break;
+        case kModVel: mgVelocity = unit(x); break;
+        case kModwheel: modWheel = unit(x); break;
+        case kPanOsc1: pan1 = narrow(span(kRows[kPanOsc1]) * x + kRows[kPanOsc1].low); break;
+        case kPanOsc2: pan2 = narrow(span(kRows[kPanOsc2]) * x + kRows[kPanOsc2].low); break;
+        case kChFbk: chorusFeedback = unit(x); break;
+        case kChMod: {
+            const float ms = narrow(static_cast<double>(kRows[kChMod].high) * x);
             chorusModDepth = narrow(static_cast<double>(ms) * sampleRate * 0.001);
             break;
         }
-        case kPolyphonySetting: setPolyphony(sat::trunc<int32_t>(static_cast<double>(kSettingFactor) * x)); break;
-        case kBendRangeSetting:
+        case kPolyphony: setPolyphony(sat::trunc<int32_t>(static_cast<double>(kSettingFactor) * x)); break;
+        case kBendRange:
             bendRange = std::clamp(sat::trunc<int32_t>(static_cast<double>(kSettingFactor) * x), 0, kMaxBendRange);
             break;
-        default: break;  // 59..64 are editor slots; anything else is unknown
+        default: break;  // the editor-only entries map to nothing; anything else is unknown
     }
 }

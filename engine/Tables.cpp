@@ -1,6 +1,7 @@
 // Lookup tables and wave buffers.
 #include "Tarvik850.h"
 
+#include "Parameters.h"
 #include "Saturate.h"
 #include "TarvikMath.h"
 #include "WaveRom.h"
@@ -25,12 +26,18 @@ struct SharedTables {
         }
         sine[kModTableSize - 1] = sine[0];  // sin(2 pi) is not exactly 0
         for (int k = 0; k < kKeyTrackSize; ++k) keyTrack[k] = static_cast<float>(tmath::pow(2.0, (k - 60) / 12.0));
-        for (int i = 0; i < kCutoffTableSize; ++i) {
-            const double hz = 31000.0 * tmath::exp(-2.0 * 4.3 * i / 4096.0);
-            cutoff[i] = static_cast<float>(2.0 * tmath::kPi * hz);
-        }
+        for (int i = 0; i < kCutoffTableSize; ++i) cutoff[i] = cutoffTableEntry(i);
     }
 };
+
+}  // namespace
+
+float cutoffTableEntry(int i) {
+    const double hz = 31000.0 * tmath::exp(-2.0 * 4.3 * i / 4096.0);
+    return static_cast<float>(2.0 * tmath::kPi * hz);
+}
+
+namespace {
 
 const SharedTables& sharedTables() {
     static const SharedTables tables;

@@ -13,9 +13,9 @@ Tarvik850::Tarvik850(const ProgramRecord* factoryBank, const ParamInfo* table) {
 
     paramTable = table;
     if (factoryBank != nullptr) std::memcpy(programs, factoryBank, sizeof(programs));
-    initParameters(kEngineParamCount, programs[0].values);
-    paramValues[64] = 0.5f;  // pitch wheel at rest
-    paramValues[62] = 0.0f;
+    initParameters(kParamTableSize, programs[0].values);
+    paramValues[param::kPitchWheel] = 0.5f;  // at rest
+    paramValues[param::kProgramRocker] = 0.0f;
 
     polyphony = 16;
     bendRange = 2;
@@ -74,12 +74,8 @@ void Tarvik850::setProgram(int32_t index) {
     reset();
     const ProgramRecord& record = programs[index];
     for (int32_t i = 0; i < kHostParamCount; ++i) {
-        if (owner != nullptr) {
-            owner->applyParameter(i, record.values[i]);
-        } else {
-            paramValues[static_cast<size_t>(i)] = record.values[i];
-            setParameter(i, record.values[i]);
-        }
+        paramValues[static_cast<size_t>(i)] = record.values[i];
+        setParameter(i, record.values[i]);
     }
 }
 

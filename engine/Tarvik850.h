@@ -4,25 +4,17 @@
 
 #include "Module.h"
 #include "ParamInfo.h"
+#include "Parameters.h"
 #include "Voice.h"
 
 #include <cstdint>
 #include <memory>
-
-// Whoever owns the engine: program selection applies each value through it,
-// so the owner can store the value and keep its views in step.
-class EngineOwner {
-public:
-    virtual ~EngineOwner() = default;
-    virtual void applyParameter(int32_t index, float value) = 0;
-};
 
 constexpr int kMaxVoices = 20;
 constexpr int kMaxSlice = 32768;           // frames one render call may produce
 // Frames the voice pass and the filter stage take at a time, modulation
 // values for them included: per-frame scratch lives on the stack.
 constexpr int kSliceRun = 128;
-constexpr int kEngineParamCount = 65;      // indices 0..64
 constexpr int kWaveLevels = 10;
 constexpr int kWaveLength = 2048;
 // Wave buffers hold kWaveLevels bands and this many spare samples after them,
@@ -43,6 +35,7 @@ public:
     void setParameter(int32_t index, float value) override;  // parameter mapping
     void setSampleRate(double rate) override;
     void reset() override;
+    // Resets, then stores and maps values 0..58 of the program in order.
     void setProgram(int32_t index) override;
     ProgramRecord* getPrograms() override { return programs; }
     void setPolyphony(int32_t count) override;
@@ -145,7 +138,6 @@ public:
     Voice voices[kMaxVoices] = {};
     float phasePerHz = 0.0f;
     ProgramRecord programs[kNumPrograms] = {};
-    EngineOwner* owner = nullptr;
     int32_t keptSettingA = 0, keptSettingB = 0;
     int32_t dualVoice = 0;
     int32_t reservedSwitch = 0;

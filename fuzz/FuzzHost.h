@@ -7,15 +7,11 @@
 #include <cstdlib>
 #include <vector>
 
-#include "VstAbi.h"
+#include "PluginInstance.h"
 
 extern "C" AEffect* VSTPluginMain(audioMasterCallback audioMaster);
 
 namespace fuzzhost {
-
-inline VstIntPtr VSTCALLBACK hostCallback(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float) {
-    return opcode == audioMasterVersion ? 2400 : 0;
-}
 
 // A rendered sample that is not a number or infinite is a finding, as a crash is.
 inline void requireFinite(const float* samples, VstInt32 frames, const char* where) {
@@ -30,17 +26,17 @@ inline void requireFinite(const float* samples, VstInt32 frames, const char* whe
 
 class Plugin {
 public:
-    Plugin() : effect(VSTPluginMain(&hostCallback)) {
-        if (effect == nullptr) std::abort();
+    Plugin() {
+        if (instance.create(&VSTPluginMain) != hostkit::PluginInstance::Created::ok) std::abort();
+        effect = instance.aeffect();
         dispatch(effOpen);
     }
-    ~Plugin() { dispatch(effClose); }
     Plugin(const Plugin&) = delete;
     Plugin& operator=(const Plugin&) = delete;
 
     VstIntPtr dispatch(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr,
                        float opt = 0.0f) {
-        return effect->dispatcher(effect, opcode, index, value, ptr, opt);
+        return instance.dispatch(opcode, index, value, ptr, opt);
     }
 
     // One block into buffers of exactly `frames` samples, so the address
@@ -51,35 +47,26 @@ public:
         right.assign(n, 0.0f);
         float* outputs[2] = {left.data(), right.data()};
         if (accumulate)
-            effect->process(effect, nullptr, outputs, frames);
+            instance.processAccumulating(nullptr, outputs, frames);
         else
-            effect->processReplacing(effect, nullptr, outputs, frames);
+            instance.processReplacing(nullptr, outputs, frames);
         requireFinite(left.data(), static_cast<VstInt32>(n), where);
         requireFinite(right.data(), static_cast<VstInt32>(n), where);
     }
 
     // A note-on at frame 0 and its note-off at frame 200 of the next block.
     void sendNote(unsigned char key) {
-        VstMidiEvent events[2] = {};
-        for (VstMidiEvent& e : events) {
-            e.type = kVstMidiType;
-            e.byteSize = sizeof e;
-        }
-        events[0].midiData[0] = static_cast<char>(0x90);
-        events[0].midiData[1] = static_cast<char>(key & 0x7F);
-        events[0].midiData[2] = 100;
-        events[1].deltaFrames = 200;
-        events[1].midiData[0] = static_cast<char>(0x80);
-        events[1].midiData[1] = static_cast<char>(key & 0x7F);
-        struct {
-            VstInt32 numEvents;
-            VstIntPtr reserved;
-            VstEvent* events[2];
-        } list{2, 0, {reinterpret_cast<VstEvent*>(&events[0]), reinterpret_cast<VstEvent*>(&events[1])}};
-        dispatch(effProcessEvents, 0, 0, &list);
+        hostkit::EventList events(2);
+        events.add(0x90, static_cast<uint8_t>(key & 0x7F), 100, 0);
+        events.add(0x80, static_cast<uint8_t>(key & 0x7F), 0, 200);
+        instance.send(events);
     }
 
-    AEffect* effect;
+private:
+    hostkit::PluginInstance instance;
+
+public:
+    AEffect* effect = nullptr;
     std::vector<float> left, right;
 };
 

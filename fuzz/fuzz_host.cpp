@@ -69,20 +69,16 @@ class EventList {
 public:
     void build(FuzzedDataProvider& in, VstInt32 blockHint) {
         const int count = in.ConsumeIntegralInRange<int>(0, kMaxEvents);
-        midi.assign(static_cast<size_t>(count), VstMidiEvent{});
+        events = hostkit::EventList(static_cast<size_t>(count));
         sysex.assign(static_cast<size_t>(count), SysexEvent{});
         dump = in.ConsumeBytes<char>(16);
         dump.resize(16);
-        storage.assign(sizeof(VstEvents) + static_cast<size_t>(count) * sizeof(VstEvent*), 0);
-        auto* list = reinterpret_cast<VstEvents*>(storage.data());
-        list->numEvents = count;
-        VstEvent** slots = list->events;  // numEvents entries, past the declared two
         for (int i = 0; i < count; ++i) {
             const int kind = in.ConsumeIntegralInRange<int>(0, 9);
             VstInt32 delta = in.ConsumeBool() ? in.ConsumeIntegralInRange<VstInt32>(0, blockHint)
                                               : in.ConsumeIntegral<VstInt32>();
             if (kind == 9) {
-                slots[i] = nullptr;
+                events.addPointer(nullptr);
                 continue;
             }
             if (kind == 8) {
@@ -92,10 +88,10 @@ public:
                 s.deltaFrames = delta;
                 s.dumpBytes = static_cast<VstInt32>(dump.size());
                 s.sysexDump = dump.data();
-                slots[i] = reinterpret_cast<VstEvent*>(&s);
+                events.addPointer(reinterpret_cast<VstEvent*>(&s));
                 continue;
             }
-            VstMidiEvent& m = midi[static_cast<size_t>(i)];
+            VstMidiEvent m{};
             m.type = kind == 7 ? in.ConsumeIntegral<VstInt32>() : kVstMidiType;
             m.byteSize = in.ConsumeBool() ? static_cast<VstInt32>(sizeof m) : in.ConsumeIntegral<VstInt32>();
             m.deltaFrames = delta;
@@ -109,16 +105,15 @@ public:
             m.midiData[1] = static_cast<char>(in.ConsumeIntegral<uint8_t>());
             m.midiData[2] = static_cast<char>(in.ConsumeIntegral<uint8_t>());
             m.midiData[3] = static_cast<char>(in.ConsumeIntegral<uint8_t>());
-            slots[i] = reinterpret_cast<VstEvent*>(&m);
+            events.add(m);
         }
     }
-    VstEvents* list() { return reinterpret_cast<VstEvents*>(storage.data()); }
+    VstEvents* list() { return events.list(); }
 
 private:
-    std::vector<VstMidiEvent> midi;
+    hostkit::EventList events{0};
     std::vector<SysexEvent> sysex;
     std::vector<char> dump;
-    std::vector<unsigned char> storage;
 };
 
 // A text of any bytes, zero-terminated, in its own allocation.

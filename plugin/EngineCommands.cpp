@@ -171,6 +171,12 @@ void VstXSynth::applyParameter(int32_t index, float value) {
     if (index < 0 || index >= kParamStoreSize || index >= engine.paramCapacity) return;
     engine.paramValues[static_cast<size_t>(index)] = value;
     engine.setParameter(index, value);
+    reflectParameter(index);
+}
+
+// Engine owner: the store's value at index reaches the mirrors and the editor.
+void VstXSynth::reflectParameter(int32_t index) {
+    const float value = engine.paramValues[static_cast<size_t>(index)];
     reflect(paramMirror[index], SharedCell::toBits(value));
     if (index == kPolyphonyIndex) reflect(polyphonyCell, static_cast<uint32_t>(engine.polyphony));
     if (index == kBendRangeIndex) reflect(bendRangeCell, static_cast<uint32_t>(engine.bendRange));
@@ -180,7 +186,8 @@ void VstXSynth::applyParameter(int32_t index, float value) {
 void VstXSynth::ownerSetProgram(int32_t program) {
     if (program < 0 || program >= kNumPrograms) return;
     reflect(programCell, static_cast<uint32_t>(program));
-    engine.setProgram(program);  // resets, then applies values 0..58 through applyParameter
+    engine.setProgram(program);
+    for (int32_t i = 0; i < kHostParamCount; ++i) reflectParameter(i);
     if (editorHooks != nullptr) editorHooks->programChanged(program);
 }
 

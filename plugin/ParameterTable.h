@@ -1,17 +1,16 @@
-// The parameter table: one row for each of the 59 host parameters (0..58) and
-// the six editor-only controls (59..64), carrying the name, the control kind
-// and the MIDI controllers that reach the parameter. Everything else that
-// knows a parameter's name, kind or controller is built from these rows.
+// The parameter records and controller routing the plug-in and the editor
+// read, built from the engine's rows (Parameters.h): one for each of the 59
+// host parameters (0..58) and the six editor-only controls (59..64).
 #pragma once
 
 #include <cstdint>
 
 #include "ParamInfo.h"
+#include "Parameters.h"
 #include "ProgramRecord.h"
 
-constexpr int kParamTableSize = 65;
 constexpr int kMidiControllers = 128;
-constexpr int8_t kNoController = -1;
+using param::kNoController;
 
 // The 65 static records the engine and the editor read. Any thread.
 const ParamInfo* parameterTable();

@@ -4,6 +4,11 @@
 #include <cmath>
 #include <cstring>
 
+#include "Parameters.h"
+
+// The older layout's values end where the pans begin.
+static_assert(kLegacyValueCount == param::kPanOsc1, "legacy records hold values 0..54");
+
 namespace {
 
 void putInt(uint8_t* p, int32_t v) {
@@ -69,10 +74,10 @@ bool readChunk(const uint8_t* data, int32_t size, ProgramRecord* bank, ChunkSett
             for (int v = 0; v < kLegacyValueCount; ++v)
                 record.values[v] = getValue(r + kProgramNameSize + 4 * v);
             // Parameters the older layout lacked; "Ch-Fbk" follows "Ch-Dly".
-            record.values[55] = 0.5f;
-            record.values[56] = 0.5f;
-            record.values[57] = 0.8f * record.values[46];
-            record.values[58] = 1.0f;
+            record.values[param::kPanOsc1] = 0.5f;
+            record.values[param::kPanOsc2] = 0.5f;
+            record.values[param::kChFbk] = 0.8f * record.values[param::kChDly];
+            record.values[param::kChMod] = 1.0f;
         } else {
             for (int v = 0; v < kProgramValueCount; ++v)
                 record.values[v] = getValue(r + kProgramNameSize + 4 * v);

@@ -53,7 +53,6 @@ VstXSynth::VstXSynth(audioMasterCallback audioMaster, EditorFactory makeEditor)
       chunkBuffer(new uint8_t[kChunkSize]()),
       scratchLeft(new float[kAccumulatePiece]()),
       scratchRight(new float[kAccumulatePiece]()) {
-    engine.owner = this;
     bendToEditor = true;
     defaultParamControllers(paramController);
     defaultControllerParams(controllerParam);

@@ -14,10 +14,10 @@
 #include "StateChunk.h"
 #include "Tarvik850.h"
 
-constexpr int kParamStoreSize = kEngineParamCount + 64;  // 129 values, indices 0..128
-constexpr int kPitchWheelIndex = 64;
-constexpr int kPolyphonyIndex = 65;
-constexpr int kBendRangeIndex = 66;
+constexpr int kParamStoreSize = kParamTableSize + 64;  // 129 values, indices 0..128
+constexpr int kPitchWheelIndex = param::kPitchWheel;
+constexpr int kPolyphonyIndex = param::kPolyphony;
+constexpr int kBendRangeIndex = param::kBendRange;
 constexpr int kNoteQueueCapacity = 4096;  // events between two audio calls before overflow handling
 // Frames the accumulating process renders at a time into its scratch before
 // adding them to the host's buffers. Blocks up to this size add exactly what
@@ -36,7 +36,7 @@ struct QueuedNote {
     float value;          // deferred parameter value
 };
 
-class VstXSynth : public AudioEffectX, public EngineOwner {
+class VstXSynth : public AudioEffectX {
 public:
     static constexpr uint8_t kDeferredParameter = 0x01;
     static constexpr uint8_t kDeferredProgram = 0x02;
@@ -87,8 +87,8 @@ public:
     VstInt32 getVendorVersion() override { return 1; }
     VstInt32 canDo(char* text) override;
 
-    // EngineOwner: the one road into the store and the engine. Engine owner only.
-    void applyParameter(int32_t index, float value) override;
+    // The one road into the store and the engine for a single value. Engine owner only.
+    void applyParameter(int32_t index, float value);
 
     Tarvik850 engine;
     ProgramRecord* programs;                    // the engine's bank; engine owner only
@@ -121,6 +121,7 @@ private:
     void drainCommands();
     void applyCommand(const CommandRing::Header& h);
     void reflect(SharedCell& cell, uint32_t bits);
+    void reflectParameter(int32_t index);
     void publishProgram(uint32_t seq, int32_t program);
 
     // Engine owner operations (EngineCommands.cpp).

@@ -7,9 +7,6 @@
 // one-second silent pre-roll (not timed) lets lazy start-up work settle.
 //
 // Output, one line: name rate voices ns_per_frame realtime_multiple peak
-#include "VstAbi.h"
-
-#include <dlfcn.h>
 #include <time.h>
 
 #include <algorithm>
@@ -19,6 +16,8 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "PluginInstance.h"
 
 namespace {
 
@@ -33,26 +32,27 @@ struct Options {
     std::vector<std::pair<int, float>> params;
 };
 
-double gRate = 44100.0;
-int gBlock = 256;
+class PeerAnswers : public hostkit::HostCallback {
+public:
+    PeerAnswers(double rate, int block) : rate(rate), block(block) {}
 
-VstIntPtr VSTCALLBACK hostCallback(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void* ptr, float) {
-    switch (opcode) {
-    case audioMasterVersion: return 2400;
-    case audioMasterGetSampleRate: return static_cast<VstIntPtr>(gRate);
-    case audioMasterGetBlockSize: return gBlock;
-    case audioMasterGetCurrentProcessLevel: return 2;  // realtime
-    case audioMasterGetVendorString: std::strcpy(static_cast<char*>(ptr), "Tarvik"); return 1;
-    case audioMasterGetProductString: std::strcpy(static_cast<char*>(ptr), "peerhost"); return 1;
-    case audioMasterCanDo: {
-        const char* what = static_cast<const char*>(ptr);
-        return what != nullptr && (std::strcmp(what, "sendVstEvents") == 0 || std::strcmp(what, "sendVstMidiEvent") == 0)
-                   ? 1
-                   : 0;
+    VstIntPtr answer(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void* ptr, float) override {
+        switch (opcode) {
+            case audioMasterVersion: return hostkit::kHostVersion;
+            case audioMasterGetSampleRate: return static_cast<VstIntPtr>(rate);
+            case audioMasterGetBlockSize: return block;
+            case audioMasterGetCurrentProcessLevel: return 2;  // realtime
+            case audioMasterGetVendorString: return hostkit::answerString(ptr, "Tarvik");
+            case audioMasterGetProductString: return hostkit::answerString(ptr, "peerhost");
+            case audioMasterCanDo: return hostkit::answerCanDo(ptr, {"sendVstEvents", "sendVstMidiEvent"});
+            default: return 0;
+        }
     }
-    default: return 0;
-    }
-}
+
+private:
+    double rate;
+    int block;
+};
 
 [[noreturn]] void usage(const char* why) {
     std::fprintf(stderr,
@@ -114,58 +114,41 @@ double threadSeconds() {
 }
 
 // Hands the events of [from, from + block) to the plug-in.
-void sendEvents(AEffect* fx, const std::vector<TimedEvent>& all, size_t& next, long from, int block) {
-    std::vector<VstMidiEvent> midi;
+void sendEvents(const hostkit::PluginInstance& fx, hostkit::EventList& list,
+                const std::vector<TimedEvent>& all, size_t& next, long from, int block) {
+    list.clear();
     while (next < all.size() && all[next].frame < from + block) {
         const TimedEvent& t = all[next++];
-        VstMidiEvent e{};
-        e.type = kVstMidiType;
-        e.byteSize = sizeof(VstMidiEvent);
-        e.deltaFrames = static_cast<VstInt32>(t.frame - from);
-        e.midiData[0] = static_cast<char>(t.status);
-        e.midiData[1] = static_cast<char>(t.key);
-        e.midiData[2] = static_cast<char>(t.velocity);
-        midi.push_back(e);
+        list.add(t.status, t.key, t.velocity, static_cast<VstInt32>(t.frame - from));
     }
-    if (midi.empty()) return;
-    std::vector<char> list(sizeof(VstEvents) + midi.size() * sizeof(VstEvent*));
-    auto* events = reinterpret_cast<VstEvents*>(list.data());
-    events->numEvents = static_cast<VstInt32>(midi.size());
-    for (size_t i = 0; i < midi.size(); ++i) events->events[i] = reinterpret_cast<VstEvent*>(&midi[i]);
-    fx->dispatcher(fx, effProcessEvents, 0, 0, events, 0.0f);
+    if (!list.empty()) fx.send(list);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     const Options o = parse(argc, argv);
-    gRate = o.rate;
-    gBlock = o.block;
-
-    void* library = dlopen(o.plugin.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (library == nullptr) {
-        std::fprintf(stderr, "cannot load %s: %s\n", o.plugin.c_str(), dlerror());
+    hostkit::PluginLibrary library;
+    if (!library.open(o.plugin)) {
+        std::fprintf(stderr, "cannot load %s: %s\n", o.plugin.c_str(), library.lastError().c_str());
         return 1;
     }
-    using Entry = AEffect* (*)(audioMasterCallback);
-    auto entry = reinterpret_cast<Entry>(dlsym(library, "VSTPluginMain"));
-    if (entry == nullptr) entry = reinterpret_cast<Entry>(dlsym(library, "main"));
-    AEffect* fx = entry != nullptr ? entry(&hostCallback) : nullptr;
-    if (fx == nullptr || fx->magic != kEffectMagic || fx->processReplacing == nullptr) {
+    PeerAnswers answers(o.rate, o.block);
+    hostkit::PluginInstance fx;
+    if (fx.create(library.entry(), &answers) != hostkit::PluginInstance::Created::ok ||
+        fx.aeffect()->processReplacing == nullptr) {
         std::fprintf(stderr, "%s: no usable VST 2.4 effect\n", o.plugin.c_str());
         return 1;
     }
 
-    fx->dispatcher(fx, effOpen, 0, 0, nullptr, 0.0f);
-    fx->dispatcher(fx, effSetSampleRate, 0, 0, nullptr, static_cast<float>(o.rate));
-    fx->dispatcher(fx, effSetBlockSize, 0, o.block, nullptr, 0.0f);
-    if (o.program >= 0) fx->dispatcher(fx, effSetProgram, 0, o.program, nullptr, 0.0f);
-    for (const auto& [index, value] : o.params) fx->setParameter(fx, index, value);
-    fx->dispatcher(fx, effMainsChanged, 0, 1, nullptr, 0.0f);
-    fx->dispatcher(fx, effStartProcess, 0, 0, nullptr, 0.0f);
+    fx.prepare(static_cast<float>(o.rate), o.block);
+    if (o.program >= 0) fx.dispatch(effSetProgram, 0, o.program);
+    for (const auto& [index, value] : o.params) fx.setParameter(index, value);
+    fx.resume();
+    fx.startProcess();
 
-    const int outputs = std::max(2, static_cast<int>(fx->numOutputs));
-    const int inputs = std::max(2, static_cast<int>(fx->numInputs));
+    const int outputs = std::max(2, static_cast<int>(fx.aeffect()->numOutputs));
+    const int inputs = std::max(2, static_cast<int>(fx.aeffect()->numInputs));
     std::vector<std::vector<float>> outBuffers(outputs, std::vector<float>(o.block));
     std::vector<std::vector<float>> inBuffers(inputs, std::vector<float>(o.block, 0.0f));
     std::vector<float*> outPointers, inPointers;
@@ -174,26 +157,27 @@ int main(int argc, char** argv) {
 
     const long preroll = static_cast<long>(o.rate);
     for (long at = 0; at < preroll; at += o.block)
-        fx->processReplacing(fx, inPointers.data(), outPointers.data(), o.block);
+        fx.processReplacing(inPointers.data(), outPointers.data(), o.block);
 
     const long frames = static_cast<long>(o.seconds * o.rate);
     const std::vector<TimedEvent> events = workload(o, frames);
+    hostkit::EventList list(std::max<size_t>(events.size(), 1));
     size_t next = 0;
     double busy = 0.0;
     float peak = 0.0f;
     long done = 0;
     for (; done < frames; done += o.block) {
-        sendEvents(fx, events, next, done, o.block);
+        sendEvents(fx, list, events, next, done, o.block);
         const double before = threadSeconds();
-        fx->processReplacing(fx, inPointers.data(), outPointers.data(), o.block);
+        fx.processReplacing(inPointers.data(), outPointers.data(), o.block);
         busy += threadSeconds() - before;
         for (int c = 0; c < 2; ++c)
             for (float s : outBuffers[c]) peak = std::max(peak, std::fabs(s));
     }
 
-    fx->dispatcher(fx, effStopProcess, 0, 0, nullptr, 0.0f);
-    fx->dispatcher(fx, effMainsChanged, 0, 0, nullptr, 0.0f);
-    fx->dispatcher(fx, effClose, 0, 0, nullptr, 0.0f);
+    fx.stopProcess();
+    fx.suspend();
+    fx.close();
 
     const double nsPerFrame = busy * 1e9 / static_cast<double>(done);
     const double realtime = (static_cast<double>(done) / o.rate) / busy;

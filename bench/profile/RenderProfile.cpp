@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
     engine->reset();
     engine->refreshParameters();
     engine->setPolyphony(20);
-    engine->setParameter(42, 0.0f);  // Dual Voice off
+    engine->setParameter(param::kDualVoice, 0.0f);
 
     std::vector<float> left(kBlock), right(kBlock);
     float* outputs[2] = {left.data(), right.data()};

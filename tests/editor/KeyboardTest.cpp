@@ -110,14 +110,14 @@ TEST_F(Wheels, PitchWheelBendsAndSpringsBackToNoBend) {
     EXPECT_EQ(control(64)->getValue(), 0.5f);
     press(kPitchX, kY);
     move(kPitchX, kY - 50);
-    EXPECT_NEAR(synth->getParameter(64), 0.75f, 1e-6f);
+    EXPECT_NEAR(synth->getParameter(param::kPitchWheel), 0.75f, 1e-6f);
     EXPECT_GT(synth->engine.pitchBend, 0.0f);
     move(kPitchX, kY + 300);
-    EXPECT_EQ(synth->getParameter(64), 0.0f);
+    EXPECT_EQ(synth->getParameter(param::kPitchWheel), 0.0f);
     EXPECT_EQ(synth->engine.pitchBend, -256.0f);  // full range down at 2 semitones
     release(kPitchX + 200, kY + 300);             // anywhere
     EXPECT_EQ(control(64)->getValue(), 0.5f);
-    EXPECT_EQ(synth->getParameter(64), 0.5f);
+    EXPECT_EQ(synth->getParameter(param::kPitchWheel), 0.5f);
     EXPECT_EQ(synth->engine.pitchBend, 0.0f);
     idle();
     EXPECT_EQ(control(64)->getValue(), 0.5f);
@@ -129,7 +129,7 @@ TEST_F(Wheels, ModWheelSendsItsValueAgainOnRelease) {
     move(kModX, kY - 100);
     hostSets(54, 0.2f);  // a controller moves it meanwhile
     release(kModX, kY - 100);
-    EXPECT_EQ(synth->getParameter(54), 0.2f);  // the release reports what the wheel shows
+    EXPECT_EQ(synth->getParameter(param::kModwheel), 0.2f);  // the release reports what the wheel shows
     EXPECT_EQ(control(54)->getValue(), 0.2f);
 }
 
@@ -159,9 +159,9 @@ TEST_F(Wheels, FramesTopForOneBottomForZero) {
 TEST_F(Wheels, MouseWheelStepsAWheel) {
     hostSets(54, 0.5f);
     wheel(kModX, kY, 1.0f);
-    EXPECT_NEAR(synth->getParameter(54), 0.6f, 1e-6f);
+    EXPECT_NEAR(synth->getParameter(param::kModwheel), 0.6f, 1e-6f);
     wheel(kModX, kY, -1.0f, kShift);
-    EXPECT_NEAR(synth->getParameter(54), 0.59f, 1e-6f);
+    EXPECT_NEAR(synth->getParameter(param::kModwheel), 0.59f, 1e-6f);
 }
 
 }  // namespace

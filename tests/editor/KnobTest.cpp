@@ -9,7 +9,7 @@ using namespace editortest;
 
 namespace {
 
-constexpr int32_t kCutoff = 20;             // "Flt-Frq", a knob at 519, 53
+constexpr int32_t kCutoff = param::kFltFrq;  // a knob at 519, 53
 constexpr CCoord kX = 529, kY = 61;         // inside it
 const CRect kDisplayBelow(504, 94, 555, 110);
 

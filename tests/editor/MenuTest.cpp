@@ -30,7 +30,7 @@ TEST_F(Menus, ProgramMenuListsTheBankAndSelects) {
     const int displays = EditorSynth::updateDisplays();
     ASSERT_TRUE(frame().selectPopupEntry(5));
     EXPECT_EQ(program(), 5);
-    EXPECT_EQ(synth->getParameter(0), 0.0f);  // "Pushy Bass" stores 0 for "Osc1-Semi"
+    EXPECT_EQ(synth->getParameter(param::kOsc1Semi), 0.0f);  // "Pushy Bass" stores 0 for "Osc1-Semi"
     idle();
     EXPECT_EQ(EditorSynth::updateDisplays(), displays + 1);
     EXPECT_EQ(programMenu().getCurrent(), 5);
@@ -101,11 +101,11 @@ TEST_F(Menus, OptionSubmenusSendBendRangeAndPolyphony) {
     EXPECT_EQ(voices.getCurrent(), 15);  // 16 voices
 
     choose(0, 2);
-    EXPECT_EQ(synth->getParameter(66), 3 * 0.01f);
+    EXPECT_EQ(synth->getParameter(param::kBendRange), 3 * 0.01f);
     EXPECT_EQ(synth->getBendRange(), 3);
     EXPECT_EQ(bend.getCurrent(), 2);
     choose(1, 19);
-    EXPECT_EQ(synth->getParameter(65), 20 * 0.01f);
+    EXPECT_EQ(synth->getParameter(param::kPolyphony), 20 * 0.01f);
     EXPECT_EQ(synth->getPolyphony(), 20);
     EXPECT_TRUE(voices.isCheckEntry(19));
 

@@ -9,6 +9,8 @@
 
 namespace {
 
+using namespace param;
+
 std::string text(int32_t tag, float v) {
     char out[64];
     formatValueText(tag, v, out, sizeof out);
@@ -21,13 +23,15 @@ TEST(ValueText, EachParameterInItsUnit) {
         float v;
         const char* text;
     } cases[] = {
-        {0, 0.0f, "-12"},        {0, 0.49f, "0"},        {0, 0.5f, "0"},           {0, 1.0f, "+12"},
-        {4, 0.75f, "+6"},        {1, 0.5f, "0 ct"},      {1, 0.75f, "+50 ct"},     {5, 0.0f, "-100 ct"},
-        {8, 0.0f, "2ms"},        {8, 1.0f, "14.0s"},     {27, 0.5f, "167ms"},      {13, 1.0f, "9.5s"},
-        {31, 0.0f, "2ms"},       {20, 0.0f, "4 Hz"},     {20, 1.0f, "20 kHz"},     {46, 0.0f, "2ms"},
-        {46, 1.0f, "250ms"},     {48, 0.0f, "0.1 Hz"},   {48, 1.0f, "40.0 Hz"},    {49, 0.5f, "500ms"},
-        {55, 0.0f, "-64"},       {55, 0.5f, "0"},        {56, 1.0f, "+64"},        {47, 0.5f, "50 %"},
-        {2, 0.333f, "33 %"},     {54, 1.0f, "100 %"},
+        {kOsc1Semi, 0.0f, "-12"},     {kOsc1Semi, 0.49f, "0"},      {kOsc1Semi, 0.5f, "0"},
+        {kOsc1Semi, 1.0f, "+12"},     {kOsc2Semi, 0.75f, "+6"},     {kOsc1Fine, 0.5f, "0 ct"},
+        {kOsc1Fine, 0.75f, "+50 ct"}, {kOsc2Fine, 0.0f, "-100 ct"}, {kEg1Atk, 0.0f, "2ms"},
+        {kEg1Atk, 1.0f, "14.0s"},     {kEg3Dec, 0.5f, "167ms"},     {kEg1Rel, 1.0f, "9.5s"},
+        {kEg3Rel, 0.0f, "2ms"},       {kFltFrq, 0.0f, "4 Hz"},      {kFltFrq, 1.0f, "20 kHz"},
+        {kChDly, 0.0f, "2ms"},        {kChDly, 1.0f, "250ms"},      {kModFrq, 0.0f, "0.1 Hz"},
+        {kModFrq, 1.0f, "40.0 Hz"},   {kModDelay, 0.5f, "500ms"},   {kPanOsc1, 0.0f, "-64"},
+        {kPanOsc1, 0.5f, "0"},        {kPanOsc2, 1.0f, "+64"},      {kVolume, 0.5f, "50 %"},
+        {kOsc1Mix, 0.333f, "33 %"},   {kModwheel, 1.0f, "100 %"},
     };
     for (const auto& c : cases) EXPECT_EQ(text(c.tag, c.v), c.text) << c.tag << " at " << c.v;
 }
@@ -37,15 +41,15 @@ TEST(ValueText, UnitsSwitchAtAThousand) {
     float v = 0.0f;
     while (exponentialValue(v, 2.0f, 14000.0f) < 999.5f) v += 1e-5f;
     ASSERT_LT(exponentialValue(v, 2.0f, 14000.0f), 1000.0f);
-    EXPECT_EQ(text(8, v), "1000ms");
+    EXPECT_EQ(text(kEg1Atk, v), "1000ms");
     while (exponentialValue(v, 2.0f, 14000.0f) < 1000.0f) v = std::nextafter(v, 1.0f);
-    EXPECT_EQ(text(8, v), "1.0s");
+    EXPECT_EQ(text(kEg1Atk, v), "1.0s");
 
     // Cutoff: below 1000 Hz whole hertz, from there whole kilohertz.
     bool sawBoth = false;
     for (int n = 1; n < 4096; ++n) {
         const float hz = cutoffHertz(n / 4096.0f);
-        const std::string t = text(20, n / 4096.0f);
+        const std::string t = text(kFltFrq, n / 4096.0f);
         if (hz < 1000.0f) {
             EXPECT_EQ(t.substr(t.size() - 3), " Hz") << n;
         } else {
@@ -72,11 +76,11 @@ TEST(ValueText, CutoffIsTheEnginesTableRatio) {
 }
 
 TEST(ValueText, OutOfRangeValuesShowTheNearerEnd) {
-    EXPECT_EQ(text(29, 2.0f), "14.0s");  // "EG3-Slp" is 2.0 in two factory programs
-    EXPECT_EQ(text(8, -1.0f), "2ms");
-    EXPECT_EQ(text(20, std::nanf("")), "4 Hz");
+    EXPECT_EQ(text(kEg3Slp, 2.0f), "14.0s");  // "EG3-Slp" is 2.0 in two factory programs
+    EXPECT_EQ(text(kEg1Atk, -1.0f), "2ms");
+    EXPECT_EQ(text(kFltFrq, std::nanf("")), "4 Hz");
     char tiny[4];
-    formatValueText(48, 1.0f, tiny, sizeof tiny);
+    formatValueText(kModFrq, 1.0f, tiny, sizeof tiny);
     EXPECT_STREQ(tiny, "40.");
 }
 

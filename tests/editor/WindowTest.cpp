@@ -79,7 +79,7 @@ TEST_F(Window, OpeningShowsTheLiveStateAndChangesNothing) {
 
     openEditor();
     EXPECT_EQ(synth->getProgram(), 7);
-    EXPECT_EQ(synth->getParameter(20), 0.9f);
+    EXPECT_EQ(synth->getParameter(param::kFltFrq), 0.9f);
     EXPECT_EQ(control(20)->getValue(), 0.9f);
     EXPECT_EQ(control(64)->getValue(), 0.25f);
     for (int tag = 0; tag < 59; ++tag) {
@@ -154,15 +154,15 @@ TEST_F(Window, ClosingDuringAPressStopsTheNoteAndTheBend) {
     openEditor();
     press(28, 340);
     move(28, 300);
-    EXPECT_GT(synth->getParameter(64), 0.5f);
+    EXPECT_GT(synth->getParameter(param::kPitchWheel), 0.5f);
     closeEditor();
-    EXPECT_EQ(synth->getParameter(64), 0.5f);
+    EXPECT_EQ(synth->getParameter(param::kPitchWheel), 0.5f);
     EXPECT_EQ(synth->engine.pitchBend, 0.0f);
 }
 
 TEST_F(Window, AboutImageComesAndGoesChangingNothing) {
     openEditor();
-    const float value = synth->getParameter(20);
+    const float value = synth->getParameter(param::kFltFrq);
     click(550, 220);
     ASSERT_NE(frame().getModalView(), nullptr);
     idle();
@@ -170,7 +170,7 @@ TEST_F(Window, AboutImageComesAndGoesChangingNothing) {
     EXPECT_EQ(pixel(30, 60), about->getPixel(30, 60));  // over the knobs
     click(530, 61);  // on a knob: the click only removes the image
     EXPECT_EQ(frame().getModalView(), nullptr);
-    EXPECT_EQ(synth->getParameter(20), value);
+    EXPECT_EQ(synth->getParameter(param::kFltFrq), value);
     EXPECT_EQ(synth->getProgram(), 0);
     idle();
     const CBitmap* panel = editor().getBitmap(editorlayout::kBackground);

@@ -133,7 +133,7 @@ TEST(VibratoTest, DepthAndRateFollowModDcoAndModFrq) {
         Tarvik850 engine{nullptr, nullptr};
         harness::prepare(engine);  // a plain 2' square, filter open
         harness::set(engine, harness::kModDco, c.modDco);
-        harness::set(engine, 48, c.modFrq);  // Mod-Frq
+        harness::set(engine, param::kModFrq, c.modFrq);
         engine.noteOn(57, 100, 0);
         const std::vector<float> left = harness::render(engine, 44100 * 3, 441).left;
 

@@ -115,9 +115,9 @@ TEST(MappingEdges, FootageDependsOnlyOnTheSign) {
 TEST(MappingEdges, BreakpointSetsTheAttackTarget) {
     Tarvik850 engine(nullptr, nullptr);
     for (EnvelopeSettings* eg : {&engine.eg1, &engine.eg2, &engine.eg3}) eg->targets[0] = 0.0f;
-    engine.setParameter(10, 0.3f);
-    engine.setParameter(16, 0.4f);
-    engine.setParameter(28, 0.5f);
+    engine.setParameter(param::kEg1Bp, 0.3f);
+    engine.setParameter(param::kEg2Bp, 0.4f);
+    engine.setParameter(param::kEg3Bp, 0.5f);
     EXPECT_EQ(engine.eg1.targets[0], 1.0f);
     EXPECT_EQ(engine.eg1.targets[1], 0.3f);
     EXPECT_EQ(engine.eg2.targets[1], 0.4f);
@@ -128,7 +128,7 @@ TEST(MappingEdges, BreakpointSetsTheAttackTarget) {
 TEST(MappingEdges, CutoffStartsAGlideFromWhereItStands) {
     Tarvik850 engine(nullptr, nullptr);
     engine.cutoffCurrent = 0.2f;
-    engine.setParameter(20, 0.6f);
+    engine.setParameter(param::kFltFrq, 0.6f);
     EXPECT_EQ(engine.cutoffTarget, 0.6f);
     EXPECT_EQ(engine.cutoffStep, static_cast<float>((static_cast<double>(0.6f) - 0.2f) / 2000.0));
     EXPECT_EQ(engine.cutoffGlideCount, 2000);

@@ -90,7 +90,7 @@ TEST(RebuildWavesEdges, MaskZeroIsSilentWhateverTheMix) {
     harness::set(engine, harness::kOsc1Foot2, 0.0f);
     for (float mix : {0.0f, 0.37f, 1.0f}) {
         harness::set(engine, harness::kOsc1Mix, mix);
-        harness::set(engine, 6, mix);
+        harness::set(engine, param::kOsc2Mix, mix);
         for (int i = 0; i < kWaveLevels * kWaveLength; ++i) {
             ASSERT_EQ(engine.waveBuf1[i], 0) << mix;
             ASSERT_EQ(engine.waveBuf2[i], 0) << mix;
@@ -120,8 +120,8 @@ TEST(RebuildWavesEdges, Mix64TruncatesTowardZero) {
 
 TEST(Construction, StoreAndDefaults) {
     Tarvik850 engine(factoryBank(), nullptr);
-    EXPECT_EQ(engine.paramValues[64], 0.5f);
-    EXPECT_EQ(engine.paramValues[62], 0.0f);
+    EXPECT_EQ(engine.paramValues[param::kPitchWheel], 0.5f);
+    EXPECT_EQ(engine.paramValues[param::kProgramRocker], 0.0f);
     for (int i : {0, 20, 45, 58, 59, 60, 61, 63}) EXPECT_EQ(engine.paramValues[i], factoryBank()[0].values[i]) << i;
     EXPECT_EQ(engine.polyphony, 16);
     EXPECT_EQ(engine.bendRange, 2);

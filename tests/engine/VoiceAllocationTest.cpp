@@ -57,7 +57,7 @@ TEST_F(Allocation, NoVoicesInUseFallsBackToVoiceZero) {
 }
 
 TEST_F(Allocation, ClaimSetsUpTheNote) {
-    harness::set(engine, 23, 0.5f);  // Flt-Vel
+    harness::set(engine, param::kFltVel, 0.5f);
     engine.noteOn(72, 127, 0);
     const Voice& v = engine.voices[0];
     EXPECT_EQ(v.filterVelFactor, static_cast<float>(0.5 * 127 / 128.0 + 0.5));

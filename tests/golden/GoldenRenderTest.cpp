@@ -38,6 +38,7 @@ struct Case {
 };
 
 std::vector<Case> cases() {
+    using namespace param;
     std::vector<Case> all;
     for (int p = 0; p < kNumPrograms; ++p) {
         char name[8];
@@ -47,10 +48,14 @@ std::vector<Case> cases() {
     // Paths the bank does not reach yet: single voices and 20 of them, a wet
     // chorus with feedback, noise through a resonant inverted filter, deep
     // modulation with a delay and retriggering.
-    all.push_back({"single-20", 0, {{42, 0.0f}, {65, 0.20f}}});
-    all.push_back({"chorus", 0, {{45, 1.0f}, {46, 0.3f}, {57, 0.6f}, {58, 1.0f}}});
-    all.push_back({"noise-res", 0, {{44, 1.0f}, {21, 0.9f}, {41, 1.0f}, {24, 1.0f}, {22, 1.0f}}});
-    all.push_back({"modulation", 0, {{48, 0.7f}, {49, 0.1f}, {51, 1.0f}, {52, 1.0f}, {40, 1.0f}, {55, 0.9f}}});
+    // clang-format off
+    all.push_back({"single-20", 0, {{kDualVoice, 0.0f}, {kPolyphony, 0.20f}}});
+    all.push_back({"chorus", 0, {{kChorus, 1.0f}, {kChDly, 0.3f}, {kChFbk, 0.6f}, {kChMod, 1.0f}}});
+    all.push_back({"noise-res", 0, {{kNoise, 1.0f}, {kFltRes, 0.9f}, {kFiltInv, 1.0f}, {kFltEg, 1.0f},
+                                    {kFltKbt, 1.0f}}});
+    all.push_back({"modulation", 0, {{kModFrq, 0.7f}, {kModDelay, 0.1f}, {kModDco, 1.0f}, {kModVcf, 1.0f},
+                                     {kTrigger, 1.0f}, {kPanOsc1, 0.9f}}});
+    // clang-format on
     return all;
 }
 

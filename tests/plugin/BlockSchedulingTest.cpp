@@ -109,7 +109,7 @@ TEST(BlockScheduling, ProgramChangeActsBeforeTheBlock) {
     EXPECT_EQ(r.host.dispatch(effGetProgram), 5);
     EXPECT_EQ(synth.engine.currentProgram, 5);
     EXPECT_EQ(synth.engine.voices[2].active, 0);
-    EXPECT_EQ(e->getParameter(e, 12), 0.995f);  // "Pushy Bass" EG1-Sus
+    EXPECT_EQ(e->getParameter(e, param::kEg1Sus), 0.995f);  // "Pushy Bass" EG1-Sus
 }
 
 TEST(BlockScheduling, MidiBendAtRanges2And12) {
@@ -126,7 +126,8 @@ TEST(BlockScheduling, MidiBendAtRanges2And12) {
         EXPECT_EQ(host.synth().engine.pitchBend, c.units)
             << c.range << " " << int(c.msb) << " " << int(c.lsb);
         // A bend from the host's MIDI moves the editor's wheel.
-        EXPECT_EQ(host.effect->getParameter(host.effect, 64), c.msb / 127.0f + c.lsb / 16129.0f);
+        EXPECT_EQ(host.effect->getParameter(host.effect, param::kPitchWheel),
+                  c.msb / 127.0f + c.lsb / 16129.0f);
     }
 }
 
@@ -149,10 +150,10 @@ TEST(BlockScheduling, EditorWheelCentreIsNoBend) {
         TestHost host;
         VstXSynth& synth = host.synth();
         synth.engine.bendRange = c.range;
-        synth.setParameterAutomated(64, c.position);
+        synth.setParameterAutomated(param::kPitchWheel, c.position);
         EXPECT_EQ(synth.engine.pitchBend, c.units) << c.position << " at " << c.range;
         // The wheel keeps its own value: the bend is not sent back to it.
-        EXPECT_EQ(synth.getParameter(64), c.position);
+        EXPECT_EQ(synth.getParameter(param::kPitchWheel), c.position);
     }
 }
 
@@ -165,10 +166,10 @@ TEST(BlockScheduling, AutomatedParametersAreNotReportedToTheHost) {
         }
     };
     auto synth = std::make_unique<VstXSynth>(&Counting::callback);
-    synth->setParameterAutomated(3, 0.3f);
-    synth->setParameterAutomated(64, 0.7f);
+    synth->setParameterAutomated(param::kOsc1Lvl, 0.3f);
+    synth->setParameterAutomated(param::kPitchWheel, 0.7f);
     EXPECT_EQ(automateCalls, 0);
-    EXPECT_EQ(synth->getParameter(3), 0.3f);
+    EXPECT_EQ(synth->getParameter(param::kOsc1Lvl), 0.3f);
 }
 
 TEST(BlockScheduling, AccumulatingCallAddsToTheHostBuffers) {

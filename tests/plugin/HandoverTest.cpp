@@ -53,7 +53,7 @@ TEST(Handover, UiCallsWhileTheAudioThreadRenders) {
                 if (!loaded.empty()) host.setChunk(loaded);
                 break;
             case 4: host.dispatch(effCopyProgram, static_cast<VstInt32>(random() % 96)); break;
-            case 5: synth.setParameterAutomated(64, value(random)); break;
+            case 5: synth.setParameterAutomated(param::kPitchWheel, value(random)); break;
             default: break;
         }
     }
@@ -68,7 +68,7 @@ TEST(Handover, UiCallsWhileTheAudioThreadRenders) {
     putChunkInt(last, 12, 7);
     putChunkInt(last, 20, 11);
     host.setChunk(last);
-    e->setParameter(e, 3, 0.333f);
+    e->setParameter(e, param::kOsc1Lvl, 0.333f);
     putChunkFloat(last, 48 + 9 * 324 + 32 + 4 * 3, 0.333f);
     EXPECT_EQ(host.chunk(), last);
 
@@ -91,9 +91,9 @@ TEST(Handover, CallsTakeEffectWhenAudioHasStopped) {
     audio.join();
     std::this_thread::sleep_for(std::chrono::milliseconds(kAudioIdleMillis + 50));
     host.dispatch(effSetProgram, 0, 5);
-    host.effect->setParameter(host.effect, 21, 0.75f);
+    host.effect->setParameter(host.effect, param::kFltRes, 0.75f);
     EXPECT_EQ(host.synth().engine.currentProgram, 5);
-    EXPECT_EQ(host.synth().engine.paramValues[21], 0.75f);
+    EXPECT_EQ(host.synth().engine.paramValues[param::kFltRes], 0.75f);
 }
 
 // With the engine held by another thread, the audio thread renders silence
@@ -110,8 +110,8 @@ TEST(Handover, AudioWaitsOutATakenEngineWithoutLosingEvents) {
     t.synth->log.clear();
     t.synth->engineOwnership().acquireUi();
     t.host.sendMidi({{0xC0, 5, 0, 0}, {0xB0, 36, 127, 0}, {0x90, 60, 100, 100}, {0xE0, 0, 0, 0}});
-    e->setParameter(e, 12, 0.125f);
-    EXPECT_EQ(e->getParameter(e, 12), 0.125f);
+    e->setParameter(e, param::kEg1Sus, 0.125f);
+    EXPECT_EQ(e->getParameter(e, param::kEg1Sus), 0.125f);
     std::vector<float> left(256, 1.0f), right(256, 1.0f);
     t.host.render(left, right);
     EXPECT_TRUE(t.synth->log.empty());
@@ -122,10 +122,10 @@ TEST(Handover, AudioWaitsOutATakenEngineWithoutLosingEvents) {
     t.host.render(256);
     EXPECT_EQ(t.synth->log, std::vector<std::string>({"on 60 100", "render 256"}));
     EXPECT_EQ(t.synth->engine.currentProgram, 5);
-    EXPECT_EQ(t.synth->engine.paramValues[20], 1.0f);
-    EXPECT_EQ(t.synth->engine.paramValues[12], 0.125f);
+    EXPECT_EQ(t.synth->engine.paramValues[param::kFltFrq], 1.0f);
+    EXPECT_EQ(t.synth->engine.paramValues[param::kEg1Sus], 0.125f);
     EXPECT_EQ(t.synth->engine.pitchBend, -256.0f);
-    EXPECT_EQ(e->getParameter(e, 20), 1.0f);
+    EXPECT_EQ(e->getParameter(e, param::kFltFrq), 1.0f);
 }
 
 TEST(Handover, NoNoteIsLeftHangingWhenTheQueueOverflowsWhileTaken) {

@@ -74,21 +74,21 @@ TEST(Parameters, GetReturnsExactlyTheLastValueSet) {
     TestHost host;
     AEffect* e = host.effect;
     for (float v : {0.123456f, 1.0f, 0.0f, 2.0f, -1.0f}) {
-        e->setParameter(e, 12, v);
-        EXPECT_EQ(e->getParameter(e, 12), v);
-        EXPECT_EQ(host.synth().engine.paramValues[12], v);
+        e->setParameter(e, param::kEg1Sus, v);
+        EXPECT_EQ(e->getParameter(e, param::kEg1Sus), v);
+        EXPECT_EQ(host.synth().engine.paramValues[param::kEg1Sus], v);
     }
 }
 
 TEST(Parameters, NonFiniteValuesAreIgnored) {
     TestHost host;
     AEffect* e = host.effect;
-    e->setParameter(e, 12, 0.25f);
+    e->setParameter(e, param::kEg1Sus, 0.25f);
     for (float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
                       -std::numeric_limits<float>::infinity()}) {
-        e->setParameter(e, 12, bad);
-        EXPECT_EQ(e->getParameter(e, 12), 0.25f);
-        EXPECT_EQ(host.synth().engine.paramValues[12], 0.25f);
+        e->setParameter(e, param::kEg1Sus, bad);
+        EXPECT_EQ(e->getParameter(e, param::kEg1Sus), 0.25f);
+        EXPECT_EQ(host.synth().engine.paramValues[param::kEg1Sus], 0.25f);
     }
 }
 
@@ -106,9 +106,9 @@ TEST(Parameters, IndicesOutsideTheStoreAreIgnored) {
 TEST(Parameters, EditorSlotsAtConstruction) {
     TestHost host;
     AEffect* e = host.effect;
-    EXPECT_EQ(e->getParameter(e, 64), 0.5f);
-    EXPECT_EQ(e->getParameter(e, 62), 0.0f);
-    EXPECT_EQ(e->getParameter(e, 20), 0.275f);  // program 0's "Flt-Frq"
+    EXPECT_EQ(e->getParameter(e, param::kPitchWheel), 0.5f);
+    EXPECT_EQ(e->getParameter(e, param::kProgramRocker), 0.0f);
+    EXPECT_EQ(e->getParameter(e, param::kFltFrq), 0.275f);  // program 0's "Flt-Frq"
 }
 
 TEST(ControllerMap, DefaultTables) {

@@ -1,6 +1,9 @@
 // The bank of 96 programs: factory contents, selection, names and copies.
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "FactoryBank.h"
 #include "TestHost.h"
 
@@ -71,13 +74,52 @@ TEST(Programs, SelectionAppliesTheRecord) {
     EXPECT_EQ(host.text(effGetProgramName), "Lucid Dreams");
     for (int v = 0; v < 59; ++v) EXPECT_EQ(e->getParameter(e, v), kProgram2[v]) << v;
     // Live changes are discarded when the same program is selected again.
-    e->setParameter(e, 20, 0.9f);
+    e->setParameter(e, param::kFltFrq, 0.9f);
     host.synth().engine.voices[1].active = 1;
     host.dispatch(effSetProgram, 0, 2);
-    EXPECT_EQ(e->getParameter(e, 20), 0.485f);
+    EXPECT_EQ(e->getParameter(e, param::kFltFrq), 0.485f);
     EXPECT_EQ(host.synth().engine.voices[1].active, 0);
     // The editor slots are not part of a selection.
-    EXPECT_EQ(e->getParameter(e, 64), 0.5f);
+    EXPECT_EQ(e->getParameter(e, param::kPitchWheel), 0.5f);
+}
+
+// What an editor is told of a selection: each of the 59 values in order,
+// from the store the host reads, then the program itself.
+TEST(Programs, SelectionReachesTheEditorOnceEachInOrder) {
+    struct Recorder : EditorHooks {
+        VstXSynth* synth = nullptr;
+        std::vector<std::pair<int32_t, float>> values;
+        std::vector<int32_t> programs;
+        bool mirrorsAgreed = true;
+        void setParameter(int32_t index, float value) override {
+            values.emplace_back(index, value);
+            mirrorsAgreed = mirrorsAgreed && synth->getParameter(index) == value;
+        }
+        void programChanged(int32_t program) override { programs.push_back(program); }
+        void noteDisplay(int32_t, bool) override {}
+    } recorder;
+    TestHost host;
+    recorder.synth = &host.synth();
+    host.synth().editorHooks = &recorder;
+    for (const auto& select : {+[](TestHost& h) { h.dispatch(effSetProgram, 0, 2); },
+                               +[](TestHost& h) {
+                                   h.sendMidi({{0xC0, 2, 0}});
+                               }}) {
+        recorder.values.clear();
+        recorder.programs.clear();
+        select(host);
+        float left[64], right[64];
+        float* outputs[2] = {left, right};
+        host.effect->processReplacing(host.effect, nullptr, outputs, 64);
+        ASSERT_EQ(recorder.values.size(), 59u);
+        for (int v = 0; v < 59; ++v) {
+            EXPECT_EQ(recorder.values[v].first, v);
+            EXPECT_EQ(recorder.values[v].second, kProgram2[v]) << v;
+        }
+        EXPECT_EQ(recorder.programs, std::vector<int32_t>{2});
+        EXPECT_TRUE(recorder.mirrorsAgreed);
+    }
+    host.synth().editorHooks = nullptr;
 }
 
 TEST(Programs, IndicesOutsideTheBankSelectNothing) {

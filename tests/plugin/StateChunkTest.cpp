@@ -81,8 +81,8 @@ TEST(StateChunk, HeaderSettingsComeBack) {
 
 TEST(StateChunk, VoiceCountAndBendRangeSettingsReachTheHeader) {
     TestHost host;
-    host.effect->setParameter(host.effect, 65, 0.08f);
-    host.effect->setParameter(host.effect, 66, 0.12f);
+    host.effect->setParameter(host.effect, param::kPolyphony, 0.08f);
+    host.effect->setParameter(host.effect, param::kBendRange, 0.12f);
     const Bytes chunk = host.chunk();
     EXPECT_EQ(chunkInt(chunk, 20), 8);
     EXPECT_EQ(chunkInt(chunk, 12), 12);
@@ -93,13 +93,13 @@ TEST(StateChunk, GetChunkStoresTheLiveValuesFirst) {
     TestHost host;
     AEffect* e = host.effect;
     host.dispatch(effSetProgram, 0, 2);
-    e->setParameter(e, 20, 0.125f);
+    e->setParameter(e, param::kFltFrq, 0.125f);
     const Bytes chunk = host.chunk();
     EXPECT_EQ(chunkInt(chunk, valueAt(2, 20)), 0x3E000000);
-    EXPECT_EQ(host.synth().programs[2].values[20], 0.125f) << "the engine's bank agrees";
+    EXPECT_EQ(host.synth().programs[2].values[param::kFltFrq], 0.125f) << "the engine's bank agrees";
     TestHost other;
     other.setChunk(chunk);
-    EXPECT_EQ(other.effect->getParameter(other.effect, 20), 0.125f);
+    EXPECT_EQ(other.effect->getParameter(other.effect, param::kFltFrq), 0.125f);
 }
 
 TEST(StateChunk, OlderLayoutIsConverted) {
@@ -117,14 +117,14 @@ TEST(StateChunk, OlderLayoutIsConverted) {
     for (int p = 0; p < 3; ++p) {
         EXPECT_EQ(std::string(bank[p].name), "Old " + std::to_string(p));
         for (int v = 0; v < 55; ++v) EXPECT_EQ(bank[p].values[v], 0.01f * (v + p)) << p << ":" << v;
-        EXPECT_EQ(bank[p].values[55], 0.5f);
-        EXPECT_EQ(bank[p].values[56], 0.5f);
-        EXPECT_EQ(bank[p].values[57], 0.8f * bank[p].values[46]);
-        EXPECT_EQ(bank[p].values[58], 1.0f);
+        EXPECT_EQ(bank[p].values[param::kPanOsc1], 0.5f);
+        EXPECT_EQ(bank[p].values[param::kPanOsc2], 0.5f);
+        EXPECT_EQ(bank[p].values[param::kChFbk], 0.8f * bank[p].values[param::kChDly]);
+        EXPECT_EQ(bank[p].values[param::kChMod], 1.0f);
     }
     EXPECT_EQ(std::memcmp(&bank[3], &untouched, sizeof untouched), 0);
     EXPECT_EQ(host.dispatch(effGetProgram), 1);
-    EXPECT_EQ(host.effect->getParameter(host.effect, 58), 1.0f);
+    EXPECT_EQ(host.effect->getParameter(host.effect, param::kChMod), 1.0f);
 }
 
 TEST(StateChunk, PartialBankReplacesOnlyItsRecords) {

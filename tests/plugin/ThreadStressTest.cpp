@@ -94,7 +94,10 @@ TEST(ThreadStress, EveryStateCallAgainstVariedBlocks) {
             case 3: host.setChunk(saved); break;
             case 4: host.dispatch(effCopyProgram, static_cast<VstInt32>(random() % 96)); break;
             case 5: host.dispatch(effSetChunk, 1, static_cast<VstIntPtr>(saved.size()), saved.data()); break;
-            case 6: e->setParameter(e, 65 + static_cast<VstInt32>(random() % 2), 0.01f * (1 + random() % 12)); break;
+            case 6:
+                e->setParameter(e, param::kPolyphony + static_cast<VstInt32>(random() % 2),
+                                0.01f * (1 + random() % 12));
+                break;
             case 7: host.text(effGetProgramNameIndexed, static_cast<VstInt32>(random() % 96)); break;
             default: break;
         }
@@ -108,7 +111,7 @@ TEST(ThreadStress, EveryStateCallAgainstVariedBlocks) {
     putChunkInt(last, 20, 9);
     std::memcpy(last.data() + 48 + 41 * 324, "Last Calls\0", 11);
     host.setChunk(last);
-    e->setParameter(e, 21, 0.625f);
+    e->setParameter(e, param::kFltRes, 0.625f);
     putChunkFloat(last, 48 + 41 * 324 + 32 + 4 * 21, 0.625f);
     EXPECT_EQ(host.chunk(), last);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));

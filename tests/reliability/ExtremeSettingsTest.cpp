@@ -51,11 +51,11 @@ TEST_P(ExtremeRates, CornersOfTheParameterSpace) {
         TestHost host(static_cast<float>(rate));
         AEffect* e = host.effect;
         if (corner == kResonanceAndNoise) {
-            e->setParameter(e, 21, 1.0f);  // Flt-Res
-            e->setParameter(e, 44, 1.0f);  // Noise
+            e->setParameter(e, param::kFltRes, 1.0f);
+            e->setParameter(e, param::kNoise, 1.0f);
         } else {
             for (VstInt32 i = 0; i < 59; ++i) e->setParameter(e, i, corner == kAllZero ? 0.0f : 1.0f);
-            if (corner == kAllOneLessFeedback) e->setParameter(e, 57, 0.9f);  // Ch-Fbk
+            if (corner == kAllOneLessFeedback) e->setParameter(e, param::kChFbk, 0.9f);
         }
         Player player(host, rate, 512);
         const PlayOutcome out = player.playChord(0.1, kTailLimit);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "AudioAnalysis.h"
@@ -11,18 +12,8 @@
 
 namespace harness {
 
-// Parameter indices the engine tests use by name.
-enum Param : int32_t {
-    kOsc1Semi = 0, kOsc1Fine = 1, kOsc1Mix = 2, kOsc1Lvl = 3,
-    kOsc2Lvl = 7,
-    kEg1Atk = 8, kEg1Dec = 9, kEg1Bp = 10, kEg1Slp = 11, kEg1Sus = 12, kEg1Rel = 13,
-    kEg2Atk = 14, kEg2Bp = 16, kEg2Sus = 18, kEg2Rel = 19,
-    kFltFrq = 20, kFltRes = 21, kFltEg = 24,
-    kEg3Atk = 26, kEg3Bp = 28, kEg3Sus = 30, kEg3Rel = 31,
-    kOsc1Foot2 = 32, kOsc1Foot16 = 35, kOsc2Foot2 = 36, kOsc2Foot16 = 39,
-    kTrigger = 40, kDualVoice = 42, kNoise = 44, kChorus = 45, kChDly = 46, kVolume = 47,
-    kModDco = 51, kModVcf = 52, kPanOsc1 = 55, kPanOsc2 = 56, kChFbk = 57, kChMod = 58,
-};
+// The engine tests name parameters as the engine does.
+using namespace param;
 
 // Stores the value and maps it, as the plug-in does.
 inline void set(Tarvik850& e, int32_t index, float x) {
@@ -41,11 +32,11 @@ inline void plainPatch(Tarvik850& e) {
     set(e, kOsc1Fine, 0.5f);
     set(e, kOsc1Lvl, 1.0f);
     set(e, kOsc1Foot2, 1.0f);
-    set(e, 4, 0.5f);  // Osc2-Semi
-    set(e, 5, 0.5f);  // Osc2-Fine
-    for (int32_t eg : {kEg1Atk, kEg2Atk, kEg3Atk}) {
-        set(e, eg + 2, 1.0f);  // breakpoint
-        set(e, eg + 4, 1.0f);  // sustain
+    set(e, kOsc2Semi, 0.5f);
+    set(e, kOsc2Fine, 0.5f);
+    for (const auto& [bp, sus] : {std::pair{kEg1Bp, kEg1Sus}, {kEg2Bp, kEg2Sus}, {kEg3Bp, kEg3Sus}}) {
+        set(e, bp, 1.0f);
+        set(e, sus, 1.0f);
     }
     set(e, kFltFrq, 1.0f);
     set(e, kPanOsc1, 0.5f);

@@ -1,6 +1,6 @@
-// A minimal host for tests: loads the plug-in through its entry point with a
-// callback that answers audioMasterVersion, and drives it through the
-// dispatcher and the AEffect's function pointers as a host would.
+// A minimal host for tests on the host kit: loads the plug-in through its entry
+// point with a callback that answers audioMasterVersion, and drives it through
+// the dispatcher and the AEffect's function pointers as a host would.
 #pragma once
 
 #include <algorithm>
@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "PluginInstance.h"
 #include "VstAbi.h"
 #include "VstXSynth.h"
 
@@ -31,20 +32,19 @@ inline void putChunkFloat(std::vector<unsigned char>& b, size_t at, float v) {
 
 class TestHost {
 public:
-    static VstIntPtr VSTCALLBACK callback(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float) {
-        return opcode == audioMasterVersion ? 2400 : 0;
+    static VstIntPtr VSTCALLBACK callback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value,
+                                          void* ptr, float opt) {
+        return hostkit::versionCallback(effect, opcode, index, value, ptr, opt);
     }
 
-    explicit TestHost(float rate = 44100.0f) : TestHost(VSTPluginMain(&TestHost::callback), rate) {}
-    // Adopts a plug-in created by the test (a VstXSynth subclass watching its seams).
-    TestHost(AEffect* created, float rate) : effect(created) {
-        if (effect == nullptr) return;
-        dispatch(effOpen);
-        if (rate > 0.0f) dispatch(effSetSampleRate, 0, 0, nullptr, rate);
-        dispatch(effSetBlockSize, 0, 512);
+    explicit TestHost(float rate = 44100.0f) {
+        instance.create(&VSTPluginMain);
+        setUp(rate);
     }
-    ~TestHost() {
-        if (effect != nullptr) dispatch(effClose);
+    // Adopts a plug-in created by the test (a VstXSynth subclass watching its seams).
+    TestHost(AEffect* created, float rate) {
+        instance.adopt(created);
+        setUp(rate);
     }
     TestHost(const TestHost&) = delete;
     TestHost& operator=(const TestHost&) = delete;
@@ -53,16 +53,12 @@ public:
 
     VstIntPtr dispatch(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr,
                        float opt = 0.0f) const {
-        return effect->dispatcher(effect, opcode, index, value, ptr, opt);
+        return instance.dispatch(opcode, index, value, ptr, opt);
     }
 
     // A text answer of the dispatcher, read from a generous, pre-filled buffer.
     std::string text(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0) const {
-        char buffer[256];
-        std::fill(buffer, buffer + sizeof buffer, '\x7f');
-        dispatch(opcode, index, value, buffer);
-        buffer[sizeof buffer - 1] = 0;
-        return buffer;
+        return instance.text(opcode, index, value);
     }
 
     // MIDI messages (status, data1, data2, deltaFrames), handed over as one list.
@@ -71,23 +67,9 @@ public:
         VstInt32 deltaFrames = 0;
     };
     VstIntPtr sendMidi(const std::vector<Midi>& messages) const {
-        std::vector<VstMidiEvent> events(messages.size());
-        std::vector<char> list(sizeof(VstEvents) + messages.size() * sizeof(VstEvent*));
-        auto* vstEvents = reinterpret_cast<VstEvents*>(list.data());
-        vstEvents->numEvents = static_cast<VstInt32>(messages.size());
-        VstEvent** slots = vstEvents->events;  // numEvents entries, past the declared two
-        for (size_t i = 0; i < messages.size(); ++i) {
-            VstMidiEvent& e = events[i];
-            e = VstMidiEvent{};
-            e.type = kVstMidiType;
-            e.byteSize = sizeof(VstMidiEvent);
-            e.deltaFrames = messages[i].deltaFrames;
-            e.midiData[0] = static_cast<char>(messages[i].status);
-            e.midiData[1] = static_cast<char>(messages[i].data1);
-            e.midiData[2] = static_cast<char>(messages[i].data2);
-            slots[i] = reinterpret_cast<VstEvent*>(&e);
-        }
-        return dispatch(effProcessEvents, 0, 0, vstEvents);
+        hostkit::EventList events(messages.size());
+        for (const Midi& m : messages) events.add(m.status, m.data1, m.data2, m.deltaFrames);
+        return instance.send(events);
     }
 
     // One block through processReplacing (or the accumulating process).
@@ -95,9 +77,9 @@ public:
         float* outputs[2] = {left.data(), right.data()};
         const auto frames = static_cast<VstInt32>(left.size());
         if (accumulate)
-            effect->process(effect, nullptr, outputs, frames);
+            instance.processAccumulating(nullptr, outputs, frames);
         else
-            effect->processReplacing(effect, nullptr, outputs, frames);
+            instance.processReplacing(nullptr, outputs, frames);
     }
     void render(VstInt32 frames) const {
         std::vector<float> left(static_cast<size_t>(frames)), right(static_cast<size_t>(frames));
@@ -107,7 +89,7 @@ public:
     // The state chunk, kChunkSize bytes (what the plug-in answered is in chunkSize).
     std::vector<unsigned char> chunk(VstIntPtr* chunkSize = nullptr) const {
         void* data = nullptr;
-        const VstIntPtr size = dispatch(effGetChunk, 0, 0, &data);
+        const VstIntPtr size = instance.getChunk(&data);
         if (chunkSize != nullptr) *chunkSize = size;
         std::vector<unsigned char> bytes(kChunkSize, 0);
         if (data != nullptr)
@@ -115,10 +97,18 @@ public:
         return bytes;
     }
     VstIntPtr setChunk(std::vector<unsigned char> bytes) const {
-        return dispatch(effSetChunk, 0, static_cast<VstIntPtr>(bytes.size()), bytes.data());
+        return instance.setChunk(bytes.data(), bytes.size());
     }
 
-    AEffect* effect;
+    AEffect* effect = nullptr;
+
+private:
+    void setUp(float rate) {
+        effect = instance.aeffect();
+        if (effect != nullptr) instance.prepare(rate, 512);
+    }
+
+    hostkit::PluginInstance instance;
 };
 
 // A plug-in that writes down what reaches the engine, in order: render slices

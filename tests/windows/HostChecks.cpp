@@ -45,7 +45,7 @@ void checkEntry(const PluginLibrary& library, PluginEntry& entry) {
             "main and Main are not the same entry as VSTPluginMain");
 #endif
     entry = reinterpret_cast<PluginEntry>(main);
-    require(entry(&oldHostCallback) == nullptr, "a host answering version 0 still got a plug-in");
+    require(entry(&hostkit::silentCallback) == nullptr, "a host answering version 0 still got a plug-in");
 }
 
 void checkRecord(const AEffect& e) {

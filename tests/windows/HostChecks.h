@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "PluginLibrary.h"
+#include "Host.h"
 
 // Empty when every check passes, else a one-line reason. The plug-in's text
 // answers are written to texts (when given), one per line, so builds can be

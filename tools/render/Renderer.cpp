@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstddef>
 
 namespace {
 
@@ -39,39 +38,6 @@ public:
 private:
     int count[kChannels][kKeys] = {};
     bool sustain[kChannels] = {};
-};
-
-// The event list handed to the plug-in for one block; valid until the next clear().
-class BlockEvents {
-public:
-    void clear() { midi.clear(); }
-    bool empty() const { return midi.empty(); }
-
-    void add(uint8_t status, uint8_t data1, uint8_t data2, int32_t deltaFrames) {
-        VstMidiEvent event{};
-        event.type = kVstMidiType;
-        event.byteSize = sizeof(VstMidiEvent);
-        event.deltaFrames = deltaFrames;
-        event.midiData[0] = static_cast<char>(status);
-        event.midiData[1] = static_cast<char>(data1);
-        event.midiData[2] = static_cast<char>(data2);
-        midi.push_back(event);
-    }
-
-    // VstEvents ends in a variable-length array of pointers.
-    VstEvents* list() {
-        const size_t header = offsetof(VstEvents, events);
-        storage.assign(header + std::max<size_t>(midi.size(), 2) * sizeof(VstEvent*), 0);
-        auto* events = reinterpret_cast<VstEvents*>(storage.data());
-        events->numEvents = static_cast<VstInt32>(midi.size());
-        auto** pointers = reinterpret_cast<VstEvent**>(storage.data() + header);
-        for (size_t i = 0; i < midi.size(); ++i) pointers[i] = reinterpret_cast<VstEvent*>(&midi[i]);
-        return events;
-    }
-
-private:
-    std::vector<VstMidiEvent> midi;
-    std::vector<unsigned char> storage;  // operator new aligns it for pointers
 };
 
 struct Buffers {
@@ -112,7 +78,8 @@ RenderResult renderSong(PluginHost& host, const MidiSong& song, const RenderSett
     const int channels = host.numOutputs();
     const int block = settings.blockSize;
     Buffers buffers(host.numInputs(), channels, block);
-    BlockEvents events;
+    // A block holds at most every message of the song; the tail at most their note-offs and the pedals.
+    hostkit::EventList events(song.messages.size() + kChannels);
     HeldNotes held;
     result.songFrames = songFrameCount(song, settings.sampleRate);
 

@@ -1,35 +1,18 @@
 #include "VstHost.h"
 
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <cstring>
 
 namespace {
 
-constexpr VstIntPtr kHostVersion = 2400;
+using hostkit::kHostVersion;
 constexpr size_t kStringBuffer = 256;  // hosts give far more than the 8 to 64 characters asked for
 
-// The plug-in being created: its entry point may call back before an AEffect exists.
-PluginHost* hostBeingLoaded = nullptr;
-
-VstIntPtr VSTCALLBACK hostCallback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value,
-                                   void* ptr, float opt) {
-    PluginHost* host = hostBeingLoaded;
-    if (effect != nullptr && effect->user != nullptr) host = static_cast<PluginHost*>(effect->user);
-    if (host == nullptr) return opcode == audioMasterVersion ? kHostVersion : 0;
-    return host->answer(effect, opcode, index, value, ptr, opt);
-}
-
 // What this host does: it sends MIDI and time to the plug-in and starts and stops processing.
-bool hostCanDo(const char* what) {
-    static const char* const yes[] = {"sendVstEvents", "sendVstMidiEvent", "sendVstTimeInfo",
-                                      "startStopProcess"};
-    for (const char* item : yes)
-        if (std::strcmp(what, item) == 0) return true;
-    return false;
+VstIntPtr hostCanDo(const void* what) {
+    return hostkit::answerCanDo(what,
+                                {"sendVstEvents", "sendVstMidiEvent", "sendVstTimeInfo", "startStopProcess"});
 }
 
 const char* callbackName(VstInt32 opcode) {
@@ -77,53 +60,30 @@ int parseIndex(const std::string& text, int count) {
 
 PluginHost::PluginHost(const std::string& path, int sampleRate, int blockSize, bool logCallbacks)
     : sampleRate(sampleRate), blockSize(blockSize), logCallbacks(logCallbacks), callbacksLogged(64, false) {
-    library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (library == nullptr) {
-        const char* reason = dlerror();
-        throw HostError("cannot load plug-in " + path + ": " + (reason ? reason : "unknown reason"));
-    }
-    using Entry = AEffect*(VSTCALLBACK*)(audioMasterCallback);
-    void* symbol = dlsym(library, "VSTPluginMain");
-    if (symbol == nullptr) symbol = dlsym(library, "main");
-    if (symbol == nullptr) {
-        dlclose(library);
+    if (!library.open(path)) throw HostError("cannot load plug-in " + path + ": " + library.lastError());
+    const hostkit::PluginEntry entry = library.entry();
+    if (entry == nullptr)
         throw HostError(path + " is not a VST 2.4 plug-in: it exports neither VSTPluginMain nor main");
-    }
-    Entry entry;
-    static_assert(sizeof(entry) == sizeof(symbol), "function and object pointers differ in size");
-    std::memcpy(&entry, &symbol, sizeof(entry));
-
-    hostBeingLoaded = this;
-    effect = entry(hostCallback);
-    hostBeingLoaded = nullptr;
-    if (effect == nullptr || effect->magic != kEffectMagic || effect->dispatcher == nullptr) {
-        const bool refused = effect == nullptr;
-        effect = nullptr;  // a record with a wrong magic is not ours to call or close
-        dlclose(library);
-        throw HostError(refused ? "plug-in " + path + " refused to load (its entry point returned no plug-in)"
-                                : path + " returned no valid VST 2.4 plug-in record");
-    }
+    const hostkit::PluginInstance::Created created = instance.create(entry, this);
+    if (created != hostkit::PluginInstance::Created::ok)
+        throw HostError(created == hostkit::PluginInstance::Created::refused
+                            ? "plug-in " + path + " refused to load (its entry point returned no plug-in)"
+                            : path + " returned no valid VST 2.4 plug-in record");
+    effect = instance.aeffect();
     if (effect->processReplacing == nullptr && effect->process == nullptr) {
-        dispatch(effClose);
-        dlclose(library);
+        instance.close();
         throw HostError("plug-in " + path + " has no audio process call");
     }
-    effect->user = this;
-    dispatch(effOpen);
-    dispatch(effSetSampleRate, 0, 0, nullptr, static_cast<float>(sampleRate));
-    dispatch(effSetBlockSize, 0, blockSize);
+    instance.prepare(static_cast<float>(sampleRate), blockSize);
 }
 
+// Then the instance closes the plug-in (which deletes itself), and the library goes.
 PluginHost::~PluginHost() {
-    if (effect == nullptr) return;
     if (running) stop();
-    dispatch(effClose);  // the plug-in deletes itself here
-    effect = nullptr;
-    dlclose(library);
 }
 
 VstIntPtr PluginHost::dispatch(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) {
-    return effect->dispatcher(effect, opcode, index, value, ptr, opt);
+    return instance.dispatch(opcode, index, value, ptr, opt);
 }
 
 VstIntPtr PluginHost::answer(AEffect* caller, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
@@ -143,12 +103,9 @@ VstIntPtr PluginHost::answer(AEffect* caller, VstInt32 opcode, VstInt32 index, V
             timeInfo.sampleRate = sampleRate;
             timeInfo.flags = running ? kVstTransportPlaying : 0;
             return reinterpret_cast<VstIntPtr>(&timeInfo);
-        case audioMasterCanDo: return ptr != nullptr && hostCanDo(static_cast<const char*>(ptr)) ? 1 : 0;
+        case audioMasterCanDo: return hostCanDo(ptr);
         case audioMasterGetVendorString:
-        case audioMasterGetProductString:
-            if (ptr == nullptr) return 0;
-            std::snprintf(static_cast<char*>(ptr), kVstMaxVendorStrLen, "%s", "Tarvik");
-            return 1;
+        case audioMasterGetProductString: return hostkit::answerString(ptr, "Tarvik");
         case audioMasterGetVendorVersion: return 1;
         default: return 0;
     }
@@ -217,41 +174,35 @@ int PluginHost::findProgram(const std::string& nameOrIndex) {
     return findByName(nameOrIndex, numPrograms(), &PluginHost::programName);
 }
 
-std::vector<uint8_t> PluginHost::getBankChunk() {
-    void* data = nullptr;
-    const VstIntPtr size = dispatch(effGetChunk, 0, 0, &data);
-    if (size <= 0 || data == nullptr) return {};
-    const auto* bytes = static_cast<const uint8_t*>(data);
-    return std::vector<uint8_t>(bytes, bytes + size);
-}
+std::vector<uint8_t> PluginHost::getBankChunk() { return instance.chunk(); }
 
 void PluginHost::setBankChunk(std::vector<uint8_t>& chunk) {
     // Some plug-ins read their state as text and look for its terminator
     // past the size they are given: a zero byte follows the data.
     const size_t size = chunk.size();
     chunk.push_back(0);
-    dispatch(effSetChunk, 0, static_cast<VstIntPtr>(size), chunk.data());
+    instance.setChunk(chunk.data(), size);
     chunk.pop_back();
 }
 
 void PluginHost::start() {
-    dispatch(effMainsChanged, 0, 1);
-    dispatch(effStartProcess);
+    instance.resume();
+    instance.startProcess();
     running = true;
 }
 
 void PluginHost::stop() {
     running = false;
-    dispatch(effStopProcess);
-    dispatch(effMainsChanged, 0, 0);
+    instance.stopProcess();
+    instance.suspend();
 }
 
 void PluginHost::process(float** inputs, float** outputs, int frames) {
     const bool replacing = (effect->flags & effFlagsCanReplacing) != 0 || effect->process == nullptr;
     if (replacing) {
-        effect->processReplacing(effect, inputs, outputs, frames);
+        instance.processReplacing(inputs, outputs, frames);
         return;
     }
     for (int c = 0; c < numOutputs(); ++c) std::fill(outputs[c], outputs[c] + frames, 0.0f);
-    effect->process(effect, inputs, outputs, frames);
+    instance.processAccumulating(inputs, outputs, frames);
 }

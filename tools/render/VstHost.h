@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "VstAbi.h"
+#include "PluginInstance.h"
 
 // The transport record of audioMasterGetTime, which our ABI header leaves out.
 struct VstTimeInfo {
@@ -35,11 +35,11 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-class PluginHost {
+class PluginHost : public hostkit::HostCallback {
 public:
     // Loads, opens and prepares the plug-in for the given rate and block size.
     PluginHost(const std::string& path, int sampleRate, int blockSize, bool logCallbacks);
-    ~PluginHost();
+    ~PluginHost() override;
     PluginHost(const PluginHost&) = delete;
     PluginHost& operator=(const PluginHost&) = delete;
 
@@ -86,14 +86,16 @@ public:
     // Transport position the host reports through audioMasterGetTime.
     void setSamplePosition(int64_t frame) { samplePosition = frame; }
 
-    VstIntPtr answer(AEffect* caller, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt);
+    VstIntPtr answer(AEffect* caller, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
+                     float opt) override;
 
 private:
     void logCallback(VstInt32 opcode, void* ptr);
     std::string readString(VstInt32 opcode, VstInt32 index);
     int findByName(const std::string& nameOrIndex, int count, std::string (PluginHost::*nameOf)(int));
 
-    void* library = nullptr;
+    hostkit::PluginLibrary library;
+    hostkit::PluginInstance instance;  // closed before the library goes
     AEffect* effect = nullptr;
     int sampleRate;
     int blockSize;

@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "VstAbi.h"
+#include "PluginInstance.h"
 #include "VstXSynth.h"
 
 extern "C" AEffect* VSTPluginMain(audioMasterCallback audioMaster);
@@ -50,12 +50,8 @@ namespace {
 
 constexpr double kRate = 48000.0;
 constexpr int kMaxBlock = 1024;
-constexpr int kMaxEvents = 64;
+constexpr size_t kMaxEvents = 64;
 constexpr double kTailLimitSeconds = 40.0;
-
-VstIntPtr VSTCALLBACK hostCallback(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float) {
-    return opcode == audioMasterVersion ? 2400 : 0;
-}
 
 // xorshift64*: the same sequence from the same seed on every platform.
 class Random {
@@ -91,18 +87,14 @@ struct Totals {
 
 class Soak {
 public:
-    explicit Soak(uint64_t seed) : random(seed), effect(VSTPluginMain(&hostCallback)) {
-        if (effect == nullptr) fail("the plug-in did not load");
-        dispatch(effOpen);
-        dispatch(effSetSampleRate, 0, 0, nullptr, static_cast<float>(kRate));
-        dispatch(effSetBlockSize, 0, kMaxBlock);
-        dispatch(effMainsChanged, 0, 1);
-        storage.assign(sizeof(VstEvents) + kMaxEvents * sizeof(VstEvent*), 0);
-        midi.assign(kMaxEvents, VstMidiEvent{});
+    explicit Soak(uint64_t seed) : random(seed), events(kMaxEvents) {
+        if (instance.create(&VSTPluginMain) != hostkit::PluginInstance::Created::ok)
+            fail("the plug-in did not load");
+        instance.prepare(static_cast<float>(kRate), kMaxBlock);
+        instance.resume();
         left.assign(kMaxBlock, 0.0f);
         right.assign(kMaxBlock, 0.0f);
     }
-    ~Soak() { dispatch(effClose); }
 
     // One session of 5 to 20 s of audio, then its tails.
     void session() {
@@ -128,73 +120,59 @@ private:
         std::exit(1);
     }
 
-    VstIntPtr dispatch(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr,
-                       float opt = 0.0f) {
-        return effect->dispatcher(effect, opcode, index, value, ptr, opt);
-    }
-
     uint64_t nextProgramChange() { return static_cast<uint64_t>((2.0 + random.below(5)) * kRate); }
 
-    void add(int count, unsigned char status, int data1, int data2, int delta) {
-        VstMidiEvent& e = midi[static_cast<size_t>(count)];
-        e = VstMidiEvent{};
-        e.type = kVstMidiType;
-        e.byteSize = sizeof e;
-        e.deltaFrames = delta;
-        e.midiData[0] = static_cast<char>(status);
-        e.midiData[1] = static_cast<char>(data1 & 0x7F);
-        e.midiData[2] = static_cast<char>(data2 & 0x7F);
-        slots()[count] = reinterpret_cast<VstEvent*>(&e);
+    void add(unsigned char status, int data1, int data2, int delta) {
+        events.add(status, static_cast<uint8_t>(data1 & 0x7F), static_cast<uint8_t>(data2 & 0x7F), delta);
     }
-    VstEvent** slots() { return reinterpret_cast<VstEvents*>(storage.data())->events; }
 
-    void send(int count) {
-        reinterpret_cast<VstEvents*>(storage.data())->numEvents = count;
-        if (count > 0) dispatch(effProcessEvents, 0, 0, storage.data());
-        totals.events += static_cast<uint64_t>(count);
+    void send() {
+        if (!events.empty()) instance.send(events);
+        totals.events += static_cast<uint64_t>(events.size());
+        events.clear();
     }
 
     void fillEvents(int block, bool programChange) {
-        int n = 0;
         const int channel = random.below(16);
         if (programChange) {
-            add(n++, static_cast<unsigned char>(0xC0 | channel), random.below(96), 0, 0);
+            add(static_cast<unsigned char>(0xC0 | channel), random.below(96), 0, 0);
             ++totals.programChanges;
             held.reset();  // the program change silenced them
         }
         // Controllers act when the list arrives, before the block's queued notes.
         if (random.chance(0.002)) {
-            add(n++, static_cast<unsigned char>(0xB0 | channel), 123, 0, 0);
+            add(static_cast<unsigned char>(0xB0 | channel), 123, 0, 0);
             held.reset();
         }
         const int notes = random.below(4);
-        for (int i = 0; i < notes && n < kMaxEvents - 8; ++i) {
+        for (int i = 0; i < notes && events.size() < kMaxEvents - 8; ++i) {
             const int key = 12 + random.below(108);
             const int ch = random.below(16);
             const int at = random.below(block);
             if (random.chance(0.55)) {
-                add(n++, static_cast<unsigned char>(0x90 | ch), key, 1 + random.below(127), at);
+                add(static_cast<unsigned char>(0x90 | ch), key, 1 + random.below(127), at);
                 held.set(static_cast<size_t>(key));
             } else {
                 // Note-off as 0x80 or as a note-on with velocity 0.
                 const bool zeroVelocity = random.chance(0.3);
-                add(n++, static_cast<unsigned char>((zeroVelocity ? 0x90 : 0x80) | ch), key, 0, at);
+                add(static_cast<unsigned char>((zeroVelocity ? 0x90 : 0x80) | ch), key, 0, at);
                 held.reset(static_cast<size_t>(key));
             }
         }
         if (random.chance(0.2)) {
             static const int controllers[] = {1, 7, 16, 20, 21, 26, 36, 37, 44, 45, 61, 64, 70, 74, 81, 82};
-            add(n++, static_cast<unsigned char>(0xB0 | channel), controllers[random.below(16)], random.below(128),
+            add(static_cast<unsigned char>(0xB0 | channel), controllers[random.below(16)], random.below(128),
                 random.below(block));
         }
-        if (random.chance(0.15)) add(n++, static_cast<unsigned char>(0xE0 | channel), random.below(128), random.below(128), 0);
-        send(n);
+        if (random.chance(0.15))
+            add(static_cast<unsigned char>(0xE0 | channel), random.below(128), random.below(128), 0);
+        send();
     }
 
     // The block must be finite; answers whether it was exactly zero.
     bool render(int frames) {
         float* outputs[2] = {left.data(), right.data()};
-        effect->processReplacing(effect, nullptr, outputs, frames);
+        instance.processReplacing(nullptr, outputs, frames);
         bool silent = true;
         for (int i = 0; i < frames; ++i) {
             const float l = left[static_cast<size_t>(i)], r = right[static_cast<size_t>(i)];
@@ -207,20 +185,16 @@ private:
     }
 
     void releaseAllAndWaitForSilence() {
-        int n = 0;
         for (int key = 0; key < 128; ++key) {
             if (!held.test(static_cast<size_t>(key))) continue;
-            add(n++, 0x80, key, 0, 0);
-            if (n == kMaxEvents) {
-                send(n);
-                n = 0;
-            }
+            add(0x80, key, 0, 0);
+            if (events.full()) send();
         }
-        send(n);
+        send();
         held.reset();
         // Everything else was released already, by note-offs or resets. A
         // releasing voice may be silent (Volume at 0) and still end later.
-        const VstXSynth& synth = *static_cast<const VstXSynth*>(effect->object);
+        const VstXSynth& synth = *static_cast<const VstXSynth*>(instance.aeffect()->object);
         auto anyActive = [&synth] {
             for (const Voice& v : synth.engine.voices)
                 if (v.active != 0) return true;
@@ -245,9 +219,8 @@ private:
     }
 
     Random random;
-    AEffect* effect;
-    std::vector<unsigned char> storage;
-    std::vector<VstMidiEvent> midi;
+    hostkit::PluginInstance instance;
+    hostkit::EventList events;
     std::vector<float> left, right;
     std::bitset<128> held;  // keys sounding without a note-off yet
 };

@@ -1,6 +1,8 @@
+#include <windows.h>
+
 #include "PluginLibrary.h"
 
-#include <windows.h>
+namespace hostkit {
 
 PluginLibrary::~PluginLibrary() {
     if (handle != nullptr) FreeLibrary(static_cast<HMODULE>(handle));
@@ -16,3 +18,5 @@ void* PluginLibrary::symbol(const char* name) const {
     if (handle == nullptr) return nullptr;
     return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle), name));
 }
+
+}  // namespace hostkit

@@ -1,6 +1,8 @@
+#include <dlfcn.h>
+
 #include "PluginLibrary.h"
 
-#include <dlfcn.h>
+namespace hostkit {
 
 PluginLibrary::~PluginLibrary() {
     if (handle != nullptr) dlclose(handle);
@@ -18,3 +20,5 @@ bool PluginLibrary::open(const std::string& path) {
 void* PluginLibrary::symbol(const char* name) const {
     return handle != nullptr ? dlsym(handle, name) : nullptr;
 }
+
+}  // namespace hostkit

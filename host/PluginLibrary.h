@@ -1,0 +1,39 @@
+// A plug-in binary loaded as a host loads it, and the names it exports. One
+// source file per system implements it (dlopen or LoadLibrary); the build picks
+// the one for its target. Load and unload on one thread (a host's main thread);
+// symbol() may be called from any thread while the library stays loaded.
+#pragma once
+
+#include <string>
+
+#include "VstAbi.h"
+
+namespace hostkit {
+
+using PluginEntry = AEffect*(VSTCALLBACK*)(audioMasterCallback);
+
+class PluginLibrary {
+public:
+    PluginLibrary() = default;
+    ~PluginLibrary();
+    PluginLibrary(const PluginLibrary&) = delete;
+    PluginLibrary& operator=(const PluginLibrary&) = delete;
+
+    // False with lastError() set when the file cannot be loaded.
+    bool open(const std::string& path);
+    bool isOpen() const { return handle != nullptr; }
+    // Null when the name is not exported.
+    void* symbol(const char* name) const;
+    // VSTPluginMain, or the older name main; null when neither is exported.
+    PluginEntry entry() const;
+    const std::string& lastError() const { return error; }
+
+private:
+    void* handle = nullptr;
+    std::string error;
+};
+
+// An exported address as the entry point it is.
+PluginEntry toEntry(void* symbol);
+
+}  // namespace hostkit
