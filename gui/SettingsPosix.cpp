@@ -27,15 +27,7 @@ std::string settingsPath() {
 
 bool readSettings(std::string& text) {
     const std::string path = settingsPath();
-    FILE* f = path.empty() ? nullptr : std::fopen(path.c_str(), "rb");
-    if (!f) return false;
-    char buffer[1024];
-    text.clear();
-    size_t n;
-    // A settings file is small; anything past 64 KiB is not ours.
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0 && text.size() < 65536) text.append(buffer, n);
-    std::fclose(f);
-    return true;
+    return !path.empty() && readAndClose(std::fopen(path.c_str(), "rb"), text);
 }
 
 bool writeSettings(const std::string& text) {
@@ -46,10 +38,7 @@ bool writeSettings(const std::string& text) {
     ::mkdir(dir.c_str(), 0700);
     // Written aside and renamed over, so another instance reads the old file or the new one.
     const std::string path = dir + "/settings", temp = path + "." + std::to_string(::getpid()) + ".tmp";
-    FILE* f = std::fopen(temp.c_str(), "wb");
-    if (!f) return false;
-    bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    ok = std::fclose(f) == 0 && ok;
+    bool ok = writeAndClose(std::fopen(temp.c_str(), "wb"), text);
     if (ok) ok = std::rename(temp.c_str(), path.c_str()) == 0;
     if (!ok) std::remove(temp.c_str());
     return ok;

@@ -36,14 +36,7 @@ std::string settingsPath() {
 bool readSettings(std::string& text) {
     const std::wstring dir = settingsDirectory();
     if (dir.empty()) return false;
-    FILE* f = _wfopen((dir + L"\\settings").c_str(), L"rb");
-    if (!f) return false;
-    char buffer[1024];
-    text.clear();
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0 && text.size() < 65536) text.append(buffer, n);
-    std::fclose(f);
-    return true;
+    return readAndClose(_wfopen((dir + L"\\settings").c_str(), L"rb"), text);
 }
 
 bool writeSettings(const std::string& text) {
@@ -52,10 +45,7 @@ bool writeSettings(const std::string& text) {
     CreateDirectoryW(dir.c_str(), nullptr);
     const std::wstring path = dir + L"\\settings",
                        temp = path + L"." + std::to_wstring(GetCurrentProcessId()) + L".tmp";
-    FILE* f = _wfopen(temp.c_str(), L"wb");
-    if (!f) return false;
-    bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    ok = std::fclose(f) == 0 && ok;
+    bool ok = writeAndClose(_wfopen(temp.c_str(), L"wb"), text);
     if (ok) ok = MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
     if (!ok) DeleteFileW(temp.c_str());
     return ok;

@@ -88,6 +88,22 @@ int chosen(void* parentWindow, CCoord panelWidth, CCoord panelHeight) {
     return fitting(d.percent, d.width, d.height, panelWidth, panelHeight);
 }
 
+bool readAndClose(std::FILE* file, std::string& text) {
+    if (!file) return false;
+    char buffer[1024];
+    text.clear();
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0 && text.size() < 65536) text.append(buffer, n);
+    std::fclose(file);
+    return true;
+}
+
+bool writeAndClose(std::FILE* file, const std::string& text) {
+    if (!file) return false;
+    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    return std::fclose(file) == 0 && written;
+}
+
 bool save(int zoom) {
     if (!isZoomLevel(zoom)) return false;
     std::string text;

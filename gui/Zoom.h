@@ -4,6 +4,7 @@
 // the mapping; the user-interface thread for the rest.
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 #include "GuiTypes.h"
@@ -52,6 +53,10 @@ std::string settingsPath();
 bool readSettings(std::string& text);
 // Creates the folder as needed and replaces the file whole; false on failure.
 bool writeSettings(const std::string& text);
+// For the per-system files: all of an open file (a settings file is small:
+// past 64 KiB it is not ours), closed; and text written to an open file, closed.
+bool readAndClose(std::FILE* file, std::string& text);
+bool writeAndClose(std::FILE* file, const std::string& text);
 
 // The zoom a panel of unit size opens at: the saved choice, else the default.
 int chosen(void* parentWindow, CCoord panelWidth, CCoord panelHeight);

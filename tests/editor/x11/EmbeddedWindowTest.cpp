@@ -163,6 +163,35 @@ protected:
         }
         std::filesystem::remove_all(kSettingsHome + "/tarvik");
     }
+    // Presses the cutoff knob (519, 53 units) and drags it 60 units up,
+    // holding the button; the parameter should rise by 60/200 at any zoom.
+    void dragCutoffUp60() {
+        const int x = 529 * zoom / 100, y = 61 * zoom / 100, step = 10 * zoom / 100;
+        const float before = plugin.parameter(20);
+        pointerTo(x, y + 10 * step);
+        pointerTo(x, y);
+        button(true);
+        for (int dy = step; dy <= 6 * step; dy += step) pointerTo(x, y - dy);
+        EXPECT_NEAR(plugin.parameter(20), before + 60.0f / 200.0f, 1e-5f);
+    }
+    // Clicks the screen point x, y in the open popup; it should close
+    // having chosen program 73.
+    void chooseProgram73At(int x, int y) {
+        XTestFakeMotionEvent(display, DefaultScreen(display), x, y, CurrentTime);
+        XFlush(display);
+        runIdle(30);
+        button(true);
+        button(false);
+        XWindowAttributes gone{};
+        EXPECT_TRUE(popupShown(false, gone));
+        EXPECT_EQ(plugin.dispatch(effGetProgram), 73);
+    }
+    // The editor's size as the host asks it.
+    std::string editorSize() const {
+        ERect* rect = nullptr;
+        if (plugin.dispatch(effEditGetRect, 0, 0, &rect) != 1 || !rect) return "none";
+        return std::to_string(rect->right - rect->left) + "x" + std::to_string(rect->bottom - rect->top);
+    }
     // What a desktop's settings daemon publishes, as Xft.dpi.
     void setDesktopDpi(int dpi) {
         const std::string resources = "Xft.dpi:\t" + std::to_string(dpi) + "\n";
@@ -239,12 +268,8 @@ TEST_F(EmbeddedWindow, KnobDraggedWithThePointerChangesTheParameter) {
     Window child;
     XTranslateCoordinates(display, parent, DefaultRootWindow(display), 0, 0, &originX, &originY, &child);
 
-    const float before = plugin.parameter(20);  // "Flt-Frq", the knob at 519, 53
-    pointerTo(529, 161);
-    pointerTo(529, 61);
-    button(true);
-    for (int dy = 10; dy <= 60; dy += 10) pointerTo(529, 61 - dy);
-    EXPECT_NEAR(plugin.parameter(20), before + 60.0f / 200.0f, 1e-5f);
+    const float before = plugin.parameter(20);  // "Flt-Frq"
+    dragCutoffUp60();
 
     // The value display is up while the button is held.
     VSTGUI::CDrawContext picture(748, 398);
@@ -299,15 +324,7 @@ TEST_F(EmbeddedWindow, ProgramMenuPopupStaysOnTheScreen) {
         EXPECT_EQ(popup.y, c.popupY);
 
         // Program 73 sits in the fourth column, second row.
-        XTestFakeMotionEvent(display, DefaultScreen(display), popup.x + 1 + 3 * 133 + 60,
-                             popup.y + 1 + 18 + 9, CurrentTime);
-        XFlush(display);
-        runIdle(30);
-        button(true);
-        button(false);
-        XWindowAttributes gone{};
-        EXPECT_TRUE(popupShown(false, gone));
-        EXPECT_EQ(plugin.dispatch(effGetProgram), 73);
+        chooseProgram73At(popup.x + 1 + 3 * 133 + 60, popup.y + 1 + 18 + 9);
         plugin.dispatch(effSetProgram, 0, 0);
         plugin.dispatch(effEditClose);
         runIdle(30);
@@ -324,22 +341,14 @@ protected:
 TEST_F(EmbeddedWindowAt200, TheDesktopsScaleOpensThePanelAt200AndThePointerWorksThere) {
     ASSERT_NE(plugin.effect, nullptr);
     setDesktopDpi(192);
-    ERect* rect = nullptr;
-    ASSERT_EQ(plugin.dispatch(effEditGetRect, 0, 0, &rect), 1);
-    EXPECT_EQ(rect->right, 1496);
-    EXPECT_EQ(rect->bottom, 796);
+    EXPECT_EQ(editorSize(), "1496x796");
     ASSERT_EQ(plugin.dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(static_cast<uintptr_t>(parent))), 1);
     runIdle(200);
     Window child;
     XTranslateCoordinates(display, parent, DefaultRootWindow(display), 0, 0, &originX, &originY, &child);
 
     // 60 units up are 120 pixels: the drag's feel is the same at every zoom.
-    const float before = plugin.parameter(20);
-    pointerTo(1058, 322);
-    pointerTo(1058, 122);
-    button(true);
-    for (int dy = 20; dy <= 120; dy += 20) pointerTo(1058, 122 - dy);
-    EXPECT_NEAR(plugin.parameter(20), before + 60.0f / 200.0f, 1e-5f);
+    dragCutoffUp60();
     VSTGUI::CDrawContext picture(1496, 796);
     ASSERT_TRUE(screenshot(TARVIK_SCREENSHOT_2X_PATH, picture));
     EXPECT_GT(picture.getPixelColor(1012, 192).red, 90);  // the value display, at 506, 96 units
@@ -358,15 +367,7 @@ TEST_F(EmbeddedWindowAt200, TheDesktopsScaleOpensThePanelAt200AndThePointerWorks
     EXPECT_EQ(popup.x, std::min(originX + 1106, 1600 - popup.width));
     EXPECT_EQ(popup.y, std::min(originY + 570, 900 - popup.height));
     const int column = (popup.width - 4) / 4;
-    XTestFakeMotionEvent(display, DefaultScreen(display), popup.x + 2 + 3 * column + column / 2,
-                         popup.y + 2 + 36 + 18, CurrentTime);
-    XFlush(display);
-    runIdle(30);
-    button(true);
-    button(false);
-    XWindowAttributes gone{};
-    EXPECT_TRUE(popupShown(false, gone));
-    EXPECT_EQ(plugin.dispatch(effGetProgram), 73);
+    chooseProgram73At(popup.x + 2 + 3 * column + column / 2, popup.y + 2 + 36 + 18);
     plugin.dispatch(effEditClose);
 }
 
@@ -379,10 +380,7 @@ protected:
 TEST_F(EmbeddedWindowOnALaptop, TheDefaultZoomFitsTheScreen) {
     ASSERT_NE(plugin.effect, nullptr);
     setDesktopDpi(192);
-    ERect* rect = nullptr;
-    ASSERT_EQ(plugin.dispatch(effEditGetRect, 0, 0, &rect), 1);
-    EXPECT_EQ(rect->right, 1122);
-    EXPECT_EQ(rect->bottom, 597);
+    EXPECT_EQ(editorSize(), "1122x597");
 }
 
 }  // namespace
