@@ -11,9 +11,12 @@
 #include <X11/Xutil.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <string>
 #include <vector>
 
 namespace VSTGUI {
@@ -282,9 +285,8 @@ int desktopPercent(Display* display) {
     }
     return 0;
 }
-}  // namespace
 
-Desktop desktopOf(void* parentWindow) {
+Desktop askDesktop(void* parentWindow) {
     Desktop d;
     Display* display = XOpenDisplay(nullptr);
     if (!display) return d;
@@ -297,6 +299,30 @@ Desktop desktopOf(void* parentWindow) {
     d.height = HeightOfScreen(screen);
     XCloseDisplay(display);
     return d;
+}
+
+}  // namespace
+
+// Hosts ask a closed panel's size of every instance as a project loads: the
+// default screen's answer is kept a few seconds for the same display and
+// GDK_SCALE rather than asked of the server each time.
+Desktop desktopOf(void* parentWindow) {
+    if (parentWindow) return askDesktop(parentWindow);
+    static std::mutex guard;
+    static Desktop kept;
+    static std::string keptFor;
+    static std::chrono::steady_clock::time_point asked;
+    const char* display = std::getenv("DISPLAY");
+    const char* gdk = std::getenv("GDK_SCALE");
+    const std::string key = std::string(display ? display : "") + "|" + (gdk ? gdk : "");
+    std::lock_guard<std::mutex> lock(guard);
+    const auto now = std::chrono::steady_clock::now();
+    if (key != keptFor || now - asked > std::chrono::seconds(5)) {
+        kept = askDesktop(nullptr);
+        keptFor = key;
+        asked = now;
+    }
+    return kept;
 }
 
 }  // namespace zoomsetting

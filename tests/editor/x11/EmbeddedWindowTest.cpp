@@ -371,7 +371,8 @@ TEST_F(EmbeddedWindowAt200, TheDesktopsScaleOpensThePanelAt200AndThePointerWorks
     plugin.dispatch(effEditClose);
 }
 
-// The same desktop on a screen too small for 200 %: the default steps down to 150 %.
+// The same desktop on a screen too small for 200 %: the default steps down
+// to 150 %; GDK_SCALE overrides Xft.dpi.
 class EmbeddedWindowOnALaptop : public EmbeddedWindow {
 protected:
     EmbeddedWindowOnALaptop() : EmbeddedWindow("1280x800x24") {}
@@ -381,6 +382,10 @@ TEST_F(EmbeddedWindowOnALaptop, TheDefaultZoomFitsTheScreen) {
     ASSERT_NE(plugin.effect, nullptr);
     setDesktopDpi(192);
     EXPECT_EQ(editorSize(), "1122x597");
+    // GDK_SCALE, where it is set, speaks for the desktop.
+    setenv("GDK_SCALE", "1", 1);
+    EXPECT_EQ(editorSize(), "748x398");
+    unsetenv("GDK_SCALE");
 }
 
 }  // namespace
