@@ -51,7 +51,8 @@ std::shared_ptr<const PanelBitmapSet> sharedBitmaps(int zoom) {
     auto made = std::make_shared<PanelBitmapSet>();
     for (int i = 0; i < kBitmapCount; ++i)
         if (const EmbeddedBitmap* b = findPanelBitmap(panelBitmapId(kBitmapIds[i], kZoomLevels[slot])))
-            made->bitmaps[i] = std::make_unique<CBitmap>(b->width, b->height, b->unitWidth, b->unitHeight, b->rgb);
+            made->bitmaps[i] =
+                std::make_unique<CBitmap>(b->width, b->height, b->unitWidth, b->unitHeight, b->rgb);
     sets[slot] = made;
     return made;
 }
@@ -74,7 +75,9 @@ ADEditor::~ADEditor() {
     frame = nullptr;
 }
 
-CBitmap* ADEditor::getBitmap(BitmapSlot slot) const { return bitmaps ? bitmaps->bitmaps[slot].get() : nullptr; }
+CBitmap* ADEditor::getBitmap(BitmapSlot slot) const {
+    return bitmaps ? bitmaps->bitmaps[slot].get() : nullptr;
+}
 
 CRect ADEditor::getUnitRect() const {
     const CBitmap* panel = getBitmap(kBackground);
@@ -215,9 +218,9 @@ CControl* ADEditor::makeControl(int32_t tag) {
     const CRect r = toRect(kControlRects[tag]);
     switch (parameterTable()[tag].kind) {
         case kKindKnob: {
-            auto* knob = new CMorvathKnob(CRect(r.left, r.top, r.left + kKnobWidth, r.top + kKnobHeight), this, tag,
-                                          kKnobFrames, kKnobFrameRows, getBitmap(kKnobStrip), CPoint(),
-                                          valueDisplay);
+            auto* knob =
+                new CMorvathKnob(CRect(r.left, r.top, r.left + kKnobWidth, r.top + kKnobHeight), this, tag,
+                                 kKnobFrames, kKnobFrameRows, getBitmap(kKnobStrip), CPoint(), valueDisplay);
             knob->setZoomFactor(kKnobZoom);
             return knob;
         }
@@ -234,13 +237,14 @@ CControl* ADEditor::makeControl(int32_t tag) {
             menu->setTextTransparency(true);
             return menu;
         }
-        case kKindAbout:
-            return new CSplashScreen(r, this, tag, getBitmap(kAboutImage), getUnitRect());
-        case kKindOptionMenu: return new CMyOptionMenu(r, this, tag, getBitmap(kSwitchStrip), nullptr, kCheckStyle);
+        case kKindAbout: return new CSplashScreen(r, this, tag, getBitmap(kAboutImage), getUnitRect());
+        case kKindOptionMenu:
+            return new CMyOptionMenu(r, this, tag, getBitmap(kSwitchStrip), nullptr, kCheckStyle);
         case kKindKeyboard: return new CKeyboardCtrl(r, this, tag, this);
         case kKindWheel: return new CKeyboardWheel(r, this, tag, this, tag == kTagPitchWheel);
         case kKindProgramRocker:
-            return new CRockerSwitch(r, this, tag, kRockerFrameRows, getBitmap(kRockerStrip), CPoint(), kVertical);
+            return new CRockerSwitch(r, this, tag, kRockerFrameRows, getBitmap(kRockerStrip), CPoint(),
+                                     kVertical);
         default: return nullptr;  // kKindNone
     }
 }
@@ -268,7 +272,8 @@ void ADEditor::valueChanged(CControl* control) {
             break;
         case kTagZoomMenu: {
             const auto entry = static_cast<int32_t>(value);
-            if (entry >= 0 && entry < static_cast<int32_t>(std::size(kZoomLevels))) chooseZoom(kZoomLevels[entry]);
+            if (entry >= 0 && entry < static_cast<int32_t>(std::size(kZoomLevels)))
+                chooseZoom(kZoomLevels[entry]);
             break;
         }
         case kTagBendRangeMenu:

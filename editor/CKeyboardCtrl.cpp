@@ -43,7 +43,8 @@ void copyPart(CDrawContext* context, const CBitmap* octave, const CRect& part, C
     dest.offset(origin.h, origin.v);
     const CRect saved = context->getClipPixels();
     context->intersectClip(dest);
-    octave->draw(context, CRect(origin.h, origin.v, origin.h + octave->getWidth(), origin.v + octave->getHeight()));
+    octave->draw(context,
+                 CRect(origin.h, origin.v, origin.h + octave->getWidth(), origin.v + octave->getHeight()));
     context->setClipPixels(saved);
 }
 

@@ -68,7 +68,8 @@ void ADEditor::fillZoomMenu() {
     for (size_t i = 0; i < std::size(kZoomLevels); ++i) {
         const int level = kZoomLevels[i];
         char text[64];
-        std::snprintf(text, sizeof text, level == refusedZoom ? "%d %% (when the panel reopens)" : "%d %%", level);
+        std::snprintf(text, sizeof text, level == refusedZoom ? "%d %% (when the panel reopens)" : "%d %%",
+                      level);
         zoomMenu->addEntry(text);
         if (level == (refusedZoom ? refusedZoom : zoom)) current = static_cast<int32_t>(i);
     }

@@ -4,11 +4,14 @@
 
 namespace VSTGUI {
 
-CBitmap::CBitmap(CCoord width, CCoord height, const unsigned char* rgb) : CBitmap(width, height, width, height, rgb) {}
+CBitmap::CBitmap(CCoord width, CCoord height, const unsigned char* rgb)
+    : CBitmap(width, height, width, height, rgb) {}
 
 CBitmap::CBitmap(CCoord width, CCoord height, CCoord unitWidth, CCoord unitHeight, const unsigned char* rgb)
-    : width(std::max<CCoord>(width, 0)), height(std::max<CCoord>(height, 0)),
-      unitWidth(unitWidth > 0 ? unitWidth : this->width), unitHeight(unitHeight > 0 ? unitHeight : this->height),
+    : width(std::max<CCoord>(width, 0)),
+      height(std::max<CCoord>(height, 0)),
+      unitWidth(unitWidth > 0 ? unitWidth : this->width),
+      unitHeight(unitHeight > 0 ? unitHeight : this->height),
       pixels(static_cast<size_t>(this->width) * this->height, 0) {
     if (!rgb) return;
     for (size_t i = 0; i < pixels.size(); ++i)

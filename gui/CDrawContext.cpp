@@ -23,8 +23,11 @@ const CFontRef kNormalFontSmall = &fontSmall;
 const CFontRef kNormalFontVerySmall = &fontVerySmall;
 
 CDrawContext::CDrawContext(CCoord width, CCoord height, int zoom)
-    : width(std::max<CCoord>(width, 0)), height(std::max<CCoord>(height, 0)), zoom(zoom > 0 ? zoom : 100),
-      pixels(static_cast<size_t>(this->width) * this->height, 0), font(kNormalFont) {
+    : width(std::max<CCoord>(width, 0)),
+      height(std::max<CCoord>(height, 0)),
+      zoom(zoom > 0 ? zoom : 100),
+      pixels(static_cast<size_t>(this->width) * this->height, 0),
+      font(kNormalFont) {
     resetClipRect();
 }
 
@@ -81,7 +84,8 @@ void CDrawContext::drawRect(const CRect& unitRect, CDrawStyle style) {
     fillPixels(CRect(rect.left, rect.top, rect.right, rect.top + pen));
     if (rect.height() > pen) fillPixels(CRect(rect.left, rect.bottom - pen, rect.right, rect.bottom));
     fillPixels(CRect(rect.left, rect.top + pen, rect.left + pen, rect.bottom - pen));
-    if (rect.width() > pen) fillPixels(CRect(rect.right - pen, rect.top + pen, rect.right, rect.bottom - pen));
+    if (rect.width() > pen)
+        fillPixels(CRect(rect.right - pen, rect.top + pen, rect.right, rect.bottom - pen));
     fillColor = saved;
 }
 

@@ -10,8 +10,12 @@
 namespace VSTGUI {
 
 CFrame::CFrame(const CRect& size, void* systemWindow, FrameListener* listener, int zoom)
-    : size(size), zoom(isZoomLevel(zoom) ? zoom : 100), systemWindow(systemWindow), listener(listener),
-      backBuffer(VSTGUI::toPixels(size.width(), this->zoom), VSTGUI::toPixels(size.height(), this->zoom), this->zoom) {
+    : size(size),
+      zoom(isZoomLevel(zoom) ? zoom : 100),
+      systemWindow(systemWindow),
+      listener(listener),
+      backBuffer(VSTGUI::toPixels(size.width(), this->zoom), VSTGUI::toPixels(size.height(), this->zoom),
+                 this->zoom) {
     drawRect(CRect(0, 0, size.width(), size.height()));
     platform = PlatformFrame::create(this, systemWindow);
 }

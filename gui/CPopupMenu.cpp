@@ -19,7 +19,9 @@ constexpr CColor kSeparator{200, 200, 200, 255};
 bool isSeparator(const char* text) { return text && text[0] == '-' && text[1] == 0; }
 }  // namespace
 
-CPopupMenu::CPopupMenu(COptionMenu* root, const CPoint& where, int zoom) : zoom(zoom) { openLevel(root, where); }
+CPopupMenu::CPopupMenu(COptionMenu* root, const CPoint& where, int zoom) : zoom(zoom) {
+    openLevel(root, where);
+}
 
 void CPopupMenu::openLevel(COptionMenu* menu, const CPoint& where) {
     int count = menu->getNbEntries();

@@ -204,9 +204,9 @@ private:
             p.origin.y = std::max<LONG>(work.top, std::min<LONG>(p.origin.y, work.bottom - p.height));
         }
         // Owned by the host's top-level window: it stays above it and goes with it.
-        p.window = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOACTIVATE, kPopupClass, L"", WS_POPUP,
-                                   p.origin.x, p.origin.y, p.width, p.height, GetAncestor(window, GA_ROOT),
-                                   nullptr, moduleInstance(), this);
+        p.window = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOACTIVATE, kPopupClass, L"",
+                                   WS_POPUP, p.origin.x, p.origin.y, p.width, p.height,
+                                   GetAncestor(window, GA_ROOT), nullptr, moduleInstance(), this);
         ShowWindow(p.window, SW_SHOWNOACTIVATE);
         return p;
     }
@@ -227,7 +227,9 @@ private:
     }
 
     // Frame coordinates of a point in the frame window's client space.
-    CPoint toFrame(LPARAM lParam) const { return frame->toFrame(CPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam))); }
+    CPoint toFrame(LPARAM lParam) const {
+        return frame->toFrame(CPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)));
+    }
 
     // Frame coordinates of a point in w's client space that lies on one of
     // the popup's windows, each of which may have been moved to fit the
@@ -350,8 +352,9 @@ private:
             wheelDelta += GET_WHEEL_DELTA_WPARAM(wParam);
             int notches = wheelDelta / WHEEL_DELTA;
             wheelDelta -= notches * WHEEL_DELTA;
-            if (notches) frame->onWheel(frame->toFrame(CPoint(pt.x, pt.y)), static_cast<float>(notches),
-                                  heldButtons(GET_KEYSTATE_WPARAM(wParam)));
+            if (notches)
+                frame->onWheel(frame->toFrame(CPoint(pt.x, pt.y)), static_cast<float>(notches),
+                               heldButtons(GET_KEYSTATE_WPARAM(wParam)));
             return 0;
         }
         default: return DefWindowProcW(w, message, wParam, lParam);

@@ -132,8 +132,8 @@ private:
         const Window root = RootWindowOfScreen(screen);
         int rootX = 0, rootY = 0;
         Window child;
-        XTranslateCoordinates(display, window, root, toPixels(rect.left, zoom), toPixels(rect.top, zoom), &rootX, &rootY,
-                              &child);
+        XTranslateCoordinates(display, window, root, toPixels(rect.left, zoom), toPixels(rect.top, zoom),
+                              &rootX, &rootY, &child);
         rootX = std::max(0, std::min(rootX, WidthOfScreen(screen) - width));
         rootY = std::max(0, std::min(rootY, HeightOfScreen(screen) - height));
         XSetWindowAttributes attributes{};
@@ -165,7 +165,8 @@ private:
         }
         for (const PopupWindow& p : popups)
             if (p.window == source) {
-                out = CPoint(p.rect.left + toUnits(x, frame->getZoom()), p.rect.top + toUnits(y, frame->getZoom()));
+                out = CPoint(p.rect.left + toUnits(x, frame->getZoom()),
+                             p.rect.top + toUnits(y, frame->getZoom()));
                 return true;
             }
         return false;  // e.g. a popup level already closed
@@ -278,7 +279,8 @@ int desktopPercent(Display* display) {
         const size_t length = end ? static_cast<size_t>(end - line) : std::strlen(line);
         const char key[] = "Xft.dpi:";
         if (length > sizeof key - 1 && std::strncmp(line, key, sizeof key - 1) == 0) {
-            const double dpi = std::atof(std::string(line + sizeof key - 1, length - (sizeof key - 1)).c_str());
+            const double dpi =
+                std::atof(std::string(line + sizeof key - 1, length - (sizeof key - 1)).c_str());
             if (dpi >= 24 && dpi <= 960) return static_cast<int>(dpi * 100.0 / 96.0 + 0.5);
         }
         line = end ? end + 1 : nullptr;

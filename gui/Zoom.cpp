@@ -93,7 +93,8 @@ bool readAndClose(std::FILE* file, std::string& text) {
     char buffer[1024];
     text.clear();
     size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0 && text.size() < 65536) text.append(buffer, n);
+    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0 && text.size() < 65536)
+        text.append(buffer, n);
     std::fclose(file);
     return true;
 }

@@ -7,7 +7,7 @@ struct EmbeddedBitmap {
     int id;  // resource number, see panelBitmapId
     int width;
     int height;
-    int unitWidth;   // the 100 % picture's size: the panel units the bitmap covers
+    int unitWidth;  // the 100 % picture's size: the panel units the bitmap covers
     int unitHeight;
     const unsigned char* rgb;
 };

@@ -40,7 +40,8 @@ public:
         acceptsResize() = false;
         resizes().clear();
     }
-    static VstIntPtr VSTCALLBACK callback(AEffect*, VstInt32 opcode, VstInt32 index, VstIntPtr value, void*, float) {
+    static VstIntPtr VSTCALLBACK callback(AEffect*, VstInt32 opcode, VstInt32 index, VstIntPtr value, void*,
+                                          float) {
         if (opcode == audioMasterUpdateDisplay) ++updateDisplays();
         if (opcode == audioMasterSizeWindow) {
             resizes().push_back(std::to_string(index) + "x" + std::to_string(value));

@@ -83,8 +83,8 @@ void play(const Instance& plugin, const std::string& prefix, std::FILE* report, 
         window = open(plugin, width, height);
     }
     require(width == kWidth * zoom / 100 && height == kHeight * zoom / 100,
-            "the editor is " + std::to_string(width) + " x " + std::to_string(height) + ", not 748 x 398 at " +
-                std::to_string(zoom) + " %");
+            "the editor is " + std::to_string(width) + " x " + std::to_string(height) +
+                ", not 748 x 398 at " + std::to_string(zoom) + " %");
     auto px = [zoom](int units) { return units * zoom / 100; };
 
     // A 60-unit upward drag on the cutoff knob: 60/200 of the range.

@@ -83,8 +83,8 @@ public:
             return;
         }
         const int width = rect->right - rect->left, height = rect->bottom - rect->top;
-        parent = CreateWindowExW(0, kParentClass, L"Tarvik", WS_POPUP | WS_VISIBLE, 0, 0, width, height, nullptr,
-                                 nullptr, c.hInstance, nullptr);
+        parent = CreateWindowExW(0, kParentClass, L"Tarvik", WS_POPUP | WS_VISIBLE, 0, 0, width, height,
+                                 nullptr, nullptr, c.hInstance, nullptr);
         if (!parent) {
             error = "no top-level window (is there a display?), GetLastError " + std::to_string(GetLastError());
             return;

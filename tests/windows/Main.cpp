@@ -63,8 +63,9 @@ int main(int argc, char** argv) {
     if (mode == "editor" && (argc == 5 || argc == 6))
         return runEditor(argv[2], argv[3], argv[4], argc == 6 ? std::atoi(argv[5]) : 100);
     if ((mode != "check" && mode != "suite") || argc < 3 || argc > 4 || (mode == "suite" && argc != 4))
-        return fail("usage: tarvik-wintest check PLUGIN [TEXTS] | suite PLUGIN OUT | compare A B | "
-                    "editor PLUGIN PREFIX REPORT [ZOOM] | compare-pictures A B");
+        return fail(
+            "usage: tarvik-wintest check PLUGIN [TEXTS] | suite PLUGIN OUT | compare A B | "
+            "editor PLUGIN PREFIX REPORT [ZOOM] | compare-pictures A B");
 
     PluginLibrary library;
     if (!library.open(argv[2])) return fail(std::string(argv[2]) + ": " + library.lastError());

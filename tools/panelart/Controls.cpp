@@ -147,12 +147,12 @@ Image octave(bool whitePressed, bool blackPressed, float k) {
     for (int k7 = 0; k7 < 7; ++k7) {
         for (const Part* p : {&upper[k7], &lower[k7]})
             for (int y = R(p->top); y < R(p->bottom); ++y)
-                for (int x = P(p->left); x < P(p->right); ++x)
-                    img.at(x, y) = mix(top, bottom, y / k / 90.0f);
+                for (int x = P(p->left); x < P(p->right); ++x) img.at(x, y) = mix(top, bottom, y / k / 90.0f);
         // The key's front edge; a pressed key shows less of it and a shadow at the top.
         int frontRows = whitePressed ? 2 : 4;
         for (int y = R(91) - R(frontRows); y < R(91); ++y)
-            for (int x = P(lower[k7].left); x < P(lower[k7].right); ++x) img.at(x, y) = scale(img.at(x, y), 0.82f);
+            for (int x = P(lower[k7].left); x < P(lower[k7].right); ++x)
+                img.at(x, y) = scale(img.at(x, y), 0.82f);
         if (whitePressed)
             for (int y = 0; y < R(6); ++y)
                 for (int x = P(lower[k7].left); x < P(lower[k7].right); ++x)

@@ -64,7 +64,8 @@ void keyboard(Image& img) {
     Image white = octave(false, false, z);
     for (int o = 0; o < 5; ++o) {
         const int left = px(float(k.left + 126 * o), z);
-        img.blit(white, left, px(float(k.top), z), 0, 0, std::min(px(126, z), px(float(k.right), z) - left), px(91, z));
+        img.blit(white, left, px(float(k.top), z), 0, 0, std::min(px(126, z), px(float(k.right), z) - left),
+                 px(91, z));
     }
 }
 
@@ -93,7 +94,8 @@ Image background(const Fonts& fonts, float k) {
     Image img = Image::scaled(748, 398, k, palette::base);
     // A faint light from above over the bare panel.
     for (int y = 0; y < img.height; ++y)
-        for (int x = 0; x < img.width; ++x) img.at(x, y) = scale(palette::base, 1.06f - 0.12f * (y / k) / 398.0f);
+        for (int x = 0; x < img.width; ++x)
+            img.at(x, y) = scale(palette::base, 1.06f - 0.12f * (y / k) / 398.0f);
 
     // Header strip.
     fonts.bold.draw(img, "TARVIK", 10, 14, 10.0f, rgb(0xe8e6e0), -1, 2.4f);

@@ -40,7 +40,8 @@ void fill(Image& img, const Distance& dist, const Paint& paint, float opacity, f
           float y1) {
     const float k = img.k;
     int ix0 = std::max(0, int(std::floor(x0 * k - 1))), iy0 = std::max(0, int(std::floor(y0 * k - 1)));
-    int ix1 = std::min(img.width, int(std::ceil(x1 * k + 1))), iy1 = std::min(img.height, int(std::ceil(y1 * k + 1)));
+    int ix1 = std::min(img.width, int(std::ceil(x1 * k + 1))),
+        iy1 = std::min(img.height, int(std::ceil(y1 * k + 1)));
     for (int y = iy0; y < iy1; ++y)
         for (int x = ix0; x < ix1; ++x) {
             float px = (x + 0.5f) / k, py = (y + 0.5f) / k;

@@ -86,8 +86,8 @@ bool writeSource(const std::string& dir, const std::vector<Named>& bitmaps) {
         std::string name = "tarvik_panel_pixels_" + std::to_string(b.id);
         std::string file = dir + "/rgb/Panel" + std::to_string(b.id) + ".rgb";
         if (!writeFile(file, b.image.rgbBytes())) return false;
-        s += "__asm__(\".pushsection .rodata\\n.balign 16\\n.hidden " + name + "\\n" + name + ":\\n.incbin \\\"" +
-             file + "\\\"\\n.popsection\");\n";
+        s += "__asm__(\".pushsection .rodata\\n.balign 16\\n.hidden " + name + "\\n" + name +
+             ":\\n.incbin \\\"" + file + "\\\"\\n.popsection\");\n";
         s += "extern \"C\" __attribute__((visibility(\"hidden\"))) const unsigned char " + name + "[];\n";
     }
     s += "const EmbeddedBitmap kBitmaps[] = {\n";
@@ -137,9 +137,7 @@ int main(int argc, char** argv) {
     } scales[] = {{1.0f, 0}, {1.5f, 1000}, {2.0f, 2000}};
     for (const auto& z : scales) {
         const float k = z.k;
-        auto add = [&](int id, Image image) {
-            bitmaps.push_back({id + z.idOffset, std::move(image), 0, 0});
-        };
+        auto add = [&](int id, Image image) { bitmaps.push_back({id + z.idOffset, std::move(image), 0, 0}); };
         add(104, knobStrip(k));
         add(106, switchStrip(k));
         add(107, rockerStrip(k));
