@@ -45,7 +45,24 @@ const std::string kSettingsHome = [] {
     return made;
 }();
 
-VstIntPtr VSTCALLBACK hostCallback(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float) {
+// The host's window, which it resizes when the plug-in asks (audioMasterSizeWindow)
+// while `display` is set; the sizes asked are written down.
+struct HostWindow {
+    Display* display = nullptr;
+    Window window = 0;
+    std::string asked;
+};
+HostWindow hostWindow;
+
+VstIntPtr VSTCALLBACK hostCallback(AEffect*, VstInt32 opcode, VstInt32 index, VstIntPtr value, void*, float) {
+    if (opcode == audioMasterSizeWindow) {
+        hostWindow.asked += std::to_string(index) + "x" + std::to_string(value) + " ";
+        if (!hostWindow.display) return 0;
+        XResizeWindow(hostWindow.display, hostWindow.window, static_cast<unsigned>(index),
+                      static_cast<unsigned>(value));
+        XSync(hostWindow.display, False);
+        return 1;
+    }
     return opcode == audioMasterVersion ? 2400 : 0;
 }
 
@@ -157,6 +174,7 @@ protected:
         XSync(display, False);
     }
     void TearDown() override {
+        hostWindow = HostWindow();
         if (display) {
             if (parent) XDestroyWindow(display, parent);
             XCloseDisplay(display);
@@ -368,6 +386,50 @@ TEST_F(EmbeddedWindowAt200, TheDesktopsScaleOpensThePanelAt200AndThePointerWorks
     EXPECT_EQ(popup.y, std::min(originY + 570, 900 - popup.height));
     const int column = (popup.width - 4) / 4;
     chooseProgram73At(popup.x + 2 + 3 * column + column / 2, popup.y + 2 + 36 + 18);
+    plugin.dispatch(effEditClose);
+}
+
+// A host that resizes its window: 200 % chosen in the option menu shows at once.
+TEST_F(EmbeddedWindowAt200, AZoomChosenInTheMenuShowsAtOnceWhereTheHostResizes) {
+    ASSERT_NE(plugin.effect, nullptr);
+    hostWindow.display = display;
+    hostWindow.window = parent;
+    XResizeWindow(display, parent, 748, 398);
+    ASSERT_EQ(plugin.dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(static_cast<uintptr_t>(parent))), 1);
+    runIdle(100);
+    Window child;
+    XTranslateCoordinates(display, parent, DefaultRootWindow(display), 0, 0, &originX, &originY, &child);
+    auto panelSize = [&] {
+        Window root, up, *children = nullptr;
+        unsigned count = 0;
+        XWindowAttributes a{};
+        if (XQueryTree(display, parent, &root, &up, &children, &count) && count == 1)
+            XGetWindowAttributes(display, children[0], &a);
+        if (children) XFree(children);
+        return std::to_string(a.width) + "x" + std::to_string(a.height);
+    };
+    EXPECT_EQ(panelSize(), "748x398");
+
+    // OPT, then "Zoom" (the third entry), then "200 %" (the third) in the submenu.
+    pointerTo(720, 274);
+    button(true);
+    button(false);
+    for (int level = 0; level < 2; ++level) {
+        XWindowAttributes popup{};
+        ASSERT_TRUE(popupShown(true, popup));
+        XTestFakeMotionEvent(display, DefaultScreen(display), popup.x + 30, popup.y + 1 + 2 * 18 + 9, CurrentTime);
+        XFlush(display);
+        runIdle(60);
+        if (level == 1) {
+            button(true);
+            button(false);
+        }
+    }
+    runIdle(100);
+    EXPECT_EQ(hostWindow.asked, "1496x796 ");
+    EXPECT_EQ(panelSize(), "1496x796");
+    dragCutoffUp60();  // at the new zoom's pixels
+    button(false);
     plugin.dispatch(effEditClose);
 }
 
