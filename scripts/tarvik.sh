@@ -18,9 +18,11 @@ werror=${TARVIK_WERROR:-OFF}
 
 packages=(build-essential cmake pkg-config git python3 libgtest-dev libgmock-dev libbenchmark-dev
           libsndfile1-dev amsynth libstb-dev fonts-liberation libx11-dev libxtst-dev
-          xvfb xdotool imagemagick)
-# What building the plug-in and the tools and playing the demo need: a subset of the above.
-build_packages=(build-essential cmake pkg-config libsndfile1-dev libstb-dev fonts-liberation libx11-dev)
+          xvfb xdotool imagemagick
+          jackd2 libjack-jackd2-dev)
+# What building the plug-in, the application and the tools and playing the demo need: a subset of the above.
+build_packages=(build-essential cmake pkg-config libsndfile1-dev libstb-dev fonts-liberation libx11-dev
+                libjack-jackd2-dev)
 windows_packages=(g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 binutils-mingw-w64-x86-64)
 
 as_root() {
