@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Set-up, build, demo, tests and Windows cross-builds for Tarvik on Debian 12.
-#   scripts/tarvik.sh demo     install what building and playing need, build, install the plug-in,
-#                              render the demo
+#   scripts/tarvik.sh demo     install what building and playing need, build, install the plug-ins
+#                              (VST and LV2), render the demo
 #   scripts/tarvik.sh test     install what is missing (test tools too), build and run the whole test suite
 #   scripts/tarvik.sh windows  cross-build the 32- and 64-bit Windows DLLs, check them under wine,
 #                              compare their rendering with the Linux build bit for bit, and work
@@ -18,10 +18,10 @@ werror=${TARVIK_WERROR:-OFF}
 
 packages=(build-essential cmake pkg-config git python3 libgtest-dev libgmock-dev libbenchmark-dev
           libsndfile1-dev amsynth libstb-dev fonts-liberation libx11-dev libxtst-dev
-          xvfb xdotool imagemagick
-          jackd2 libjack-jackd2-dev)
-# What building the plug-in, the application and the tools and playing the demo need: a subset of the above.
-build_packages=(build-essential cmake pkg-config libsndfile1-dev libstb-dev fonts-liberation libx11-dev
+          xvfb xdotool imagemagick lv2-dev sordi lilv-utils liblilv-dev jalv jackd2 libjack-jackd2-dev)
+# What building the plug-in, the LV2 bundle, the application and the tools and playing the demo need: a
+# subset of the above.
+build_packages=(build-essential cmake pkg-config libsndfile1-dev libstb-dev fonts-liberation libx11-dev lv2-dev
                 libjack-jackd2-dev)
 windows_packages=(g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 binutils-mingw-w64-x86-64)
 
@@ -54,9 +54,10 @@ cmd_demo() {
   configure_native -DTARVIK_BUILD_TESTS=OFF
   cmake --build "$root/build" -j "$jobs"
   cmake --install "$root/build" --component plugin
+  cmake --install "$root/build" --component lv2
   local out="$root/demo.wav"
   "$root/build/tools/render/tarvik-render" --program "Lucid Dreams" --gain -3 "$root/examples/demo.mid" "$out"
-  echo "Tarvik is installed in $HOME/.vst; the demo is rendered to $out"
+  echo "Tarvik is installed in $HOME/.vst (VST) and $HOME/.lv2 (LV2); the demo is rendered to $out"
 }
 
 cmd_test() {
