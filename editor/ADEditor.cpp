@@ -124,6 +124,11 @@ bool ADEditor::openAt(void* parentWindow, int newZoom) {
     keysChanged.store(false, std::memory_order_relaxed);
 
     frame = new CFrame(getUnitRect(), parentWindow, this, zoom);
+    addControls();
+    return true;
+}
+
+void ADEditor::addControls() {
     frame->setBackground(getBitmap(kBackground));
     setKnobMode(kLinearMode);
     valueDisplay = new CMyParamDisplay(CRect(10, 10, 100, 20), nullptr, 0);
@@ -142,18 +147,15 @@ bool ADEditor::openAt(void* parentWindow, int newZoom) {
     valueDisplay->setVisible(false);
 
     buildOptionMenus(dynamic_cast<COptionMenu*>(controls[kTagOptionMenu]));
-    return true;
 }
 
-void ADEditor::close() {
-    if (frame) {
-        // A press whose release will never come must not leave a note or a bend behind.
-        if (auto* keyboard = dynamic_cast<CKeyboardCtrl*>(controls[kTagKeyboard])) keyboard->releaseHeldKey();
-        if (auto* wheel = dynamic_cast<CKeyboardWheel*>(controls[kTagPitchWheel])) wheel->releaseHeldDrag();
-    }
-    GUIEditor::close();
-    sizeTold = false;
-    // The frame took its views with it.
+void ADEditor::releaseHeldGestures() {
+    // A press whose release will never come must not leave a note or a bend behind.
+    if (auto* keyboard = dynamic_cast<CKeyboardCtrl*>(controls[kTagKeyboard])) keyboard->releaseHeldKey();
+    if (auto* wheel = dynamic_cast<CKeyboardWheel*>(controls[kTagPitchWheel])) wheel->releaseHeldDrag();
+}
+
+void ADEditor::forgetControls() {
     for (CControl*& control : controls) control = nullptr;
     valueDisplay = nullptr;
     bendRangeMenu = nullptr;
@@ -161,13 +163,33 @@ void ADEditor::close() {
     zoomMenu = nullptr;
 }
 
+void ADEditor::close() {
+    if (frame) releaseHeldGestures();
+    GUIEditor::close();
+    sizeTold = false;
+    forgetControls();  // the frame took its views with it
+}
+
+// The same window at another zoom: the views are made anew over the new
+// pictures, and the frame keeps its window (a host may hold on to it).
+void ADEditor::rezoom(int newZoom) {
+    releaseHeldGestures();
+    frame->dismissPopup();
+    frame->setModalView(nullptr);
+    while (frame->getNbViews() > 0) frame->removeView(frame->getView(frame->getNbViews() - 1));
+    forgetControls();
+    frame->setBackground(nullptr);  // the old pictures may go with applyZoom
+    applyZoom(newZoom);
+    frame->setZoom(zoom);
+    addControls();
+}
+
 void ADEditor::idle() {
     if (frame && pendingZoom) {
-        // The window is rebuilt here, not inside the menu's report: the menu goes with it.
-        void* parent = systemWindow;
+        // Here, not inside the menu's report: the menu goes with the views.
         const int newZoom = pendingZoom;
-        close();
-        openAt(parent, newZoom);
+        pendingZoom = 0;
+        rezoom(newZoom);
     }
     if (frame) applyPendingChanges();
     GUIEditor::idle();

@@ -103,6 +103,11 @@ private:
     // Takes the pictures and the window size of zoom.
     void applyZoom(int newZoom);
     bool openAt(void* parentWindow, int newZoom);
+    // The background and every view, into the frame.
+    void addControls();
+    void rezoom(int newZoom);
+    void releaseHeldGestures();
+    void forgetControls();
 
     EditorLink& link;
     VSTGUI::COptionMenu* bendRangeMenu = nullptr;  // tag 100, owned by the option menu

@@ -34,6 +34,15 @@ bool CFrame::hasWindow() const { return platform && platform->hasWindow(); }
 
 CRect CFrame::toPixels(const CRect& units) const { return VSTGUI::toPixels(units, zoom); }
 
+void CFrame::setZoom(int newZoom) {
+    if (!isZoomLevel(newZoom) || newZoom == zoom) return;
+    dismissPopup();
+    zoom = newZoom;
+    backBuffer = CDrawContext(VSTGUI::toPixels(size.width(), zoom), VSTGUI::toPixels(size.height(), zoom), zoom);
+    if (platform) platform->resized();
+    invalid();
+}
+
 CPoint CFrame::toFrame(const CPoint& pixels) const { return toUnits(pixels, zoom); }
 
 bool CFrame::addView(CView* view) {

@@ -44,6 +44,10 @@ public:
     CBitmap* getBackground() const { return background; }
     const CRect& getViewSize() const { return size; }  // units
     int getZoom() const { return zoom; }
+    // Shows the frame at another zoom: a new back buffer, the window resized,
+    // the open popup closed, everything repainted at the next paint. The
+    // views and the background stay as they are.
+    void setZoom(int newZoom);
     // The window's size in pixels.
     CRect getPixelSize() const { return CRect(0, 0, backBuffer.getWidth(), backBuffer.getHeight()); }
     CRect toPixels(const CRect& units) const;

@@ -147,6 +147,15 @@ public:
         }
     }
 
+    void resized() override {
+        if (!window) return;
+        const CRect size = frame->getPixelSize();
+        surface = std::make_unique<Surface>(size.width(), size.height());
+        SetWindowPos(window, nullptr, 0, 0, size.width(), size.height(),
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        InvalidateRect(window, nullptr, FALSE);
+    }
+
     void popupChanged() override {
         if (!window || changing) return;
         changing = true;

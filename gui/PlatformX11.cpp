@@ -78,6 +78,13 @@ public:
         XFlush(display);
     }
 
+    void resized() override {
+        if (!window) return;
+        const CRect size = frame->getPixelSize();
+        XResizeWindow(display, window, static_cast<unsigned>(size.width()), static_cast<unsigned>(size.height()));
+        XFlush(display);
+    }
+
     void popupChanged() override {
         if (!window) return;
         CPopupMenu* popup = frame->getOpenPopup();

@@ -253,13 +253,16 @@ protected:
 
 TEST_F(ZoomChoice, AHostThatResizesGetsTheNewWindowAtTheNextIdle) {
     EditorSynth::acceptsResize() = true;
+    const CFrame* before = &frame();
     chooseFromMenu(2);
     EXPECT_EQ(EditorSynth::resizes(), std::vector<std::string>{"1496x796"});
     EXPECT_EQ(size().right, 1496);
     EXPECT_EQ(readSettingsFile(), "zoom=200\n");
     idle();
     ASSERT_EQ(frame().getZoom(), 200);
+    EXPECT_EQ(&frame(), before);  // the same window, which a host may hold on to
     EXPECT_EQ(frame().getBackBuffer().getWidth(), 1496);
+    EXPECT_EQ(frame().getNbViews(), 65);  // the 64 controls and the value display, made anew
     COptionMenu* zoomMenu = editor().getZoomMenu();
     ASSERT_NE(zoomMenu, nullptr);
     EXPECT_EQ(zoomMenu->getCurrent(), 2);
