@@ -93,55 +93,6 @@ inline int32_t cutoffRow(float e, double base, float mg, const Control& k) {
     return 4095 - i;
 }
 
-// Levels of n frames of EG3, as n calls of filterEnvelopeStep, one loop per
-// phase and stage.
-void eg3Levels(EnvelopeState& eg, const EnvelopeSettings& settings, float* levels, int32_t n) {
-    int32_t j = 0;
-    while (j < n) {
-        float level = eg.level;
-        if (eg.phase == Releasing) {
-            const float rate = settings.releaseRate;
-            while (j < n && level > 0.0f) {
-                level -= rate;
-                levels[j++] = level;
-            }
-            if (j < n) level = 0.0f;  // and it stays there
-            std::fill(levels + j, levels + n, 0.0f);
-            eg.level = level;
-            return;
-        }
-        const float rate = eg.rate, target = eg.target;
-        if (eg.stage >= kSustainStage && rate == 0.0f) {
-            // A step of 0 can only turn -0 into +0 once; a crossing changes nothing in Sustain.
-            eg.level = eg.phase == Rising ? level + rate : level - rate;
-            std::fill(levels + j, levels + n, eg.level);
-            return;
-        }
-        bool crossed = false;
-        if (eg.phase == Rising) {
-            while (j < n) {
-                level += rate;
-                levels[j++] = level;
-                if (level >= target) {
-                    crossed = true;
-                    break;
-                }
-            }
-        } else {
-            while (j < n) {
-                level -= rate;
-                levels[j++] = level;
-                if (level <= target) {
-                    crossed = true;
-                    break;
-                }
-            }
-        }
-        eg.level = level;
-        if (crossed) envelopeNextStage(eg, settings);
-    }
-}
-
 // Scratch of one run of at most kChunk frames.
 struct Chunk {
     alignas(16) float levels[kChunk];  // EG3 after each frame's step
@@ -491,7 +442,7 @@ void filterFrames(Tarvik850& engine, int32_t from, int32_t count, int32_t sliceC
     Channel l(engine.filterState[0], engine.dcBlockState[0]);
     Channel r(engine.filterState[1], engine.dcBlockState[1]);
     StereoFilter filters(l, r, engine.dcBlockB0, engine.dcBlockA1);
-    EnvelopeState eg = {engine.eg3Level, engine.eg3Rate, engine.eg3Target, engine.eg3Stage, engine.eg3Phase};
+    EnvelopeState eg = loadEg3(engine);
     const EnvelopeSettings settings = engine.eg3;
     float cutoff = engine.cutoffCurrent;
 
@@ -536,11 +487,7 @@ void filterFrames(Tarvik850& engine, int32_t from, int32_t count, int32_t sliceC
 
     engine.noiseSeed = endsSlice ? rightSeed : leftSeed;
     engine.cutoffCurrent = cutoff;
-    engine.eg3Level = eg.level;
-    engine.eg3Rate = eg.rate;
-    engine.eg3Target = eg.target;
-    engine.eg3Stage = eg.stage;
-    engine.eg3Phase = eg.phase;
+    storeEg3(engine, eg);
     if (endsSlice && engine.eg3Level < 0.000001) engine.eg3Level = 0.0f;
     filters.store(l, r);
     l.store(engine.filterState[0], engine.dcBlockState[0], endsSlice);

@@ -86,8 +86,8 @@ public:
     int16_t* waveLevel1[kWaveLevels] = {};
     int16_t* waveLevel2[kWaveLevels] = {};
     int32_t chorusPrevDelayInt = 0;
-    // No per-slice scratch: the slice is worked a run of kSliceRun frames at a
-    // time, the cutoff, noise and modulation values of a run on the stack.
+    // A slice's per-frame values (modulation, cutoff rows, noisy inputs) live
+    // on the stack, a run of kSliceRun frames at a time, not in fields.
     int32_t currentKey = 60;
     float volume = 0.0f;
     float noiseLevel = 0.0f;

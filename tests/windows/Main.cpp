@@ -9,12 +9,17 @@
 //                                          (native builds) is this build's own plug-in on the
 //                                          offscreen backend
 //   tarvik-wintest compare-pictures A B    compares two BMP pictures pixel for pixel
+//   tarvik-wintest bench PLUGIN [RATE VOICES SECONDS]
+//                                          times processReplacing under bench/compare-peers' workload
+//                                          (default 44100 16 10); prints
+//                                          "Tarvik rate voices ns_per_frame realtime_multiple peak"
 // Exit code 0 on success; otherwise 1 with a one-line reason on stderr.
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
 
+#include "Bench.h"
 #include "EditorScript.h"
 #include "HostChecks.h"
 #include "Picture.h"
@@ -44,6 +49,24 @@ int runEditor(const std::string& plugin, const std::string& prefix, const std::s
     return 0;
 }
 
+int runBenchMode(int argc, char** argv) {
+    BenchSettings settings;
+    if (argc == 6) {
+        settings.rate = static_cast<float>(std::atof(argv[3]));
+        settings.voices = std::atoi(argv[4]);
+        settings.seconds = std::atof(argv[5]);
+    }
+    PluginLibrary library;
+    if (!library.open(argv[2])) return fail(std::string(argv[2]) + ": " + library.lastError());
+    auto entry = reinterpret_cast<PluginEntry>(library.symbol("VSTPluginMain"));
+    if (entry == nullptr) return fail("VSTPluginMain is not exported");
+    std::string line;
+    const std::string result = runBench(entry, settings, line);
+    if (!result.empty()) return fail(result);
+    std::printf("Tarvik %s\n", line.c_str());
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -62,10 +85,11 @@ int main(int argc, char** argv) {
     }
     if (mode == "editor" && (argc == 5 || argc == 6))
         return runEditor(argv[2], argv[3], argv[4], argc == 6 ? std::atoi(argv[5]) : 100);
+    if (mode == "bench" && (argc == 3 || argc == 6)) return runBenchMode(argc, argv);
     if ((mode != "check" && mode != "suite") || argc < 3 || argc > 4 || (mode == "suite" && argc != 4))
         return fail(
             "usage: tarvik-wintest check PLUGIN [TEXTS] | suite PLUGIN OUT | compare A B | "
-            "editor PLUGIN PREFIX REPORT [ZOOM] | compare-pictures A B");
+            "editor PLUGIN PREFIX REPORT [ZOOM] | compare-pictures A B | bench PLUGIN [RATE VOICES SECONDS]");
 
     PluginLibrary library;
     if (!library.open(argv[2])) return fail(std::string(argv[2]) + ": " + library.lastError());
