@@ -43,17 +43,13 @@ bool PanelWindow::open(hostkit::PluginInstance& plugin, const std::string& title
     }
     window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, static_cast<unsigned>(width),
                                  static_cast<unsigned>(height), 0, 0, 0);
-    XSizeHints* hints = XAllocSizeHints();
-    hints->flags = PMinSize | PMaxSize;
-    hints->min_width = hints->max_width = width;
-    hints->min_height = hints->max_height = height;
     XClassHint* classHint = XAllocClassHint();
     char name[] = "tarvik", className[] = "Tarvik";
     classHint->res_name = name;
     classHint->res_class = className;
-    XSetWMProperties(display, window, nullptr, nullptr, nullptr, 0, hints, nullptr, classHint);
-    XFree(hints);
+    XSetWMProperties(display, window, nullptr, nullptr, nullptr, 0, nullptr, nullptr, classHint);
     XFree(classHint);
+    fixSize(width, height);
     deleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
     netWmName = XInternAtom(display, "_NET_WM_NAME", False);
     utf8String = XInternAtom(display, "UTF8_STRING", False);
@@ -71,6 +67,24 @@ bool PanelWindow::open(hostkit::PluginInstance& plugin, const std::string& title
         return false;
     }
     editorOf = &plugin;
+    return true;
+}
+
+// The window manager keeps the window at the panel's size.
+void PanelWindow::fixSize(int width, int height) {
+    XSizeHints* hints = XAllocSizeHints();
+    hints->flags = PMinSize | PMaxSize;
+    hints->min_width = hints->max_width = width;
+    hints->min_height = hints->max_height = height;
+    XSetWMNormalHints(display, window, hints);
+    XFree(hints);
+}
+
+bool PanelWindow::resize(int width, int height) {
+    if (window == 0 || width <= 0 || height <= 0) return false;
+    fixSize(width, height);
+    XResizeWindow(display, window, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    XSync(display, False);
     return true;
 }
 

@@ -24,6 +24,9 @@ public:
     // Opens the window with the editor in it.
     bool open(hostkit::PluginInstance& plugin, const std::string& title, std::string& error);
     void setTitle(const std::string& utf8);
+    // The window made width x height, as the panel asks when its zoom
+    // changes; false without a window.
+    bool resize(int width, int height);
     // The X connection, readable when events wait.
     int fd() const;
     // Handles the window's events; false once the user has closed it.
@@ -32,6 +35,8 @@ public:
     void close();
 
 private:
+    void fixSize(int width, int height);
+
     Display* display = nullptr;
     Window window = 0;
     Atom deleteWindow = 0, netWmName = 0, utf8String = 0;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <string>
 
 #include "HostCallback.h"
@@ -12,13 +13,16 @@
 namespace app {
 
 // What the application answers the plug-in. Any thread (the plug-in may ask
-// from the audio thread): only atomics are touched.
+// from the audio thread): only atomics are touched, except for
+// audioMasterSizeWindow, which the panel asks on the main thread only.
 class AppAnswers : public hostkit::HostCallback {
 public:
     VstIntPtr answer(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
                      float opt) override;
     std::atomic<uint32_t> sampleRate{0}, blockSize{0};
     std::atomic<bool> displayChanged{false};  // the plug-in asked for audioMasterUpdateDisplay
+    // Main thread: makes the panel's window width x height (a new zoom); false if it cannot.
+    std::function<bool(int width, int height)> resizeWindow;
 };
 
 // --plugin as given, else Tarvik.so in <prefix>/lib/tarvik beside the

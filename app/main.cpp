@@ -217,6 +217,8 @@ int Application::run() {
 
     shownProgram = static_cast<int>(plugin.instance.dispatch(effGetProgram));
     shownName = app::programName(plugin.instance);
+    // The panel asks for a new size when its zoom changes in its option menu.
+    plugin.answers.resizeWindow = [this](int width, int height) { return panel.resize(width, height); };
     if (options.gui && !panel.open(plugin.instance, app::windowTitle(shownName), error)) return fail(error);
 
     int status = 0;

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <thread>
 
@@ -75,6 +76,8 @@ protected:
         probe = std::make_unique<apptest::JackProbe>("probe-" + tag);
         ASSERT_TRUE(probe->ok());
         statePath = temp.path("config/tarvik/state");
+        // The panel's settings (its zoom) are the run's own too, not the user's.
+        setenv("XDG_CONFIG_HOME", temp.path("config").c_str(), 1);
     }
     void TearDown() override {
         app.reset();
@@ -381,6 +384,56 @@ TEST_F(Standalone, PanelWindowPlaysItsPartAndClosesCleanly) {
     ASSERT_EQ(load.result, app::StateLoad::Result::loaded);
     EXPECT_EQ(chunkInt(load.chunk, 8), 1);
     EXPECT_NEAR(recordValue(load.chunk, 1, 47), std::max(0.0f, recordValue(factory, 1, 47) - 0.3f), 1e-5f);
+}
+
+// The window takes the panel's zoom: the saved one when it opens, and one
+// chosen in the option menu at once.
+TEST_F(Standalone, PanelWindowFollowsTheZoom) {
+    apptest::VirtualDisplay display(temp);
+    if (display.name().empty()) GTEST_SKIP() << "Xvfb is not available";
+    if (apptest::capture("command -v xdotool").empty()) GTEST_SKIP() << "xdotool is not available";
+    const std::string xdotool = "DISPLAY=" + display.name() + " xdotool ";
+    auto openPanel = [&] {
+        setenv("DISPLAY", display.name().c_str(), 1);
+        app = std::make_unique<apptest::AppProcess>(
+            temp, std::vector<std::string>{"--name", synth, "--state", statePath, "--midi-in", probe->midiPort()});
+        unsetenv("DISPLAY");
+        for (int i = 0; i < 250; ++i) {
+            const std::string found = apptest::capture(xdotool + "search --name '^Tarvik'");
+            if (!found.empty()) return found.substr(0, found.find('\n'));
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return std::string();
+    };
+    auto size = [&](const std::string& window) {
+        const std::string geometry = apptest::capture(xdotool + "getwindowgeometry " + window);
+        const size_t at = geometry.find("Geometry: ");
+        return at == std::string::npos ? geometry : geometry.substr(at + 10, geometry.find('\n', at) - at - 10);
+    };
+    std::filesystem::create_directories(temp.path("config/tarvik"));
+    std::ofstream(temp.path("config/tarvik/settings")) << "zoom=150\n";
+    std::string window = openPanel();
+    ASSERT_FALSE(window.empty()) << app->errors();
+    EXPECT_EQ(size(window), "1122x597");
+    ASSERT_TRUE(apptest::closeWindow(display.name(), std::stoul(window)));
+    EXPECT_EQ(app->wait(), 0) << app->errors();
+
+    // At 100 %: OPT, the pointer on "Zoom" opens its submenu to the right
+    // (the option menu is 130 pixels wide), and "150 %" is its second entry.
+    std::filesystem::remove(temp.path("config/tarvik/settings"));
+    window = openPanel();
+    ASSERT_FALSE(window.empty()) << app->errors();
+    EXPECT_EQ(size(window), "748x398");
+    const std::string at = xdotool + "mousemove --window " + window + " ";
+    apptest::capture(at + "720 274 sleep 0.2 click 1 sleep 0.3");
+    apptest::capture(at + "760 331 sleep 0.3");
+    apptest::capture(at + "876 349 sleep 0.3 click 1 sleep 0.5");
+    EXPECT_EQ(size(window), "1122x597");
+    const std::vector<unsigned char> settings = apptest::readFile(temp.path("config/tarvik/settings"));
+    EXPECT_EQ(std::string(settings.begin(), settings.end()), "zoom=150\n");
+    ASSERT_TRUE(apptest::closeWindow(display.name(), std::stoul(window)));
+    EXPECT_EQ(app->wait(), 0) << app->errors();
+    EXPECT_EQ(app->errors(), "");
 }
 
 TEST_F(Standalone, InstalledItFindsItsPluginAndDesktopFiles) {
