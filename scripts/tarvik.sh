@@ -8,6 +8,7 @@
 #                              their editor in a window under Xvfb against the Linux panel
 #   scripts/tarvik.sh release  build the three plug-in binaries into dist/, with the factory bank,
 #                              install notes and licences
+#   scripts/tarvik.sh format   check that every C++ source is laid out as .clang-format says
 #   scripts/tarvik.sh deps     only install the Debian packages
 set -euo pipefail
 
@@ -47,6 +48,22 @@ configure_native() {
 
 cmd_deps() {
   install_packages "${packages[@]}"
+}
+
+# The layout is clang-format 14's (Debian 12); a reformatting commit is listed
+# in .git-blame-ignore-revs so blame skips it.
+cmd_format() {
+  install_packages clang-format
+  local file differing=()
+  while IFS= read -r file; do
+    clang-format --style=file "$root/$file" | cmp -s - "$root/$file" || differing+=("$file")
+  done < <(git -C "$root" ls-files '*.cpp' '*.h' '*.c' '*.inc')
+  if [ ${#differing[@]} -gt 0 ]; then
+    echo "format: ${#differing[@]} file(s) differ from their clang-format layout (clang-format -i FILE):" >&2
+    printf '  %s\n' "${differing[@]}" >&2
+    return 1
+  fi
+  echo "format: every C++ source is laid out as .clang-format says"
 }
 
 cmd_demo() {
@@ -322,9 +339,10 @@ NOTE
 
 case "${1:-}" in
   deps) cmd_deps ;;
+  format) cmd_format ;;
   demo) cmd_demo ;;
   test) cmd_test ;;
   windows) cmd_windows ;;
   release) cmd_release ;;
-  *) sed -n '2,9p' "$0"; exit 2 ;;
+  *) sed -n '2,12p' "$0"; exit 2 ;;
 esac
