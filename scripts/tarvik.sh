@@ -17,6 +17,7 @@ werror=${TARVIK_WERROR:-OFF}
 packages=(build-essential cmake pkg-config git python3 libgtest-dev libgmock-dev libbenchmark-dev
           libsndfile1-dev amsynth libstb-dev fonts-liberation libx11-dev libxtst-dev
           xvfb xdotool imagemagick)
+test_packages=(ardour)  # the host tests run Ardour 7's headless session tools
 windows_packages=(g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 binutils-mingw-w64-x86-64)
 
 as_root() {
@@ -55,6 +56,7 @@ cmd_demo() {
 
 cmd_test() {
   cmd_deps
+  install_packages "${test_packages[@]}"
   configure_native -DTARVIK_BUILD_TESTS=ON -DTARVIK_BUILD_BENCH=ON
   cmake --build "$root/build" -j "$jobs"
   ctest --test-dir "$root/build" -j "$jobs" --output-on-failure --timeout 900

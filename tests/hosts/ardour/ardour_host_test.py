@@ -178,8 +178,8 @@ def lag(a, b, begin):
     best, best_score = 0, -1.0
     for k in range(-reach, reach + 1):
         pairs = [(ea[i + k], eb[i]) for i in range(reach, len(eb) - reach)]
-        score = sum(x * y for x, y in pairs) / (math.sqrt(sum(x * x for x, _ in pairs) * sum(y * y for _, y in pairs))
-                                               or 1.0)
+        norm = math.sqrt(sum(x * x for x, _ in pairs) * sum(y * y for _, y in pairs)) or 1.0
+        score = sum(x * y for x, y in pairs) / norm
         if score > best_score:
             best, best_score = k, score
     return best * step
@@ -211,6 +211,16 @@ def pitch(samples):
     return RATE / (tau + shift)
 
 
+def fit(chans):
+    """The session's frames: a render that ends in silence sooner is padded."""
+    frames = SESSION_BEATS * BEAT
+    return [c[:frames] + [0.0] * (frames - len(c[:frames])) for c in chans]
+
+
+def mono(chans):
+    return [x + y for x, y in zip(*chans)]
+
+
 def compare(ardour, reference, label, concert_pitch):
     """Checks Ardour's render against tarvik-render's; returns a summary.
     Sample for sample where the blocks allow, else per note: level within
@@ -223,8 +233,7 @@ def compare(ardour, reference, label, concert_pitch):
             raise Failure("%s: the %s render has %d channels, not 2" % (label, name, len(chans)))
     if len(ardour[0]) < frames:
         raise Failure("%s: Ardour rendered %d frames, the session has %d" % (label, len(ardour[0]), frames))
-    a = [c[:frames] for c in ardour]
-    r = [c[:frames] + [0.0] * (frames - len(c[:frames])) for c in reference]
+    a, r = fit(ardour), fit(reference)
     peak = max(abs(s) for c in a for s in c)
     if peak < 10 ** (-40 / 20):
         raise Failure("%s: Ardour's render is silent (peak %.1f dBFS)" % (label, db(peak)))
@@ -233,8 +242,7 @@ def compare(ardour, reference, label, concert_pitch):
         return "%s: bit-exact with tarvik-render over %d frames (peak %.1f dBFS)" % (label, frames, db(peak))
 
     problems, pitches = [], []
-    mono_a = [x + y for x, y in zip(*a)]
-    mono_r = [x + y for x, y in zip(*r)]
+    mono_a, mono_r = mono(a), mono(r)
     for start, length, key, _ in PHRASE:
         begin = start * BEAT
         late = lag(mono_a, mono_r, begin)
@@ -259,12 +267,22 @@ def compare(ardour, reference, label, concert_pitch):
     if problems:
         raise Failure("%s: differs from tarvik-render (largest sample difference %.3g):\n  %s" %
                       (label, diff, "\n  ".join(problems)))
-    return ("%s: matches tarvik-render per note (level within 0.5 dB, brightness within 5 %%, start within 1 ms, "
-            "pitch within 10 cents: %s); largest sample difference %.3g, peak %.1f dBFS" %
+    return ("%s: matches tarvik-render per note (level within 0.5 dB, brightness within 5 %%, start within "
+            "1 ms, pitch within 10 cents: %s); largest sample difference %.3g, peak %.1f dBFS" %
             (label, ", ".join("%d at %.1f Hz" % kp for kp in pitches), diff, db(peak)))
 
 
 # --- The steps ---------------------------------------------------------------
+
+
+def sanitizer_runtime(plugin):
+    """The sanitizer runtime a sanitized build of the plug-in links, if any."""
+    try:
+        out = subprocess.run(["ldd", plugin], capture_output=True, text=True, timeout=30).stdout
+    except (OSError, subprocess.TimeoutExpired):
+        return None
+    found = re.search(r"^\s*lib(?:asan|tsan)\.so\S*\s+=>\s+(\S+)", out, re.M)
+    return found.group(1) if found else None
 
 
 class Run:
@@ -273,9 +291,10 @@ class Run:
         self.work = work
         home = os.path.join(work, "home")
         self.env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"),
-                        XDG_CACHE_HOME=os.path.join(home, ".cache"), XDG_DATA_HOME=os.path.join(home, ".local/share"),
-                        XDG_RUNTIME_DIR=os.path.join(home, "run"), LXVST_PATH=os.path.join(work, "vst"),
-                        LV2_PATH=os.path.join(work, "lv2"))
+                        XDG_CACHE_HOME=os.path.join(home, ".cache"),
+                        XDG_DATA_HOME=os.path.join(home, ".local/share"),
+                        XDG_RUNTIME_DIR=os.path.join(home, "run"),
+                        LXVST_PATH=os.path.join(work, "vst"), LV2_PATH=os.path.join(work, "lv2"))
         for key in ("DISPLAY", "WAYLAND_DISPLAY", "JACK_DEFAULT_SERVER"):
             self.env.pop(key, None)
         for d in ("home/.config", "home/.cache", "home/.local/share", "home/run", "vst", "lv2"):
@@ -285,14 +304,15 @@ class Run:
     def step(self, what, command, env=None):
         """Runs one process to its end; its output is shown when it fails."""
         started = time.monotonic()
-        proc = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL,
-                                env=env or self.env, cwd=self.work)
+        proc = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                stdin=subprocess.DEVNULL, env=env or self.env, cwd=self.work)
         try:
             out, _ = proc.communicate(timeout=STEP_TIMEOUT)
         except subprocess.TimeoutExpired:
             proc.kill()
             out, _ = proc.communicate()
-            raise Failure("%s: no end after %d s; stopped\n%s" % (what, STEP_TIMEOUT, out.decode(errors="replace")))
+            raise Failure("%s: no end after %d s; stopped\n%s" %
+                          (what, STEP_TIMEOUT, out.decode(errors="replace")))
         text = out.decode(errors="replace")
         seconds = time.monotonic() - started
         if proc.returncode != 0:
@@ -309,10 +329,11 @@ class Run:
         os.utime(target, (past, past))
         scanner = "/usr/lib/ardour7/ardour-vst-scanner"
         self.step("VST scan", [scanner, "-f", target], dict(self.env, LD_LIBRARY_PATH="/usr/lib/ardour7"))
-        entries = [f for f in os.listdir(os.path.join(self.work, "home/.cache/ardour7/vst")) if f.endswith(".v2i")]
+        cache = os.path.join(self.work, "home/.cache/ardour7/vst")
+        entries = [f for f in os.listdir(cache) if f.endswith(".v2i")]
         if len(entries) != 1:
             raise Failure("the VST scan left %d cache entries" % len(entries))
-        info = ET.parse(os.path.join(self.work, "home/.cache/ardour7/vst", entries[0])).getroot().find("VST2Info")
+        info = ET.parse(os.path.join(cache, entries[0])).getroot().find("VST2Info")
         if info is None or info.get("id") != str(VST_ID) or info.get("is_instrument") != "1":
             raise Failure("the VST scan does not see Tarvik as an instrument with id %d" % VST_ID)
         return "lxvst", str(VST_ID)
@@ -332,7 +353,8 @@ class Run:
             command += [str(EDIT_PARAM), repr(EDIT_VALUE)]
         self.step("ardour7-lua (create, %s)" % format, command)
         midi_dir = os.path.join(session_dir, "interchange", name, "midifiles")
-        os.makedirs(midi_dir, exist_ok=True)
+        if not os.path.isdir(midi_dir):
+            raise Failure("Ardour made no folder %s for the session's MIDI files" % midi_dir)
         with open(os.path.join(midi_dir, "phrase.mid"), "wb") as f:
             f.write(phrase_smf())
         put_phrase(session_dir, name, "phrase.mid")
@@ -340,7 +362,8 @@ class Run:
 
     def export(self, session_dir, name):
         out = os.path.join(self.work, "ardour.wav")
-        self.step("ardour7-export", ["ardour7-export", "-s", str(RATE), "-b", "float", "-o", out, session_dir, name])
+        self.step("ardour7-export",
+                  ["ardour7-export", "-s", str(RATE), "-b", "float", "-o", out, session_dir, name])
         rate, chans = read_wav(out)
         if rate != RATE:
             raise Failure("ardour7-export wrote %d Hz, not %d" % (rate, RATE))
@@ -371,8 +394,9 @@ def saved_chunk(session_dir, name, format):
             raise Failure("the saved session holds no chunk for Tarvik")
         return base64.b64decode(chunk.text)
     state = proc.find("lv2")
-    path = os.path.join(session_dir, "plugins", proc.get("id"), state.get("state-dir", ""), "state.ttl")
-    if state is None or not os.path.exists(path):
+    folder = state.get("state-dir", "-") if state is not None else "-"
+    path = os.path.join(session_dir, "plugins", proc.get("id"), folder, "state.ttl")
+    if not os.path.exists(path):
         raise Failure("Ardour saved no LV2 state for Tarvik")
     with open(path) as f:
         found = re.search(r'<%s#chunk>\s*"""([A-Za-z0-9+/=\s]*)"""' % re.escape(LV2_URI), f.read())
@@ -387,8 +411,8 @@ def listed_state(run, chunk):
     path = os.path.join(run.work, "saved.chunk")
     with open(path, "wb") as f:
         f.write(chunk)
-    text = run.step("tarvik-render --list (saved state)", [run.args.render, "--plugin", run.args.vst, "--state",
-                                                           path, "--list"])
+    text = run.step("tarvik-render --list (saved state)",
+                    [run.args.render, "--plugin", run.args.vst, "--state", path, "--list"])
     program = re.search(r"programs \(current (\d+)\)", text)
     value = re.search(r"^\s*%d\s+%s\s+([0-9.]+)" % (EDIT_PARAM, re.escape(EDIT_NAME)), text, re.M)
     if not program or not value:
@@ -423,14 +447,15 @@ def run_case(case, args, work):
 
     # The export loads the session: it must play the edit, not the factory program.
     ardour = run.export(session_dir, name)
-    edited = run.reference("edited", "--program", str(EDIT_PROGRAM), "--set", "%s=%r" % (EDIT_NAME, EDIT_VALUE))
+    edit = "%s=%r" % (EDIT_NAME, EDIT_VALUE)
+    edited = run.reference("edited", "--program", str(EDIT_PROGRAM), "--set", edit)
     factory = run.reference("factory", "--program", str(EDIT_PROGRAM))
     label = "%s, restored program %d with %s=%g" % (fmt.upper(), EDIT_PROGRAM, EDIT_NAME, EDIT_VALUE)
     log(compare(ardour, edited, label, False))
-    mono = [[x + y for x, y in zip(*chans)] for chans in (ardour, factory)]
+    ours, theirs = mono(fit(ardour)), mono(fit(factory))
     for start, length, key, _ in PHRASE:
         body = slice(start * BEAT + BEAT // 4, (start + length) * BEAT)
-        restored, plain = brightness(mono[0][body]), brightness(mono[1][body] + [0.0])
+        restored, plain = brightness(ours[body]), brightness(theirs[body])
         if not restored > 1.2 * plain:
             raise Failure("%s: key %d is no brighter than the factory program's (%.3f against %.3f)" %
                           (label, key, restored, plain))
@@ -452,6 +477,14 @@ def main():
     if missing or not os.access("/usr/lib/ardour7/ardour-vst-scanner", os.X_OK):
         log("SKIP: Ardour 7 is not installed (%s missing); apt-get install ardour" %
             ", ".join(missing or ["ardour-vst-scanner"]))
+        return SKIP
+
+    runtime = sanitizer_runtime(args.vst)
+    if runtime:
+        # Ardour refuses a module whose sanitizer runtime it did not load
+        # first, and hangs when the runtime is preloaded into it.
+        log("SKIP: this Tarvik.so is built with %s, which Ardour cannot host; the Ardour cases run in the "
+            "plain build" % os.path.basename(runtime))
         return SKIP
 
     os.makedirs(args.scratch, exist_ok=True)
