@@ -2,6 +2,7 @@
 #include <lv2/core/lv2.h>
 #include <lv2/state/state.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "Lv2Synth.h"
@@ -14,6 +15,7 @@ LV2_Handle instantiate(const LV2_Descriptor*, double rate, const char*, const LV
     try {
         return Lv2Synth::create(rate, features);
     } catch (...) {
+        std::fprintf(stderr, "Tarvik: out of memory; not loaded.\n");
         return nullptr;
     }
 }

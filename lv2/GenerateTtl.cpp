@@ -1,7 +1,7 @@
 // Writes the bundle's description from the parameter table and the factory
 // bank: manifest.ttl, the plug-in's Turtle file and presets.ttl. Run by the
 // build, so the description follows the code.
-//   tarvik-lv2-ttl BUNDLE_DIR BINARY_NAME MINOR_VERSION MICRO_VERSION
+//   tarvik-lv2-ttl BUNDLE_DIR BINARY_NAME UI_BINARY_NAME MINOR_VERSION MICRO_VERSION
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,6 +28,8 @@ constexpr const char* kPrefixes =
     "@prefix midi: <http://lv2plug.in/ns/ext/midi#> .\n"
     "@prefix opts: <http://lv2plug.in/ns/ext/options#> .\n"
     "@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
+    "@prefix rsz: <http://lv2plug.in/ns/ext/resize-port#> .\n"
+    "@prefix ui: <http://lv2plug.in/ns/extensions/ui#> .\n"
     "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
     "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n"
     "@prefix urid: <http://lv2plug.in/ns/ext/urid#> .\n\n";
@@ -107,7 +109,8 @@ void writePlugin(std::ostream& out, const std::string& minor, const std::string&
         << "    lv2:microVersion " << micro << " ;\n"
         << "    lv2:requiredFeature urid:map ;\n"
         << "    lv2:optionalFeature lv2:hardRTCapable, log:log, opts:options ;\n"
-        << "    lv2:extensionData state:interface ;\n";
+        << "    lv2:extensionData state:interface ;\n"
+        << "    ui:ui <" << kUiUri << "> ;\n";
     const ProgramRecord& first = factoryBank()[0];
     std::set<std::string> symbols;
     for (int i = 0; i < kHostParamCount; ++i) {
@@ -133,7 +136,7 @@ void writePlugin(std::ostream& out, const std::string& minor, const std::string&
     out << "    ] , [\n"
         << "        a lv2:InputPort, atom:AtomPort ;\n"
         << "        atom:bufferType atom:Sequence ;\n"
-        << "        atom:supports midi:MidiEvent ;\n"
+        << "        atom:supports midi:MidiEvent, atom:Object ;\n"
         << "        lv2:designation lv2:control ;\n"
         << "        lv2:index " << kEventsPort << " ;\n"
         << "        lv2:symbol \"events\" ;\n"
@@ -145,7 +148,25 @@ void writePlugin(std::ostream& out, const std::string& minor, const std::string&
             << "        lv2:index " << (c == 0 ? kLeftPort : kRightPort) << " ;\n"
             << "        lv2:symbol \"" << sides[c][0] << "\" ;\n"
             << "        lv2:name \"" << sides[c][1] << "\" ;\n";
-    out << "    ] .\n";
+    out << "    ] , [\n"
+        << "        a lv2:OutputPort, atom:AtomPort ;\n"
+        << "        atom:bufferType atom:Sequence ;\n"
+        << "        atom:supports atom:Object ;\n"
+        << "        rsz:minimumSize 16384 ;\n"
+        << "        lv2:index " << kNotifyPort << " ;\n"
+        << "        lv2:symbol \"notify\" ;\n"
+        << "        lv2:name \"Panel messages\" ;\n"
+        << "    ] .\n\n";
+    out << "<" << kUiUri << ">\n"
+        << "    a ui:X11UI ;\n"
+        << "    lv2:requiredFeature urid:map, ui:parent, ui:idleInterface ;\n"
+        << "    lv2:optionalFeature ui:resize ;\n"
+        << "    lv2:extensionData ui:idleInterface ;\n"
+        << "    ui:portNotification [\n"
+        << "        ui:plugin <" << kPluginUri << "> ;\n"
+        << "        lv2:symbol \"notify\" ;\n"
+        << "        ui:notifyType atom:Object\n"
+        << "    ] .\n";
 }
 
 void writePresets(std::ostream& out) {
@@ -164,11 +185,15 @@ void writePresets(std::ostream& out) {
     }
 }
 
-void writeManifest(std::ostream& out, const std::string& binary) {
+void writeManifest(std::ostream& out, const std::string& binary, const std::string& uiBinary) {
     out << kPrefixes;
     out << "<" << kPluginUri << ">\n"
         << "    a lv2:Plugin ;\n"
         << "    lv2:binary <" << binary << "> ;\n"
+        << "    rdfs:seeAlso <" << kPluginTtl << "> .\n\n";
+    out << "<" << kUiUri << ">\n"
+        << "    a ui:X11UI ;\n"
+        << "    ui:binary <" << uiBinary << "> ;\n"
         << "    rdfs:seeAlso <" << kPluginTtl << "> .\n\n";
     for (int p = 0; p < kNumPrograms; ++p)
         out << "<" << kPresetUriPrefix << p << ">\n"
@@ -189,14 +214,15 @@ bool writeFile(const std::string& path, const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 5) {
-        std::cerr << "usage: tarvik-lv2-ttl BUNDLE_DIR BINARY_NAME MINOR_VERSION MICRO_VERSION\n";
+    if (argc != 6) {
+        std::cerr
+            << "usage: tarvik-lv2-ttl BUNDLE_DIR BINARY_NAME UI_BINARY_NAME MINOR_VERSION MICRO_VERSION\n";
         return 2;
     }
     const std::string dir = argv[1];
     std::ostringstream manifest, plugin, presets;
-    writeManifest(manifest, argv[2]);
-    writePlugin(plugin, argv[3], argv[4]);
+    writeManifest(manifest, argv[2], argv[3]);
+    writePlugin(plugin, argv[4], argv[5]);
     writePresets(presets);
     const bool ok = writeFile(dir + "/manifest.ttl", manifest.str()) &&
                     writeFile(dir + "/" + kPluginTtl, plugin.str()) &&

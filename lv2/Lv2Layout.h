@@ -16,14 +16,19 @@ constexpr const char* kPresetUriPrefix = "urn:morvath-audio:tarvik:preset:";  //
 constexpr const char* kChunkUri = "urn:morvath-audio:tarvik#chunk";
 constexpr const char* kProgramUri = "urn:morvath-audio:tarvik#program";
 
+// The panel, an X11 UI talking to the plug-in through ports and messages only.
+constexpr const char* kUiUri = "urn:morvath-audio:tarvik#ui";
+
 constexpr const char* kPluginTtl = "Tarvik.ttl";
 constexpr const char* kPresetsTtl = "presets.ttl";
 
-// Control port i is host parameter i; then MIDI in and the two outputs.
+// Control port i is host parameter i; then MIDI and the panel's messages in,
+// the two outputs, and the messages to the panel.
 constexpr uint32_t kFirstControlPort = 0;
 constexpr uint32_t kEventsPort = kHostParamCount;  // 59
 constexpr uint32_t kLeftPort = kEventsPort + 1;
 constexpr uint32_t kRightPort = kEventsPort + 2;
-constexpr uint32_t kPortCount = kEventsPort + 3;
+constexpr uint32_t kNotifyPort = kEventsPort + 3;
+constexpr uint32_t kPortCount = kEventsPort + 4;
 
 }  // namespace lv2layout

@@ -7,20 +7,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <limits>
-#include <new>
+#include <memory>
 
 #include "VstXSynth.h"
 
 namespace {
 
 constexpr VstInt32 kDefaultBlockSize = 4096;  // told to the shell when the host names no block length
-
-// What the shell may ask its host: only the version gets an answer.
-VstIntPtr VSTCALLBACK shellCallback(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float) {
-    return opcode == audioMasterVersion ? 2400 : 0;
-}
 
 const void* findFeature(const LV2_Feature* const* features, const char* uri) {
     for (int i = 0; features != nullptr && features[i] != nullptr; ++i)
@@ -76,32 +72,26 @@ Lv2Synth* Lv2Synth::create(double sampleRate, const LV2_Feature* const* features
     const auto* options = static_cast<const LV2_Options_Option*>(findFeature(features, LV2_OPTIONS__options));
     const VstInt32 blockSize = blockLength(options, map);
 
-    VstXSynth* shell = new (std::nothrow) VstXSynth(&shellCallback);
-    if (shell == nullptr) {
-        lv2_log_error(&logger, "Tarvik: out of memory; not loaded.\n");
-        return nullptr;
-    }
-    Lv2Synth* self = new (std::nothrow) Lv2Synth(shell->getAeffect(), u, logger);
-    if (self == nullptr) {
-        delete shell;
-        lv2_log_error(&logger, "Tarvik: out of memory; not loaded.\n");
-        return nullptr;
-    }
-    self->dispatch(effOpen);
-    self->dispatch(effSetSampleRate, 0, 0, nullptr, static_cast<float>(sampleRate));
-    self->dispatch(effSetBlockSize, 0, blockSize);
-    for (int i = 0; i < kHostParamCount; ++i) self->applied[i] = self->effect->getParameter(self->effect, i);
-    return self;
+    // Out of memory throws; the entry point turns that into no instance.
+    auto synth = std::make_unique<VstXSynth>(&hostkit::versionCallback);
+    std::unique_ptr<Lv2Synth> self(new Lv2Synth(synth.get(), u, logger));
+    synth.release();  // the kit's instance closes it
+    self->msg.map(map);
+    lv2_atom_forge_init(&self->forge, map);
+    self->synth->editorHooks = &self->outbox;
+    self->readProgramNames();
+    self->shell.prepare(static_cast<float>(sampleRate), blockSize);
+    for (int i = 0; i < kHostParamCount; ++i) self->applied[i] = self->shell.getParameter(i);
+    return self.release();
 }
 
-Lv2Synth::Lv2Synth(AEffect* effect, const Urids& urids, const LV2_Log_Logger& logger)
-    : effect(effect), urids(urids), logger(logger) {}
-
-Lv2Synth::~Lv2Synth() { dispatch(effClose); }
-
-VstIntPtr Lv2Synth::dispatch(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) {
-    return effect->dispatcher(effect, opcode, index, value, ptr, opt);
+Lv2Synth::Lv2Synth(VstXSynth* synth, const Urids& urids, const LV2_Log_Logger& logger)
+    : synth(synth), urids(urids), logger(logger) {
+    shell.adopt(synth->getAeffect());
 }
+
+// The kit's instance suspends and closes the shell.
+Lv2Synth::~Lv2Synth() = default;
 
 void Lv2Synth::connect(uint32_t port, void* data) {
     if (port < lv2layout::kEventsPort)
@@ -110,19 +100,21 @@ void Lv2Synth::connect(uint32_t port, void* data) {
         events = static_cast<const LV2_Atom_Sequence*>(data);
     else if (port == lv2layout::kLeftPort || port == lv2layout::kRightPort)
         outputs[port - lv2layout::kLeftPort] = static_cast<float*>(data);
+    else if (port == lv2layout::kNotifyPort)
+        notify = static_cast<LV2_Atom_Sequence*>(data);
 }
 
 void Lv2Synth::activate() {
-    dispatch(effMainsChanged, 0, 1);
+    shell.resume();
     if (hasRun) silenceNotes = true;
 }
 
-void Lv2Synth::deactivate() { dispatch(effMainsChanged, 0, 0); }
+void Lv2Synth::deactivate() { shell.suspend(); }
 
 void Lv2Synth::run(uint32_t frames) {
     // An event call first: it makes this thread the shell's audio thread, so
     // the parameter changes below take the audio path (no lock, no wait).
-    list.numEvents = 0;
+    list.clear();
     if (silenceNotes) {
         const uint8_t allNotesOff[3] = {0xB0, 123, 0};
         addMidi(0, allNotesOff, 3);
@@ -132,9 +124,12 @@ void Lv2Synth::run(uint32_t frames) {
     applyControls();
     feedEvents();
     hasRun = true;
-    if (outputs[0] == nullptr || outputs[1] == nullptr || frames == 0) return;
-    const auto n = static_cast<VstInt32>(std::min<uint32_t>(frames, std::numeric_limits<VstInt32>::max()));
-    effect->processReplacing(effect, nullptr, outputs, n);
+    if (outputs[0] != nullptr && outputs[1] != nullptr && frames > 0) {
+        const auto n =
+            static_cast<VstInt32>(std::min<uint32_t>(frames, std::numeric_limits<VstInt32>::max()));
+        shell.processReplacing(nullptr, outputs, n);
+    }
+    writeNotify();
 }
 
 // A port acts as the host's setParameter, and only when its value changed.
@@ -145,7 +140,7 @@ void Lv2Synth::applyControls() {
         const float v = *controls[i];
         if (!std::isfinite(v) || v == applied[i]) continue;
         applied[i] = v;
-        if (!absorb) effect->setParameter(effect, i, v);
+        if (!absorb) shell.setParameter(i, v);
     }
 }
 
@@ -163,16 +158,21 @@ void Lv2Synth::feedEvents() {
     const auto* body = reinterpret_cast<const uint8_t*>(&events->body);
     uint32_t at = sizeof(LV2_Atom_Sequence_Body);
     while (at + sizeof(LV2_Atom_Event) <= total) {
-        const auto* ev = reinterpret_cast<const LV2_Atom_Event*>(body + at);
+        // Copied out: some hosts hand over sequences only 4-byte aligned.
+        LV2_Atom_Event ev;
+        std::memcpy(&ev, body + at, sizeof ev);
         const uint32_t room = total - at - static_cast<uint32_t>(sizeof(LV2_Atom_Event));
-        if (ev->body.size > room) break;
-        if (ev->body.type == urids.midiEvent) {
-            const int64_t when = inFrames ? ev->time.frames : 0;
-            const auto delta = static_cast<int32_t>(std::clamp<int64_t>(
-                when, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
-            addMidi(delta, reinterpret_cast<const uint8_t*>(ev + 1), ev->body.size);
-        }
-        at += lv2_atom_pad_size(static_cast<uint32_t>(sizeof(LV2_Atom_Event)) + ev->body.size);
+        if (ev.body.size > room) break;
+        const int64_t when = inFrames ? ev.time.frames : 0;
+        const auto delta = static_cast<int32_t>(std::clamp<int64_t>(when, std::numeric_limits<int32_t>::min(),
+                                                                    std::numeric_limits<int32_t>::max()));
+        const uint8_t* atom = body + at + offsetof(LV2_Atom_Event, body);
+        if (ev.body.type == urids.midiEvent)
+            addMidi(delta, atom + sizeof(LV2_Atom), ev.body.size);
+        else
+            takeMessage(delta, reinterpret_cast<const LV2_Atom*>(atom),
+                        static_cast<uint32_t>(sizeof(LV2_Atom)) + ev.body.size);
+        at += lv2_atom_pad_size(static_cast<uint32_t>(sizeof(LV2_Atom_Event)) + ev.body.size);
     }
     flushEvents();
 }
@@ -180,21 +180,13 @@ void Lv2Synth::feedEvents() {
 // Channel messages only, whole: no running status, no system messages.
 void Lv2Synth::addMidi(int32_t deltaFrames, const uint8_t* bytes, uint32_t size) {
     if (size == 0 || bytes[0] < 0x80 || bytes[0] >= 0xF0 || size < 1 + dataBytes(bytes[0])) return;
-    if (list.numEvents == kEventsPerCall) flushEvents();
-    VstMidiEvent& e = midi[list.numEvents];
-    e = VstMidiEvent{};
-    e.type = kVstMidiType;
-    e.byteSize = sizeof(VstMidiEvent);
-    e.deltaFrames = deltaFrames;
-    e.midiData[0] = static_cast<char>(bytes[0]);
-    e.midiData[1] = static_cast<char>(bytes[1]);
-    if (dataBytes(bytes[0]) == 2) e.midiData[2] = static_cast<char>(bytes[2]);
-    list.events[list.numEvents++] = reinterpret_cast<VstEvent*>(&e);
+    if (list.full()) flushEvents();
+    list.add(bytes[0], bytes[1], dataBytes(bytes[0]) == 2 ? bytes[2] : 0, deltaFrames);
 }
 
 void Lv2Synth::flushEvents() {
-    dispatch(effProcessEvents, 0, 0, &list);
-    list.numEvents = 0;
+    shell.send(list);
+    list.clear();
 }
 
 LV2_State_Status Lv2Synth::save(LV2_State_Store_Function store, LV2_State_Handle handle) {
@@ -238,6 +230,105 @@ LV2_State_Status Lv2Synth::restore(LV2_State_Retrieve_Function retrieve, LV2_Sta
             status = LV2_STATE_ERR_BAD_TYPE;
         }
     }
-    if (restored) absorbPorts.store(true, std::memory_order_release);
+    if (restored) {
+        readProgramNames();
+        absorbPorts.store(true, std::memory_order_release);
+    }
     return status;
+}
+
+// Non-audio thread.
+void Lv2Synth::readProgramNames() {
+    for (int p = 0; p < kNumPrograms; ++p) {
+        char text[64] = {};
+        dispatch(effGetProgramNameIndexed, p, 0, text);
+        std::memcpy(names[p], text, sizeof names[p] - 1);
+    }
+    namesVersion.fetch_add(1, std::memory_order_release);
+}
+
+// A panel's message, in the block's order: notes as MIDI at their frame,
+// programs and the editor's own settings as the VST editor sets them.
+void Lv2Synth::takeMessage(int32_t deltaFrames, const LV2_Atom* atom, uint32_t size) {
+    messages::Message m;
+    if (!messages::read(msg, atom, size, m)) return;
+    if (m.type == msg.note && m.key >= 0 && m.key < 128 && m.velocity >= 0 && m.velocity < 128) {
+        const uint8_t bytes[3] = {static_cast<uint8_t>(m.velocity > 0 ? 0x90 : 0x80),
+                                  static_cast<uint8_t>(m.key), static_cast<uint8_t>(m.velocity)};
+        addMidi(deltaFrames, bytes, 3);
+    } else if (m.type == msg.program && m.number >= 0 && m.number < kNumPrograms) {
+        flushEvents();
+        dispatch(effSetProgram, 0, m.number);
+    } else if (m.type == msg.value && std::isfinite(m.value)) {
+        flushEvents();
+        if (m.index == kPitchWheelIndex)
+            synth->setParameterAutomated(m.index, m.value);
+        else if (m.index == kPolyphonyIndex || m.index == kBendRangeIndex)
+            shell.setParameter(m.index, m.value);
+    } else if (m.type == msg.hello) {
+        for (int i = 0; i < Outbox::kValues; ++i) {
+            outbox.valueBits[i].store(SharedCell::toBits(shell.getParameter(i)), std::memory_order_relaxed);
+            outbox.valueDirty[i].store(i < kHostParamCount || i >= kPitchWheelIndex,
+                                       std::memory_order_release);
+        }
+        outbox.program.store(static_cast<int32_t>(dispatch(effGetProgram)), std::memory_order_release);
+        for (int k = 0; k < 128; ++k) outbox.keyDirty[k].store(true, std::memory_order_release);
+        nameCursor = 0;
+        sentPolyphony = sentBendRange = -1;
+    }
+}
+
+// After the block: what the panel must follow, as far as the port has room.
+// What does not fit stays marked for the next block.
+void Lv2Synth::writeNotify() {
+    if (notify == nullptr) return;
+    constexpr uint32_t kRoomPerMessage = 160;  // bytes; the largest message is a program name
+    const uint32_t capacity = notify->atom.size;
+    lv2_atom_forge_set_buffer(&forge, reinterpret_cast<uint8_t*>(notify), capacity);
+    LV2_Atom_Forge_Frame frame;
+    if (!lv2_atom_forge_sequence_head(&forge, &frame, 0)) return;
+    auto room = [&] { return forge.offset + kRoomPerMessage <= capacity; };
+    auto event = [&] { return lv2_atom_forge_frame_time(&forge, 0) != 0; };
+
+    const int32_t program = outbox.program.exchange(-1, std::memory_order_acq_rel);
+    if (program >= 0 && !(room() && event() && messages::writeProgram(forge, msg, program)))
+        outbox.program.store(program, std::memory_order_release);
+    for (int i = 0; i < Outbox::kValues && room(); ++i) {
+        if (!outbox.valueDirty[i].exchange(false, std::memory_order_acq_rel)) continue;
+        const float v = SharedCell::fromBits(outbox.valueBits[i].load(std::memory_order_acquire));
+        if (!(event() && messages::writeValue(forge, msg, i, v))) outbox.valueDirty[i].store(true);
+    }
+    for (int k = 0; k < 128 && room(); ++k) {
+        if (!outbox.keyDirty[k].exchange(false, std::memory_order_acq_rel)) continue;
+        const bool on = outbox.keyOn[k].load(std::memory_order_acquire);
+        if (!(event() && messages::writeNote(forge, msg, k, on ? 127 : 0))) outbox.keyDirty[k].store(true);
+    }
+    const int32_t polyphony = synth->getPolyphony(), bendRange = synth->getBendRange();
+    if ((polyphony != sentPolyphony || bendRange != sentBendRange) && room() && event() &&
+        messages::writeSettings(forge, msg, polyphony, bendRange)) {
+        sentPolyphony = polyphony;
+        sentBendRange = bendRange;
+    }
+    const uint32_t version = namesVersion.load(std::memory_order_acquire);
+    if (version != sentNames) {
+        sentNames = version;
+        nameCursor = 0;
+    }
+    for (; nameCursor < kNumPrograms && room(); ++nameCursor)
+        if (!(event() && messages::writeProgramName(forge, msg, nameCursor, names[nameCursor]))) break;
+    lv2_atom_forge_pop(&forge, &frame);
+}
+
+void Lv2Synth::Outbox::setParameter(int32_t index, float value) {
+    if (index < 0 || index >= kValues) return;
+    valueBits[index].store(SharedCell::toBits(value), std::memory_order_relaxed);
+    valueDirty[index].store(true, std::memory_order_release);
+}
+
+void Lv2Synth::Outbox::programChanged(int32_t number) { program.store(number, std::memory_order_release); }
+
+void Lv2Synth::Outbox::noteDisplay(int32_t note, bool on) {
+    if (note < 0 || note >= 128) return;
+    keyOn[note].store(on, std::memory_order_relaxed);
+    keyDirty[note].store(true, std::memory_order_release);
 }

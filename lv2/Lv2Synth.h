@@ -1,6 +1,6 @@
 // One LV2 instance: the VST shell behind its own AEffect record, driven
-// through that record exactly as a VST host's dispatcher drives it, so both
-// formats render the same samples from the same events.
+// through the host kit exactly as a VST host drives it, so both formats
+// render the same samples from the same events.
 #pragma once
 
 #include <lv2/atom/atom.h>
@@ -11,8 +11,13 @@
 #include <atomic>
 #include <cstdint>
 
+#include "EditorHooks.h"
+#include "EventList.h"
 #include "Lv2Layout.h"
-#include "VstAbi.h"
+#include "Messages.h"
+#include "PluginInstance.h"
+
+class VstXSynth;
 
 class Lv2Synth {
 public:
@@ -41,34 +46,58 @@ private:
     struct Urids {
         LV2_URID midiEvent, atomSequence, atomChunk, atomInt, atomLong, beatTime, chunkKey, programKey;
     };
-    // VstEvents with room for kEventsPerCall entries.
-    struct EventList {
-        VstInt32 numEvents;
-        VstIntPtr reserved;
-        VstEvent* events[kEventsPerCall];
+    // What the shell tells its editor, kept for the panel's messages. Called
+    // by the engine's owner (audio thread, or a thread restoring state):
+    // atomics only.
+    struct Outbox final : EditorHooks {
+        static constexpr int kValues = 67;  // store indices 0..66
+        std::atomic<uint32_t> valueBits[kValues] = {};
+        std::atomic<bool> valueDirty[kValues] = {};
+        std::atomic<int32_t> program{-1};
+        std::atomic<bool> keyOn[128] = {};
+        std::atomic<bool> keyDirty[128] = {};
+        void setParameter(int32_t index, float value) override;
+        void programChanged(int32_t program) override;
+        void noteDisplay(int32_t note, bool on) override;
     };
 
-    Lv2Synth(AEffect* effect, const Urids& urids, const LV2_Log_Logger& logger);
+    Lv2Synth(VstXSynth* synth, const Urids& urids, const LV2_Log_Logger& logger);
     VstIntPtr dispatch(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr,
-                       float opt = 0.0f);
+                       float opt = 0.0f) {
+        return shell.dispatch(opcode, index, value, ptr, opt);
+    }
     void applyControls();
     void feedEvents();
     void addMidi(int32_t deltaFrames, const uint8_t* bytes, uint32_t size);
     void flushEvents();
+    void takeMessage(int32_t deltaFrames, const LV2_Atom* atom, uint32_t size);
+    void writeNotify();
+    void readProgramNames();
 
-    AEffect* effect;  // the shell's record; effClose deletes the shell
+    VstXSynth* synth;               // deleted by the shell's close
+    hostkit::PluginInstance shell;  // synth's record
     Urids urids;
+    messages::Urids msg;
     LV2_Log_Logger logger;
+    Outbox outbox;
 
     // Audio thread only.
     const float* controls[kHostParamCount] = {};
     float applied[kHostParamCount] = {};  // the value last handed to setParameter, per port
     const LV2_Atom_Sequence* events = nullptr;
     float* outputs[2] = {};
+    LV2_Atom_Sequence* notify = nullptr;
+    LV2_Atom_Forge forge;
+    int32_t nameCursor = kNumPrograms;  // next program name to send; kNumPrograms: none
+    uint32_t sentNames = 0;
+    int32_t sentPolyphony = -1, sentBendRange = -1;
     bool hasRun = false;        // a block ran since instantiation
     bool silenceNotes = false;  // reactivated: the first block starts with no note sounding
-    EventList list{};
-    VstMidiEvent midi[kEventsPerCall] = {};
+    hostkit::EventList list{kEventsPerCall};
+
+    // The bank's names, read off the audio thread whenever they may change.
+    char names[kNumPrograms][32] = {};
+    std::atomic<uint32_t> namesVersion{0};
 
     // Set by a restore: the ports' values at the next block are what the
     // restored state already holds, not changes.

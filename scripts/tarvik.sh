@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Set-up, build, demo, tests and Windows cross-builds for Tarvik on Debian 12.
-#   scripts/tarvik.sh demo     install what is missing, build, install the plug-in, render the demo
-#   scripts/tarvik.sh test     install what is missing, build and run the whole test suite
+#   scripts/tarvik.sh demo     install what building and playing need, build, install the plug-ins
+#                              (VST and LV2), render the demo
+#   scripts/tarvik.sh test     install what is missing (test tools too), build and run the whole test suite
 #   scripts/tarvik.sh windows  cross-build the 32- and 64-bit Windows DLLs, check them under wine,
 #                              compare their rendering with the Linux build bit for bit, and work
 #                              their editor in a window under Xvfb against the Linux panel
-#   scripts/tarvik.sh release  build the three plug-in binaries into dist/, with install notes
+#   scripts/tarvik.sh release  build the three plug-in binaries into dist/, with the factory bank,
+#                              install notes and licences
 #   scripts/tarvik.sh deps     only install the Debian packages
 set -euo pipefail
 
@@ -16,8 +18,10 @@ werror=${TARVIK_WERROR:-OFF}
 
 packages=(build-essential cmake pkg-config git python3 libgtest-dev libgmock-dev libbenchmark-dev
           libsndfile1-dev amsynth libstb-dev fonts-liberation libx11-dev libxtst-dev
-          xvfb xdotool imagemagick)
-test_packages=(ardour)  # the host tests run Ardour 7's headless session tools
+          xvfb xdotool imagemagick lv2-dev sordi lilv-utils liblilv-dev jalv jackd2 libjack-jackd2-dev)
+packages+=(ardour)  # the host tests run Ardour 7's headless session tools
+# What building the plug-in and the tools and playing the demo need: a subset of the above.
+build_packages=(build-essential cmake pkg-config libsndfile1-dev libstb-dev fonts-liberation libx11-dev lv2-dev)
 windows_packages=(g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 binutils-mingw-w64-x86-64)
 
 as_root() {
@@ -45,18 +49,18 @@ cmd_deps() {
 }
 
 cmd_demo() {
-  cmd_deps
+  install_packages "${build_packages[@]}"
   configure_native -DTARVIK_BUILD_TESTS=OFF
   cmake --build "$root/build" -j "$jobs"
   cmake --install "$root/build" --component plugin
+  cmake --install "$root/build" --component lv2
   local out="$root/demo.wav"
   "$root/build/tools/render/tarvik-render" --program "Lucid Dreams" --gain -3 "$root/examples/demo.mid" "$out"
-  echo "Tarvik is installed in $HOME/.vst; the demo is rendered to $out"
+  echo "Tarvik is installed in $HOME/.vst (VST) and $HOME/.lv2 (LV2); the demo is rendered to $out"
 }
 
 cmd_test() {
   cmd_deps
-  install_packages "${test_packages[@]}"
   configure_native -DTARVIK_BUILD_TESTS=ON -DTARVIK_BUILD_BENCH=ON
   cmake --build "$root/build" -j "$jobs"
   ctest --test-dir "$root/build" -j "$jobs" --output-on-failure --timeout 900
@@ -237,16 +241,20 @@ cmd_windows() {
 # dist/: the three plug-in binaries and an install note for each system.
 cmd_release() {
   local started=$SECONDS dist="$root/dist" version
-  cmd_deps
+  install_packages "${build_packages[@]}"
   build_windows
   cmake -S "$root" -B "$base-release" -DCMAKE_BUILD_TYPE=Release -DTARVIK_WERROR="$werror" \
-    -DTARVIK_BUILD_TESTS=OFF -DTARVIK_BUILD_TOOLS=OFF
-  cmake --build "$base-release" -j "$jobs" --target Tarvik
+    -DTARVIK_BUILD_TESTS=OFF -DTARVIK_BUILD_TOOLS=ON
+  cmake --build "$base-release" -j "$jobs" --target Tarvik tarvik-render
   "$root/scripts/check-so.sh" "$base-release/plugin/Tarvik.so"
   rm -rf "$dist"
   mkdir -p "$dist"
   cp "$base-win32/plugin/Tarvik.dll" "$base-win64/plugin/Tarvik64.dll" "$dist/"
   strip --strip-unneeded -o "$dist/Tarvik.so" "$base-release/plugin/Tarvik.so"
+  # The factory bank as the plug-in holds it at start, as a standard bank file.
+  "$base-release/tools/render/tarvik-render" --plugin "$dist/Tarvik.so" --list \
+    --save-state "$dist/Tarvik Factory Bank.fxb" >/dev/null
+  cp -r "$root/LICENSE" "$root/THIRD-PARTY.md" "$root/CHANGELOG.md" "$root/licenses" "$dist/"
   version=$(sed -n 's/^project(Tarvik VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
   cat >"$dist/INSTALL-Windows.txt" <<NOTE
 Tarvik $version for Windows: a VST 2.4 instrument (synthesizer)
@@ -265,6 +273,10 @@ Where hosts look
   value VSTPluginsPath.
 Copy the DLL there, rescan plug-ins in the host, and Tarvik appears as an instrument
 by Morvath Audio. To remove it, delete the DLL.
+
+The factory sounds
+  Tarvik Factory Bank.fxb holds the 96 factory programs as a standard bank file: load it
+  with the host's bank or preset menu to get them back after editing.
 NOTE
   cat >"$dist/INSTALL-Linux.txt" <<NOTE
 Tarvik $version for Linux: a VST 2.4 instrument (synthesizer)
@@ -280,8 +292,12 @@ Where hosts look
     /usr/local/lib/vst, /usr/lib/vst     for all users
 Copy Tarvik.so into one of them (mkdir -p ~/.vst && cp Tarvik.so ~/.vst/), rescan
 plug-ins in the host, and Tarvik appears as an instrument by Morvath Audio.
+
+The factory sounds
+  Tarvik Factory Bank.fxb holds the 96 factory programs as a standard bank file: load it
+  with the host's bank or preset menu to get them back after editing.
 NOTE
-  (cd "$dist" && sha256sum Tarvik.dll Tarvik64.dll Tarvik.so >SHA256SUMS)
+  (cd "$dist" && sha256sum Tarvik.dll Tarvik64.dll Tarvik.so "Tarvik Factory Bank.fxb" >SHA256SUMS)
   ls -l "$dist"
   echo "release: dist/ ready in $((SECONDS - started)) s"
 }

@@ -105,7 +105,7 @@ Image preview(const Fonts& fonts, const std::vector<Named>& b) {
     img.blit(get(107), kRocker.left, kRocker.top, 0, 21, 21, 22);
     img.blit(get(109), kPitchWheel.left, kPitchWheel.top, 0, 45 * 74, 15, 73);
     img.blit(get(109), kModWheel.left, kModWheel.top, 0, 90 * 74, 15, 73);
-    fonts.regular.draw(img, "Warm Strings", (kProgramMenu.left + kProgramMenu.right) * 0.5f, kProgramMenu.top + 14.0f,
+    fonts.regular.draw(img, "Progressive Stab", (kProgramMenu.left + kProgramMenu.right) * 0.5f, kProgramMenu.top + 14.0f,
                        9.0f, rgb(0xffffff), 0);
     return img;
 }
