@@ -25,6 +25,17 @@ local route = tracks:front()
 local proc = route:nth_plugin(0)
 if proc:isnil() then fail("the track holds no plug-in") end
 local plugin = proc:to_insert():plugin(0)
+
+-- Ardour connects a new track to the master bus from another thread: a save
+-- before that keeps a track nobody hears, so the outputs are connected here.
+local master = session:master_out():input()
+for c = 0, 1 do
+  local port, target = route:output():audio(c), master:audio(c):name()
+  if port:isnil() then fail("the track has no audio output " .. c) end
+  if not port:connected_to(target) and route:output():connect(port, target, nil) ~= 0 then
+    fail("could not connect the track to the master bus")
+  end
+end
 print("plug-in: " .. plugin:name() .. " by " .. plugin:maker())
 
 if preset then
