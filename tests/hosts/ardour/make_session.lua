@@ -9,6 +9,17 @@ local function fail(text)
   os.exit(1)
 end
 
+-- Returns once the engine has run a few cycles: it runs the plug-in in each.
+local function let_engine_run(session)
+  local engine = session:engine()
+  local from = engine:processed_samples()
+  for _ = 1, 600 do
+    ARDOUR.LuaAPI.usleep(50000)
+    if engine:processed_samples() >= from + 3 * 1024 then return end
+  end
+  fail("the engine does not run")
+end
+
 local kind = format == "lv2" and ARDOUR.PluginType.LV2 or ARDOUR.PluginType.LXVST
 local session = create_session(dir, name, 48000)
 if not session then fail("could not create " .. dir) end
@@ -46,12 +57,12 @@ if preset then
 end
 if param then
   -- A hand on a knob comes cycles after the preset, and a control reaches an
-  -- LV2 plug-in (and so its state) only in its next run: let the engine run.
-  ARDOUR.LuaAPI.usleep(200000)
+  -- LV2 plug-in (and so its state) only in its next run.
+  let_engine_run(session)
   if not ARDOUR.LuaAPI.set_processor_param(proc, tonumber(param), tonumber(value)) then
     fail("parameter " .. param .. " was not set")
   end
-  ARDOUR.LuaAPI.usleep(200000)
+  let_engine_run(session)
 end
 
 if session:save_state("", false, false, false, false, false) ~= 0 then fail("save failed") end
