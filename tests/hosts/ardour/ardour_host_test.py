@@ -10,8 +10,8 @@ Usage: ardour_host_test.py CASE --vst Tarvik.so --lv2 Tarvik.lv2 --render tarvik
 CASE: vst, lv2, restore-vst, restore-lv2.
 
 Each run has its own HOME and XDG folders, so no cache, blacklist or plug-in
-path of an earlier run is seen. Every Ardour process is one step and is
-stopped by its id if it hangs.
+path of an earlier run is seen. Every Ardour process is one step; one that
+hangs is stopped by its id and started again.
 """
 import argparse
 import base64
@@ -34,7 +34,8 @@ BEAT = RATE // 2  # frames per beat at Ardour's default 120 BPM
 SUPERCLOCK = 282240000  # Ardour 7's time unit per second
 VST_ID = 1363433293  # 'QDWM' as Ardour numbers it
 LV2_URI = "urn:morvath-audio:tarvik"
-STEP_TIMEOUT = 60
+STEP_TIMEOUT = 45  # a step takes 2-4 s, 15 s on a crowded single core
+ATTEMPTS = 3
 
 # The phrase, in beats: (start, length, key, velocity). Single notes first,
 # for the pitch check, then a chord; the session runs on for the release.
@@ -49,6 +50,10 @@ EDIT_PARAM, EDIT_NAME, EDIT_VALUE = 20, "Flt-Frq", 0.9
 
 
 class Failure(Exception):
+    pass
+
+
+class Hung(Failure):
     pass
 
 
@@ -310,15 +315,31 @@ class Run:
             out, _ = proc.communicate(timeout=STEP_TIMEOUT)
         except subprocess.TimeoutExpired:
             proc.kill()
-            out, _ = proc.communicate()
-            raise Failure("%s: no end after %d s; stopped\n%s" %
-                          (what, STEP_TIMEOUT, out.decode(errors="replace")))
+            try:
+                out, _ = proc.communicate(timeout=10)
+            except subprocess.TimeoutExpired:  # a child of it holds the pipe
+                out = b""
+            text = out.decode(errors="replace")
+            raise Hung("%s: no end after %d s; stopped\n%s" % (what, STEP_TIMEOUT, text))
         text = out.decode(errors="replace")
         seconds = time.monotonic() - started
         if proc.returncode != 0:
             raise Failure("%s failed (exit %d)\n%s" % (what, proc.returncode, text))
         log("%s: %.1f s" % (what, seconds))
         return text
+
+    def ardour_step(self, what, command, again=None):
+        """An Ardour process, started again when it hangs: under load Ardour
+        7.3 now and then waits for good in its transport work."""
+        for attempt in range(1, ATTEMPTS + 1):
+            try:
+                return self.step(what, command)
+            except Hung as e:
+                if attempt == ATTEMPTS:
+                    raise Failure("%s hung %d times; the last:\n%s" % (what, ATTEMPTS, e))
+                log("%s hung; starting it again" % what)
+                if again:
+                    again()
 
     def install_vst(self):
         """The plug-in goes in the search folder, older than the scanner's cache
@@ -351,7 +372,8 @@ class Run:
         command = ["ardour7-lua", self.args.lua, session_dir, name, format, plugin_id, uri]
         if edit:
             command += [str(EDIT_PARAM), repr(EDIT_VALUE)]
-        self.step("ardour7-lua (create, %s)" % format, command)
+        self.ardour_step("ardour7-lua (create, %s)" % format, command,
+                         lambda: shutil.rmtree(session_dir, ignore_errors=True))
         midi_dir = os.path.join(session_dir, "interchange", name, "midifiles")
         if not os.path.isdir(midi_dir):
             raise Failure("Ardour made no folder %s for the session's MIDI files" % midi_dir)
@@ -362,8 +384,9 @@ class Run:
 
     def export(self, session_dir, name):
         out = os.path.join(self.work, "ardour.wav")
-        self.step("ardour7-export",
-                  ["ardour7-export", "-s", str(RATE), "-b", "float", "-o", out, session_dir, name])
+        self.ardour_step("ardour7-export",
+                         ["ardour7-export", "-s", str(RATE), "-b", "float", "-o", out, session_dir, name],
+                         lambda: os.path.exists(out) and os.remove(out))
         rate, chans = read_wav(out)
         if rate != RATE:
             raise Failure("ardour7-export wrote %d Hz, not %d" % (rate, RATE))
