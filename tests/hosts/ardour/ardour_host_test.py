@@ -15,6 +15,7 @@ hangs is stopped by its id and started again.
 """
 import argparse
 import base64
+import importlib.util
 import math
 import os
 import re
@@ -26,6 +27,7 @@ import tempfile
 import time
 import xml.etree.ElementTree as ET
 
+ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", ".."))
 SKIP = 77
 RATE = 48000
 BLOCK = 1024  # the dummy backend's default period
@@ -64,31 +66,23 @@ def log(text):
 # --- MIDI -------------------------------------------------------------------
 
 
-def var_len(value):
-    out = [value & 0x7F]
-    value >>= 7
-    while value:
-        out.append(0x80 | (value & 0x7F))
-        value >>= 7
-    return bytes(reversed(out))
+def load_midi_writer():
+    """The project's own SMF writer, from the script that makes the demo song."""
+    path = os.path.join(ROOT, "tools", "make-demo-midi.py")
+    spec = importlib.util.spec_from_file_location("make_demo_midi", path)
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module
 
 
 def phrase_smf():
     """A format-0 file at 120 BPM: Ardour plays its beats at the session tempo,
     tarvik-render through the tempo event, so both hear the same seconds."""
-    events = [(0, b"\xFF\x51\x03" + (500000).to_bytes(3, "big"))]
-    for start, length, key, velocity in PHRASE:
-        events.append((start * TICKS, bytes([0x90, key, velocity])))
-        events.append(((start + length) * TICKS, bytes([0x80, key, 64])))
-    # Offs before ons at the same tick, so a repeated key is not cut.
-    events.sort(key=lambda e: (e[0], e[1][0] != 0xFF, e[1][0] == 0x90))
-    data, now = bytearray(), 0
-    for tick, message in events:
-        data += var_len(tick - now) + message
-        now = tick
-    data += var_len(0) + b"\xFF\x2F\x00"
-    return (b"MThd" + struct.pack(">IHHH", 6, 0, 1, TICKS) + b"MTrk" + struct.pack(">I", len(data)) +
-            bytes(data))
+    smf = load_midi_writer()
+    events = [smf.tempo(0, 120)]
+    for start, length, key, velocity in PHRASE:  # a note's off comes before a later note's on
+        smf.note(events, 0, start * TICKS, length * TICKS, key, velocity)
+    return smf.midi_file(0, TICKS, [events])
 
 
 # --- The session -------------------------------------------------------------
