@@ -40,9 +40,11 @@ STEP_TIMEOUT = 45  # a step takes 2-4 s, 15 s on a crowded single core
 ATTEMPTS = 3
 
 # The phrase, in beats: (start, length, key, velocity). Single notes first,
-# for the pitch check, then a chord; the session runs on for the release.
-PHRASE = [(0, 1, 57, 100), (1, 1, 69, 100), (2, 1, 81, 90), (3, 1, 60, 80), (3, 1, 64, 80), (3, 1, 67, 80)]
-SESSION_BEATS = 6
+# for the pitch check, then a chord; the session runs on for the release. It
+# starts after a second, by when tarvik-render's new instance has glided to
+# the program it was given, as the long-running one in Ardour has.
+PHRASE = [(2, 1, 57, 100), (3, 1, 69, 100), (4, 1, 81, 90), (5, 1, 60, 80), (5, 1, 64, 80), (5, 1, 67, 80)]
+SESSION_BEATS = 8
 
 PLAIN_PROGRAM = 9  # no noise, chorus or modulation; plays the keys at their own pitch
 
@@ -240,10 +242,12 @@ def compare(ardour, reference, label, concert_pitch):
     if diff == 0.0:
         return "%s: bit-exact with tarvik-render over %d frames (peak %.1f dBFS)" % (label, frames, db(peak))
 
-    problems, pitches = [], []
+    problems, pitches, exact = [], [], []
     mono_a, mono_r = mono(a), mono(r)
     for start, length, key, _ in PHRASE:
         begin = start * BEAT
+        if mono_a[begin:begin + length * BEAT] == mono_r[begin:begin + length * BEAT]:
+            exact.append(str(key))
         late = lag(mono_a, mono_r, begin)
         if abs(late) > 48:
             problems.append("key %d starts %d frames after tarvik-render's" % (key, late))
@@ -266,9 +270,10 @@ def compare(ardour, reference, label, concert_pitch):
     if problems:
         raise Failure("%s: differs from tarvik-render (largest sample difference %.3g):\n  %s" %
                       (label, diff, "\n  ".join(problems)))
+    sounds = ", ".join("%d at %.1f Hz" % kp for kp in pitches)
     return ("%s: matches tarvik-render per note (level within 0.5 dB, brightness within 5 %%, start within "
-            "1 ms, pitch within 10 cents: %s); largest sample difference %.3g, peak %.1f dBFS" %
-            (label, ", ".join("%d at %.1f Hz" % kp for kp in pitches), diff, db(peak)))
+            "1 ms, pitch within 10 cents: %s); bit-exact notes: %s; largest sample difference %.3g, peak "
+            "%.1f dBFS" % (label, sounds, ", ".join(exact) or "none", diff, db(peak)))
 
 
 # --- The steps ---------------------------------------------------------------
