@@ -41,8 +41,8 @@ ATTEMPTS = 3
 
 # The phrase, in beats: (start, length, key, velocity). Single notes first,
 # for the pitch check, then a chord; the session runs on for the release. It
-# starts after a second, by when tarvik-render's new instance has glided to
-# the program it was given, as the long-running one in Ardour has.
+# starts after a second: a new instance's first half second sounds unlike
+# later ones, and tarvik-render's instance is new where Ardour's has run.
 PHRASE = [(2, 1, 57, 100), (3, 1, 69, 100), (4, 1, 81, 90), (5, 1, 60, 80), (5, 1, 64, 80), (5, 1, 67, 80)]
 SESSION_BEATS = 8
 
