@@ -7,7 +7,9 @@
 #include <cstdlib>
 #include <vector>
 
+#include "LoudestOutput.h"
 #include "PluginInstance.h"
+#include "VstXSynth.h"
 
 extern "C" AEffect* VSTPluginMain(audioMasterCallback audioMaster);
 
@@ -21,6 +23,25 @@ inline void requireFinite(const float* samples, VstInt32 frames, const char* whe
                          static_cast<int>(i), where);
             std::abort();
         }
+    }
+}
+
+// The largest sample of the whole run, reported as it ends; a sample beyond
+// the engine's loudest output (where that bound holds) is a finding.
+inline double& largestPeak() {
+    static double largest = 0.0;
+    static const int reported = std::atexit(
+        [] { std::fprintf(stderr, "largest peak %g (bound %g)\n", largestPeak(), loudest::kLoudestOutput); });
+    static_cast<void>(reported);
+    return largest;
+}
+
+inline void requireWithinBound(const loudest::PeakMeter& meter, const char* where) {
+    largestPeak() = std::fmax(largestPeak(), meter.largest());
+    if (meter.beyondBound()) {
+        std::fprintf(stderr, "peak %g beyond the loudest output %g after %s\n", meter.largest(),
+                     meter.bound(), where);
+        std::abort();
     }
 }
 
@@ -52,6 +73,10 @@ public:
             instance.processReplacing(nullptr, outputs, frames);
         requireFinite(left.data(), static_cast<VstInt32>(n), where);
         requireFinite(right.data(), static_cast<VstInt32>(n), where);
+        const Tarvik850& engine = static_cast<const VstXSynth*>(effect->object)->engine;
+        peaks.add(left.data(), static_cast<int32_t>(n), engine);
+        peaks.add(right.data(), static_cast<int32_t>(n), engine);
+        requireWithinBound(peaks, where);
     }
 
     // A note-on at frame 0 and its note-off at frame 200 of the next block.
@@ -68,6 +93,7 @@ private:
 public:
     AEffect* effect = nullptr;
     std::vector<float> left, right;
+    loudest::PeakMeter peaks;
 };
 
 }  // namespace fuzzhost

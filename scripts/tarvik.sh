@@ -20,8 +20,10 @@ packages=(build-essential cmake pkg-config git python3 libgtest-dev libgmock-dev
           libsndfile1-dev amsynth libstb-dev fonts-liberation libx11-dev libxtst-dev
           xvfb xdotool imagemagick lv2-dev sordi lilv-utils liblilv-dev jalv jackd2 libjack-jackd2-dev)
 packages+=(ardour)  # the host tests run Ardour 7's headless session tools
-# What building the plug-in and the tools and playing the demo need: a subset of the above.
-build_packages=(build-essential cmake pkg-config libsndfile1-dev libstb-dev fonts-liberation libx11-dev lv2-dev)
+# What building the plug-in, the LV2 bundle, the application and the tools and playing the demo need: a
+# subset of the above.
+build_packages=(build-essential cmake pkg-config libsndfile1-dev libstb-dev fonts-liberation libx11-dev lv2-dev
+                libjack-jackd2-dev)
 windows_packages=(g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 binutils-mingw-w64-x86-64)
 
 as_root() {
@@ -55,7 +57,7 @@ cmd_demo() {
   cmake --install "$root/build" --component plugin
   cmake --install "$root/build" --component lv2
   local out="$root/demo.wav"
-  "$root/build/tools/render/tarvik-render" --program "Lucid Dreams" --gain -3 "$root/examples/demo.mid" "$out"
+  "$root/build/tools/render/tarvik-render" --program "Lucid Dreams" "$root/examples/demo.mid" "$out"
   echo "Tarvik is installed in $HOME/.vst (VST) and $HOME/.lv2 (LV2); the demo is rendered to $out"
 }
 
@@ -109,13 +111,19 @@ step() {
   "$@" || { echo "windows: $name failed" >&2; failed_steps+=("$name"); }
 }
 
-# The panel bitmaps must be BITMAP resources 104, 106, 107, 109, 110..114, 118.
+# The panel bitmaps must be BITMAP resources 104, 106, 107, 109, 110..114, 118
+# (100 %), the same numbers plus 1000 (150 %) and plus 2000 (200 %).
+panel_bitmap_ids="104 106 107 109 110 111 112 113 114 118"
 check_resources() {
   local windres=$1 dll=$2 ids
   ids=$("$windres" -i "$dll" -O rc | awk '$2 == "BITMAP" || ($2 == "2" && $4 == "RT_BITMAP") {print $1}' |
         sort -n | tr '\n' ' ')
   echo "$(basename "$dll"): bitmap resources: $ids"
-  [ "$ids" = "104 106 107 109 110 111 112 113 114 118 " ] || { echo "missing panel bitmaps in $dll" >&2; return 1; }
+  local want="" offset id
+  for offset in 0 1000 2000; do
+    for id in $panel_bitmap_ids; do want+="$((id + offset)) "; done
+  done
+  [ "$ids" = "$want" ] || { echo "missing panel bitmaps in $dll" >&2; return 1; }
 }
 
 # Cross-builds both DLLs and checks their exports, imports and resources.
@@ -135,11 +143,12 @@ build_windows() {
 
 # A virtual X display for the editor runs, started as a plain command with
 # its pid kept; it picks a free display number and writes it to the file.
+# The screen has room for the panel at 200 %.
 xvfb_pid=
 start_xvfb() {
   local numberfile=$1 i
   rm -f "$numberfile"
-  Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp 5>"$numberfile" </dev/null >/dev/null 2>&1 &
+  Xvfb -displayfd 5 -screen 0 1600x900x24 -nolisten tcp 5>"$numberfile" </dev/null >/dev/null 2>&1 &
   xvfb_pid=$!
   for i in $(seq 100); do
     grep -q . "$numberfile" 2>/dev/null && return 0
@@ -202,31 +211,41 @@ cmd_windows() {
 
   # The editor, worked with window messages in a real window under Xvfb,
   # must draw what the native build draws offscreen, pixel for pixel, and
-  # set the same values. DISPLAY is given to these two runs only. The
-  # headless runs left a wine desktop without a display: a new server starts
-  # a new one, on the first window.
-  local display picture
+  # set the same values, at 100 % and at 200 % (chosen in the panel's
+  # menu, which keeps it in the settings file). DISPLAY is given to these
+  # runs only. The headless runs left a wine desktop without a display: a
+  # new server starts a new one, on the first window.
+  local display picture zoom
   rm -f "$out"/editor-*.bmp "$out"/editor-*.txt
-  step "editor (Linux, offscreen)" "$linux_host" editor built-in "$out/editor-linux" "$out/editor-linux.txt"
+  rm -rf "$out/config-linux" "$WINEPREFIX"/drive_c/users/*/AppData/Roaming/Tarvik
+  for zoom in 100 200; do
+    step "editor at $zoom % (Linux, offscreen)" env XDG_CONFIG_HOME="$out/config-linux" \
+      "$linux_host" editor built-in "$out/editor-linux-$zoom" "$out/editor-linux-$zoom.txt" "$zoom"
+  done
   stop_wine
   wineserver -w </dev/null >/dev/null 2>&1 || true
   if start_xvfb "$out/xvfb-display"; then
     display=:$(head -n 1 "$out/xvfb-display")
     wineserver -p </dev/null >/dev/null 2>&1
-    step "editor (32-bit DLL, $display)" env DISPLAY="$display" timeout 120 \
-      wine "$host32" editor "$dll32" "$out/editor-win32" "$out/editor-win32.txt"
-    step "editor (64-bit DLL, $display)" env DISPLAY="$display" timeout 120 \
-      "$wine64" "$host64" editor "$dll64" "$out/editor-win64" "$out/editor-win64.txt"
+    for zoom in 100 200; do
+      step "editor at $zoom % (32-bit DLL, $display)" env DISPLAY="$display" timeout 120 \
+        wine "$host32" editor "$dll32" "$out/editor-win32-$zoom" "$out/editor-win32-$zoom.txt" "$zoom"
+      step "editor at $zoom % (64-bit DLL, $display)" env DISPLAY="$display" timeout 120 \
+        "$wine64" "$host64" editor "$dll64" "$out/editor-win64-$zoom" "$out/editor-win64-$zoom.txt" "$zoom"
+    done
   else
     step "starting Xvfb" false
   fi
   stop_all
   trap - EXIT
   for build in win32 win64; do
-    step "editor values (Linux against $build)" diff -u "$out/editor-linux.txt" "$out/editor-$build.txt"
-    for picture in drag key key-lost popup; do
-      step "editor picture $picture (Linux against $build)" \
-        "$linux_host" compare-pictures "$out/editor-linux-$picture.bmp" "$out/editor-$build-$picture.bmp"
+    for zoom in 100 200; do
+      step "editor values at $zoom % (Linux against $build)" \
+        diff -u "$out/editor-linux-$zoom.txt" "$out/editor-$build-$zoom.txt"
+      for picture in drag key key-lost popup; do
+        step "editor picture $picture at $zoom % (Linux against $build)" "$linux_host" compare-pictures \
+          "$out/editor-linux-$zoom-$picture.bmp" "$out/editor-$build-$zoom-$picture.bmp"
+      done
     done
   done
 

@@ -1,13 +1,16 @@
 // The installed bundle's panel in a parent window of a test host, under the
 // X server named by DISPLAY (with-xvfb.sh starts one): a knob dragged with
-// real pointer events (xdotool) writes its control port, and a note message from the
-// plug-in shows the key pressed until its release message.
+// real pointer events (xdotool) writes its control port, a note message from the
+// plug-in shows the key pressed until its release message, and a zoom chosen
+// in the option menu asks the host through ui:resize.
 #include <gtest/gtest.h>
 #include <lv2/atom/forge.h>
 #include <lv2/ui/ui.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -30,9 +33,19 @@ struct PortWrite {
     std::vector<uint8_t> bytes;
 };
 
+// The panels keep their settings (the zoom) in a folder of this test's, gone at the end.
+const std::string kSettingsHome = [] {
+    char dir[] = "/tmp/tarvik-lv2-ui-settings-XXXXXX";
+    const std::string made = mkdtemp(dir) ? dir : "/tmp";
+    setenv("XDG_CONFIG_HOME", made.c_str(), 1);
+    std::atexit([] { std::filesystem::remove_all(kSettingsHome); });
+    return made;
+}();
+
 class PanelHost : public testing::Test {
 protected:
     void SetUp() override {
+        std::filesystem::remove_all(kSettingsHome + "/tarvik");
         display = XOpenDisplay(nullptr);
         ASSERT_NE(display, nullptr) << "no X display";
         parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 800, 450, 0, 0, 0);
@@ -55,12 +68,15 @@ protected:
         LV2_Feature mapFeature{LV2_URID__map, urids.mapFeature()};
         resize.handle = this;
         resize.ui_resize = [](LV2UI_Feature_Handle h, int width, int height) {
-            static_cast<PanelHost*>(h)->size = {width, height};
+            auto* host = static_cast<PanelHost*>(h);
+            if (host->refusesResize) return 1;
+            host->size = {width, height};
+            XResizeWindow(host->display, host->parent, static_cast<unsigned>(width), static_cast<unsigned>(height));
+            XSync(host->display, False);
             return 0;
         };
         LV2_Feature resizeFeature{LV2_UI__resize, &resize};
         const LV2_Feature* features[] = {&parentFeature, &mapFeature, &resizeFeature, nullptr};
-        LV2UI_Widget widget = nullptr;
         ui = descriptor->instantiate(descriptor, lv2layout::kPluginUri, TARVIK_LV2_INSTALLED_BUNDLE,
                                      &PanelHost::write, this, &widget, features);
         ASSERT_NE(ui, nullptr);
@@ -68,6 +84,7 @@ protected:
         runIdle(300);
     }
     void TearDown() override {
+        std::filesystem::remove_all(kSettingsHome + "/tarvik");
         if (ui != nullptr) descriptor->cleanup(ui);
         if (library != nullptr) dlclose(library);
         if (display != nullptr) {
@@ -119,7 +136,9 @@ protected:
     const LV2UI_Descriptor* descriptor = nullptr;
     const LV2UI_Idle_Interface* idle = nullptr;
     LV2UI_Handle ui = nullptr;
+    LV2UI_Widget widget = nullptr;
     LV2UI_Resize resize{};
+    bool refusesResize = false;
     std::pair<int, int> size{0, 0};
     UridTable urids;
     messages::Urids msg;
@@ -136,6 +155,44 @@ TEST_F(PanelHost, OpensAtThePanelSizeAndAsksForTheState) {
     ASSERT_TRUE(messages::read(msg, reinterpret_cast<const LV2_Atom*>(hello.bytes.data()),
                                static_cast<uint32_t>(hello.bytes.size()), m));
     EXPECT_EQ(m.type, msg.hello);
+}
+
+// OPT, the pointer on "Zoom" (its third entry) opens the submenu to the
+// right of the 130-pixel option menu; zoom entries are 18 rows apart there.
+TEST_F(PanelHost, AZoomChosenInTheMenuResizesThePanelWhereTheHostAgrees) {
+    auto chooseZoomEntry = [&](int entry) {
+        pointerTo(720, 274);
+        button(true);
+        button(false);
+        pointerTo(760, 331);
+        runIdle(100);
+        pointerTo(876, 322 + 18 * entry + 9);
+        runIdle(100);
+        button(true);
+        button(false);
+        runIdle(200);
+    };
+    auto widgetSize = [&] {
+        XWindowAttributes a{};
+        XGetWindowAttributes(display, static_cast<Window>(reinterpret_cast<uintptr_t>(widget)), &a);
+        return std::make_pair(a.width, a.height);
+    };
+    refusesResize = true;  // the host cannot: the panel keeps its size until it opens again
+    auto saved = [&] {
+        std::ifstream in(kSettingsHome + "/tarvik/settings");
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    chooseZoomEntry(2);
+    EXPECT_EQ(saved(), "zoom=200\n");  // the choice was made, and kept for the next open
+    EXPECT_EQ(size, std::make_pair(748, 398));
+    EXPECT_EQ(widgetSize(), std::make_pair(748, 398));
+
+    refusesResize = false;
+    chooseZoomEntry(1);
+    EXPECT_EQ(saved(), "zoom=150\n");
+    EXPECT_EQ(size, std::make_pair(1122, 597));
+    // The widget the host was given is the panel's window still, at the new size.
+    EXPECT_EQ(widgetSize(), std::make_pair(1122, 597));
 }
 
 TEST_F(PanelHost, ADraggedKnobWritesItsControlPort) {

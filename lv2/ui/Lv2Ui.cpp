@@ -80,6 +80,10 @@ public:
     void beginEdit(int32_t) override {}
     void endEdit(int32_t) override {}
     void updateDisplay() override {}
+    // A new zoom: the host's ui:resize, where it offers one (0 is its yes).
+    bool resizeWindow(int32_t width, int32_t height) override {
+        return resize != nullptr && resize->ui_resize(resize->handle, width, height) == 0;
+    }
 
     void sayHello() {
         send([&] { return messages::writeHello(forge, urids); });
@@ -90,6 +94,7 @@ public:
     int32_t program = 0;
     char names[kNumPrograms][kTextSize] = {};
     int32_t polyphony = 16, bendRange = 2;
+    const LV2UI_Resize* resize = nullptr;
 
 private:
     template <typename Writer>
@@ -148,15 +153,16 @@ LV2UI_Handle instantiate(const LV2UI_Descriptor*, const char*, const char*, LV2U
     }
     try {
         auto* panel = new Panel(write, controller, map);
+        const auto* resize = static_cast<const LV2UI_Resize*>(findFeature(features, LV2_UI__resize));
+        panel->link.resize = resize;
         if (!panel->editor.open(parent)) {
             delete panel;
             std::fprintf(stderr, "Tarvik: the panel's window could not be made.\n");
             return nullptr;
         }
+        // The panel's size at the zoom it opened at; a later zoom asks through the link.
         const VSTGUI::CRect& size = panel->editor.getRect();
-        if (const auto* resize = static_cast<const LV2UI_Resize*>(findFeature(features, LV2_UI__resize)))
-            resize->ui_resize(resize->handle, static_cast<int>(size.width()),
-                              static_cast<int>(size.height()));
+        if (resize) resize->ui_resize(resize->handle, static_cast<int>(size.width()), static_cast<int>(size.height()));
         *widget = childOf(parent);
         panel->link.sayHello();
         return panel;

@@ -3,6 +3,7 @@
 // follow the art: the whole panel, each section cropped from it, a knob's
 // value read-out, and the program and option menus open.
 #include <cstdio>
+#include <cstdlib>
 #include <new>
 #include <string>
 
@@ -72,6 +73,8 @@ int fail(const char* what) {
 int main(int argc, char** argv) {
     if (argc != 2) return fail("usage: tarvik-manual-pictures OUTPUT_DIR");
     const std::string dir = argv[1];
+    // The manual shows the panel at 100 %, whatever zoom this user chose.
+    setenv("XDG_CONFIG_HOME", (dir + "/no-settings").c_str(), 1);
     auto* synth = new (std::nothrow) VstXSynth(&hostCallback, &createTarvikEditor);
     if (synth == nullptr) return fail("no plug-in");
     AEffect* effect = synth->getAeffect();

@@ -77,7 +77,8 @@ void printList(PluginHost& host) {
                 host.vendorString().c_str(), host.productString().c_str(), idText(host.uniqueId()).c_str(),
                 host.version());
     std::printf("%d inputs, %d outputs\n", host.numInputs(), host.numOutputs());
-    if (isTarvik(host)) std::printf("%s\n", voiceSettingsText(host).c_str());
+    if (statefiles::isTarvik(host.plugin()))
+        std::printf("%s\n", statefiles::voiceSettingsText(host.plugin()).c_str());
     std::printf("%d parameters:\n", host.numParams());
     for (int i = 0; i < host.numParams(); ++i) {
         const std::string display = host.paramDisplay(i) + " " + host.paramLabel(i);
@@ -92,8 +93,12 @@ void applySettings(PluginHost& host, const Options& options) {
     if (!options.statePath.empty() || !options.saveStatePath.empty()) {
         if (!host.hasChunks()) throw std::runtime_error("the plug-in does not keep its state in chunks");
     }
-    if (!options.statePath.empty()) loadStateFile(host, options.statePath);
-    setVoiceSettings(host, options.polyphony, options.bendRange);
+    if (!options.statePath.empty())
+        statefiles::loadState(host.plugin(), options.statePath,
+                              readFileBytes(options.statePath, statefiles::kMaxStateFileBytes));
+    if ((options.polyphony > 0 || options.bendRange > 0) && !statefiles::isTarvik(host.plugin()))
+        throw std::runtime_error("--polyphony and --bend-range are settings of Tarvik only");
+    statefiles::setVoiceSettings(host.plugin(), options.polyphony, options.bendRange);
     if (!options.program.empty()) {
         const int program = host.findProgram(options.program);
         if (program < 0)
@@ -111,7 +116,8 @@ void applySettings(PluginHost& host, const Options& options) {
 }
 
 void saveState(PluginHost& host, const Options& options) {
-    if (!options.saveStatePath.empty()) saveStateFile(host, options.saveStatePath);
+    if (!options.saveStatePath.empty())
+        writeFileBytes(options.saveStatePath, statefiles::stateFileBytes(host.plugin(), options.saveStatePath));
 }
 
 void warn(const std::string& message) {

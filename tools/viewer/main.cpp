@@ -30,6 +30,32 @@ constexpr const char* kUsage =
     "  --version      print the version and exit\n"
     "  -h, --help     this text\n";
 
+// The viewer's window follows the panel's size when it asks (a zoom chosen
+// in its option menu), as a host that can resize does.
+class WindowHost final : public hostkit::HostCallback {
+public:
+    VstIntPtr answer(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
+                     float opt) override {
+        if (opcode != audioMasterSizeWindow)
+            return hostkit::HostCallback::answer(effect, opcode, index, value, ptr, opt);
+        if (!display || index <= 0 || value <= 0) return 0;
+        fixSize(static_cast<int>(index), static_cast<int>(value));
+        XResizeWindow(display, window, static_cast<unsigned>(index), static_cast<unsigned>(value));
+        XSync(display, False);
+        return 1;
+    }
+    // The window manager keeps the window at the panel's size.
+    void fixSize(int width, int height) const {
+        XSizeHints hints{};
+        hints.flags = PMinSize | PMaxSize;
+        hints.min_width = hints.max_width = width;
+        hints.min_height = hints.max_height = height;
+        XSetWMNormalHints(display, window, &hints);
+    }
+    Display* display = nullptr;
+    Window window = 0;
+};
+
 int usageError(const std::string& message) {
     std::fprintf(stderr, "tarvik-viewer: %s\n", message.c_str());
     return 2;
@@ -105,8 +131,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "tarvik-viewer: %s\n", library.lastError().c_str());
         return 1;
     }
+    WindowHost host;
     hostkit::PluginInstance plugin;
-    if (plugin.create(library.entry()) != hostkit::PluginInstance::Created::ok || !plugin.hasEditor()) {
+    if (plugin.create(library.entry(), &host) != hostkit::PluginInstance::Created::ok || !plugin.hasEditor()) {
         std::fprintf(stderr, "tarvik-viewer: %s gives no plug-in with an editor\n", path.c_str());
         return 1;
     }
@@ -132,11 +159,9 @@ int main(int argc, char** argv) {
         XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, static_cast<unsigned>(width),
                             static_cast<unsigned>(height), 0, 0, 0);
     XStoreName(display, window, "Tarvik");
-    XSizeHints hints{};
-    hints.flags = PMinSize | PMaxSize;
-    hints.min_width = hints.max_width = width;
-    hints.min_height = hints.max_height = height;
-    XSetWMNormalHints(display, window, &hints);
+    host.display = display;
+    host.window = window;
+    host.fixSize(width, height);
     Atom deleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
     XSetWMProtocols(display, window, &deleteWindow, 1);
     XMapWindow(display, window);
@@ -158,6 +183,7 @@ int main(int argc, char** argv) {
     }
     plugin.closeEditor();
     plugin.close();
+    host.display = nullptr;
     XDestroyWindow(display, window);
     XCloseDisplay(display);
     return 0;
