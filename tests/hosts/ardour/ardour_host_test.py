@@ -24,6 +24,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import xml.etree.ElementTree as ET
 
@@ -36,7 +37,8 @@ BEAT = RATE // 2  # frames per beat at Ardour's default 120 BPM
 SUPERCLOCK = 282240000  # Ardour 7's time unit per second
 VST_ID = 1363433293  # 'QDWM' as Ardour numbers it
 LV2_URI = "urn:morvath-audio:tarvik"
-STEP_TIMEOUT = 45  # a step takes 2-4 s, 15 s on a crowded single core
+STEP_TIMEOUT = 60  # a step takes 2-4 s, 15 s on a crowded machine
+EXPORT_QUIET_LIMIT = 20  # an export prints its progress; one that stops printing has hung
 ATTEMPTS = 3
 
 # The phrase, in beats: (start, length, key, velocity). Single notes first,
@@ -305,34 +307,49 @@ class Run:
             os.makedirs(os.path.join(work, d), exist_ok=True)
         os.chmod(os.path.join(home, "run"), 0o700)
 
-    def step(self, what, command, env=None):
-        """Runs one process to its end; its output is shown when it fails."""
+    def step(self, what, command, env=None, quiet_limit=None):
+        """Runs one process to its end; its output is shown when it fails. One
+        that runs past STEP_TIMEOUT, or prints nothing for `quiet_limit`
+        seconds, is stopped as hung."""
         started = time.monotonic()
         proc = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                                 stdin=subprocess.DEVNULL, env=env or self.env, cwd=self.work)
-        try:
-            out, _ = proc.communicate(timeout=STEP_TIMEOUT)
-        except subprocess.TimeoutExpired:
-            proc.kill()
-            try:
-                out, _ = proc.communicate(timeout=10)
-            except subprocess.TimeoutExpired:  # a child of it holds the pipe
-                out = b""
-            text = out.decode(errors="replace")
-            raise Hung("%s: no end after %d s; stopped\n%s" % (what, STEP_TIMEOUT, text))
-        text = out.decode(errors="replace")
-        seconds = time.monotonic() - started
+        chunks, heard = [], [started]
+
+        def read():
+            for block in iter(lambda: proc.stdout.read1(4096), b""):
+                chunks.append(block)
+                heard[0] = time.monotonic()
+
+        reader = threading.Thread(target=read, daemon=True)
+        reader.start()
+        hung = None
+        while proc.poll() is None:
+            now = time.monotonic()
+            if now - started > STEP_TIMEOUT:
+                hung = "no end after %d s" % STEP_TIMEOUT
+            elif quiet_limit and now - heard[0] > quiet_limit:
+                hung = "nothing printed for %d s" % quiet_limit
+            if hung:
+                proc.kill()
+                proc.wait()
+                break
+            time.sleep(0.1)
+        reader.join(10)  # a child of it may still hold the pipe
+        text = b"".join(chunks).decode(errors="replace")
+        if hung:
+            raise Hung("%s: %s; stopped\n%s" % (what, hung, text))
         if proc.returncode != 0:
             raise Failure("%s failed (exit %d)\n%s" % (what, proc.returncode, text))
-        log("%s: %.1f s" % (what, seconds))
+        log("%s: %.1f s" % (what, time.monotonic() - started))
         return text
 
-    def ardour_step(self, what, command, again=None):
+    def ardour_step(self, what, command, again=None, quiet_limit=None):
         """An Ardour process, started again when it hangs: under load Ardour
         7.3 now and then waits for good in its transport work."""
         for attempt in range(1, ATTEMPTS + 1):
             try:
-                return self.step(what, command)
+                return self.step(what, command, quiet_limit=quiet_limit)
             except Hung as e:
                 if attempt == ATTEMPTS:
                     raise Failure("%s hung %d times; the last:\n%s" % (what, ATTEMPTS, e))
@@ -385,7 +402,7 @@ class Run:
         out = os.path.join(self.work, "ardour.wav")
         self.ardour_step("ardour7-export",
                          ["ardour7-export", "-s", str(RATE), "-b", "float", "-o", out, session_dir, name],
-                         lambda: os.path.exists(out) and os.remove(out))
+                         lambda: os.path.exists(out) and os.remove(out), EXPORT_QUIET_LIMIT)
         rate, chans = read_wav(out)
         if rate != RATE:
             raise Failure("ardour7-export wrote %d Hz, not %d" % (rate, RATE))
