@@ -20,6 +20,7 @@ werror=${TARVIK_WERROR:-OFF}
 packages=(build-essential cmake pkg-config git python3 libgtest-dev libgmock-dev libbenchmark-dev
           libsndfile1-dev amsynth libstb-dev fonts-liberation libx11-dev libxtst-dev
           xvfb xdotool imagemagick lv2-dev sordi lilv-utils liblilv-dev jalv jackd2 libjack-jackd2-dev)
+packages+=(ardour)  # the host tests run Ardour 7's headless session tools
 # What building the plug-in, the LV2 bundle, the application and the tools and playing the demo need: a
 # subset of the above.
 build_packages=(build-essential cmake pkg-config libsndfile1-dev libstb-dev fonts-liberation libx11-dev lv2-dev
