@@ -20,6 +20,7 @@
 #include "Hosts.h"
 #include "Lv2Layout.h"
 #include "Messages.h"
+#include "SettingsHome.h"
 
 // Last: Xlib's macros would clash with the headers above.
 #include <X11/Xlib.h>
@@ -34,13 +35,7 @@ struct PortWrite {
 };
 
 // The panels keep their settings (the zoom) in a folder of this test's, gone at the end.
-const std::string kSettingsHome = [] {
-    char dir[] = "/tmp/tarvik-lv2-ui-settings-XXXXXX";
-    const std::string made = mkdtemp(dir) ? dir : "/tmp";
-    setenv("XDG_CONFIG_HOME", made.c_str(), 1);
-    std::atexit([] { std::filesystem::remove_all(kSettingsHome); });
-    return made;
-}();
+const std::string kSettingsHome = testsupport::ownSettingsHome("tarvik-lv2-ui-settings");
 
 class PanelHost : public testing::Test {
 protected:

@@ -13,6 +13,7 @@
 #include "ADEditor.h"
 #include "CFrame.h"
 #include "PluginGUIEditor.h"
+#include "SettingsHome.h"
 #include "TestHost.h"
 
 namespace editortest {
@@ -21,13 +22,7 @@ using namespace VSTGUI;
 
 // The panels of these tests keep their settings in a folder of their own,
 // never in the user's, and it goes when the tests end.
-inline const std::string kSettingsHome = [] {
-    char dir[] = "/tmp/tarvik-editor-settings-XXXXXX";
-    const std::string made = mkdtemp(dir) ? dir : "/tmp";
-    setenv("XDG_CONFIG_HOME", made.c_str(), 1);
-    std::atexit([] { std::filesystem::remove_all(kSettingsHome); });
-    return made;
-}();
+inline const std::string kSettingsHome = testsupport::ownSettingsHome("tarvik-editor-settings");
 
 // A plug-in with the real editor that writes down what reaches the engine's
 // notes ("on 60 127", "off 60"), counts the host display refreshes and

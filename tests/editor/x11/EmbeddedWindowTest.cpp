@@ -15,6 +15,7 @@
 
 #include "CDrawContext.h"
 #include "Offscreen.h"
+#include "SettingsHome.h"
 #include "VstAbi.h"
 
 // Last: Xlib's macros (None, Bool, Status) would clash with the headers above.
@@ -37,13 +38,7 @@ namespace {
 using PluginEntry = AEffect* (*)(audioMasterCallback);
 
 // The plug-in keeps its settings in a folder of this test's, gone at the end.
-const std::string kSettingsHome = [] {
-    char dir[] = "/tmp/tarvik-x11-settings-XXXXXX";
-    const std::string made = mkdtemp(dir) ? dir : "/tmp";
-    setenv("XDG_CONFIG_HOME", made.c_str(), 1);
-    std::atexit([] { std::filesystem::remove_all(kSettingsHome); });
-    return made;
-}();
+const std::string kSettingsHome = testsupport::ownSettingsHome("tarvik-x11-settings");
 
 // The host's window, which it resizes when the plug-in asks (audioMasterSizeWindow)
 // while `display` is set; the sizes asked are written down.
