@@ -4,7 +4,9 @@
 #   scripts/tarvik.sh test     install what is missing, build and run the whole test suite
 #   scripts/tarvik.sh windows  cross-build the 32- and 64-bit Windows DLLs, check them under wine,
 #                              compare their rendering with the Linux build bit for bit, and work
-#                              their editor in a window under Xvfb against the Linux panel
+#                              their editor in a window under Xvfb against the Linux panel, and run
+#                              the host-habits scenarios on all three builds with their editors in
+#                              real windows
 #   scripts/tarvik.sh release  build the three plug-in binaries into dist/, with install notes
 #   scripts/tarvik.sh deps     only install the Debian packages
 set -euo pipefail
@@ -211,6 +213,11 @@ cmd_windows() {
       wine "$host32" editor "$dll32" "$out/editor-win32" "$out/editor-win32.txt"
     step "editor (64-bit DLL, $display)" env DISPLAY="$display" timeout 120 \
       "$wine64" "$host64" editor "$dll64" "$out/editor-win64" "$out/editor-win64.txt"
+    # Hosts' habits, the editors in real windows: X11 for the Linux build, Win32 under wine.
+    step "host habits (Linux, $display)" env DISPLAY="$display" timeout 300 "$linux_host" habits "$linux_so"
+    step "host habits (32-bit DLL, $display)" env DISPLAY="$display" timeout 300 wine "$host32" habits "$dll32"
+    step "host habits (64-bit DLL, $display)" env DISPLAY="$display" timeout 300 \
+      "$wine64" "$host64" habits "$dll64"
   else
     step "starting Xvfb" false
   fi

@@ -8,6 +8,7 @@
 //                                          in a real window; PLUGIN "built-in" (native builds) is
 //                                          this build's own plug-in on the offscreen backend
 //   tarvik-wintest compare-pictures A B    compares two BMP pictures pixel for pixel
+//   tarvik-wintest habits PLUGIN           runs the host-habits scenarios, one line each on stdout
 // Exit code 0 on success; otherwise 1 with a one-line reason on stderr.
 #include <cstdio>
 #include <memory>
@@ -15,6 +16,7 @@
 
 #include "EditorScript.h"
 #include "HostChecks.h"
+#include "HostHabits.h"
 #include "Picture.h"
 #include "RenderSuite.h"
 
@@ -41,6 +43,17 @@ int runEditor(const std::string& plugin, const std::string& prefix, const std::s
     return 0;
 }
 
+int runHabits(const std::string& plugin) {
+    PluginLibrary library;
+    if (!library.open(plugin)) return fail(plugin + ": " + library.lastError());
+    auto entry = reinterpret_cast<PluginEntry>(library.symbol("VSTPluginMain"));
+    if (entry == nullptr) return fail("VSTPluginMain is not exported");
+    const std::string result = runHostHabits(entry, stdout);
+    if (!result.empty()) return fail("habits: " + result);
+    std::printf("host habits hold: %s\n", plugin.c_str());
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -58,9 +71,12 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (mode == "editor" && argc == 5) return runEditor(argv[2], argv[3], argv[4]);
+    if (mode == "habits" && argc == 3) return runHabits(argv[2]);
     if ((mode != "check" && mode != "suite") || argc < 3 || argc > 4 || (mode == "suite" && argc != 4))
-        return fail("usage: tarvik-wintest check PLUGIN [TEXTS] | suite PLUGIN OUT | compare A B | "
-                    "editor PLUGIN PREFIX REPORT | compare-pictures A B");
+        return fail(
+            "usage: tarvik-wintest check PLUGIN [TEXTS] | suite PLUGIN OUT | compare A B | "
+            "editor PLUGIN PREFIX REPORT | compare-pictures A B | "
+            "habits PLUGIN");
 
     PluginLibrary library;
     if (!library.open(argv[2])) return fail(std::string(argv[2]) + ": " + library.lastError());
