@@ -237,7 +237,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 damaged = saved;
                 if (damaged.empty() || in.ConsumeBool()) {
                     damaged.resize(in.ConsumeIntegralInRange<size_t>(0, kMaxChunk));
-                    damaged.resize(in.ConsumeData(damaged.data(), damaged.size()));
+                    if (!damaged.empty()) damaged.resize(in.ConsumeData(damaged.data(), damaged.size()));
                 }
                 const int damage = in.ConsumeIntegralInRange<int>(0, 8);
                 for (int d = 0; d < damage && !damaged.empty(); ++d)

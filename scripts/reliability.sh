@@ -64,7 +64,7 @@ cmd_asan() {
   # exception pool of the C++ runtime linked into it; the leak checker reports
   # that pool (with no stack, the module being gone), so those programs run
   # with every check but the leak check.
-  local loaders='RenderTool|PluginBinary|EmbeddedWindow|plugin_host_checks'
+  local loaders='RenderTool|PluginBinary|EmbeddedWindow|plugin_host_checks|plugin_host_habits'
   ctest --test-dir "$dir" -j "$jobs" --output-on-failure --timeout 1200 -E "$loaders"
   ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0" \
     ctest --test-dir "$dir" -j "$jobs" --output-on-failure --timeout 1200 -R "$loaders"
@@ -130,24 +130,28 @@ run_deep() {
   done
   for name in 0 1; do wait "${pids[$name]}" || true; done
   for name in fuzz_chunk fuzz_host; do
-    local runs cov units findings
-    runs=$(cat "$dir/deep-$name"/fuzz-*.log | awk '/^stat::number_of_executed_units/ {s += $2} END {print s + 0}')
+    local runs cov units findings size
+    runs=$(awk '/^stat::number_of_executed_units/ {s += $2} END {print s + 0}' "$dir/deep-$name"/fuzz-*.log)
     cov=$(cat "$dir/deep-$name"/fuzz-*.log | grep -Eo 'cov: [0-9]+ ft: [0-9]+' | sort -t' ' -k2,2n | tail -1)
-    findings=$(find "$dir/artifacts" -name "$name-*" -newer "$dir/deep-$name/started" 2>/dev/null | wc -l)
     # Minimised: only the inputs that keep all the coverage the working and kept corpus reach.
     rm -rf "$dir/corpus-$name.min"
     mkdir -p "$dir/corpus-$name.min"
     "$dir/$name" -merge=1 -max_len="${max_len[$name]}" -len_control=0 -rss_limit_mb=4096 \
+      -artifact_prefix="$dir/artifacts/$name-merge-" \
       "$dir/corpus-$name.min" "$dir/corpus-$name" "$root/fuzz/corpus/$name" > "$dir/deep-$name/merge.log" 2>&1
     rm -rf "$dir/corpus-$name"
     mv "$dir/corpus-$name.min" "$dir/corpus-$name"
     units=$(find "$dir/corpus-$name" -type f | wc -l)
+    findings=$(find "$dir/artifacts" -name "$name-*" -newer "$dir/deep-$name/started" 2>/dev/null | wc -l)
     if [ "${TARVIK_FUZZ_KEEP:-0}" = 1 ]; then
       "$dir/$name" -merge=1 -max_len="${max_len[$name]}" -len_control=0 \
+        -artifact_prefix="$dir/artifacts/$name-merge-" \
         "$root/fuzz/corpus/$name" "$dir/corpus-$name" > "$dir/deep-$name/keep.log" 2>&1
     fi
-    echo "$name: ${jobs[$name]} jobs, $seconds s: $runs executions ($((runs / seconds / jobs[$name])) per second per job)," \
-      "$cov, minimised corpus $units inputs ($(du -sh --apparent-size "$dir/corpus-$name" | cut -f1)), findings $findings"
+    size=$(du -sh --apparent-size "$dir/corpus-$name" | cut -f1)
+    echo "$name: ${jobs[$name]} jobs, $seconds s: $runs executions" \
+      "($((runs / seconds / jobs[$name])) per second and job), $cov, corpus $units inputs ($size)," \
+      "findings $findings"
     [ "$findings" = 0 ] || { failed=1; echo "$name: FINDING, see $dir/deep-$name and $dir/artifacts" >&2; }
   done
   return "$failed"
