@@ -3,6 +3,8 @@
 #include "ADEditor.h"
 
 #include <cmath>
+#include <iterator>
+#include <mutex>
 
 #include "CKeyboardCtrl.h"
 #include "CKeyboardWheel.h"
@@ -14,6 +16,7 @@
 #include "CSwitches.h"
 #include "PanelBitmaps.h"
 #include "ParameterTable.h"
+#include "Zoom.h"
 
 using namespace VSTGUI;
 using namespace editorlayout;
@@ -30,12 +33,35 @@ CRect toRect(const Rect& r) { return CRect(r.left, r.top, r.right, r.bottom); }
 
 }  // namespace
 
-ADEditor::ADEditor(EditorLink& link) : link(link) {
+// The panel's pictures at one zoom, made once per process while any
+// instance shows that zoom.
+struct PanelBitmapSet {
+    std::unique_ptr<CBitmap> bitmaps[kBitmapCount];
+};
+
+namespace {
+
+std::shared_ptr<const PanelBitmapSet> sharedBitmaps(int zoom) {
+    static std::mutex guard;
+    static std::weak_ptr<const PanelBitmapSet> sets[std::size(kZoomLevels)];
+    size_t slot = 0;
+    while (slot + 1 < std::size(kZoomLevels) && kZoomLevels[slot] != zoom) ++slot;
+    std::lock_guard<std::mutex> lock(guard);
+    if (auto existing = sets[slot].lock()) return existing;
+    auto made = std::make_shared<PanelBitmapSet>();
     for (int i = 0; i < kBitmapCount; ++i)
-        if (const EmbeddedBitmap* b = findPanelBitmap(kBitmapIds[i]))
-            bitmaps[i] = std::make_unique<CBitmap>(b->width, b->height, b->rgb);
-    const CBitmap* panel = bitmaps[kBackground].get();
-    rect = CRect(0, 0, panel ? panel->getWidth() : kPanelWidth, panel ? panel->getHeight() : kPanelHeight);
+        if (const EmbeddedBitmap* b = findPanelBitmap(panelBitmapId(kBitmapIds[i], kZoomLevels[slot])))
+            made->bitmaps[i] =
+                std::make_unique<CBitmap>(b->width, b->height, b->unitWidth, b->unitHeight, b->rgb);
+    sets[slot] = made;
+    return made;
+}
+
+}  // namespace
+
+// The pictures are made when the host first asks the size or opens the window.
+ADEditor::ADEditor(EditorLink& link) : link(link) {
+    rect = getUnitRect();
     for (int k = 0; k < kKeyCount; ++k) {
         keyPressed[k].store(0, std::memory_order_relaxed);
         keyDirty[k].store(0, std::memory_order_relaxed);
@@ -49,8 +75,47 @@ ADEditor::~ADEditor() {
     frame = nullptr;
 }
 
+CBitmap* ADEditor::getBitmap(BitmapSlot slot) const {
+    return bitmaps ? bitmaps->bitmaps[slot].get() : nullptr;
+}
+
+CRect ADEditor::getUnitRect() const {
+    const CBitmap* panel = getBitmap(kBackground);
+    return CRect(0, 0, panel ? panel->getWidth() : kPanelWidth, panel ? panel->getHeight() : kPanelHeight);
+}
+
+void ADEditor::applyZoom(int newZoom) {
+    zoom = isZoomLevel(newZoom) ? newZoom : 100;
+    bitmaps = sharedBitmaps(zoom);
+    rect = VSTGUI::toPixels(getUnitRect(), zoom);
+}
+
+const CRect& ADEditor::getRect() {
+    if (!frame) {
+        const CRect units = getUnitRect();
+        applyZoom(zoomsetting::chosen(nullptr, units.width(), units.height()));
+        sizeTold = true;
+    }
+    return rect;
+}
+
 bool ADEditor::open(void* parentWindow) {
     if (frame) close();
+    const CRect units = getUnitRect();
+    int newZoom = zoomsetting::chosen(parentWindow, units.width(), units.height());
+    // A host that sized its window from getRect must agree to another size
+    // (the screen the window is on may want a smaller zoom).
+    if (sizeTold && newZoom != zoom) {
+        const CRect wanted = VSTGUI::toPixels(units, newZoom);
+        if (!link.resizeWindow(wanted.width(), wanted.height())) newZoom = zoom;
+    }
+    return openAt(parentWindow, newZoom);
+}
+
+bool ADEditor::openAt(void* parentWindow, int newZoom) {
+    applyZoom(newZoom);
+    pendingZoom = 0;
+    refusedZoom = 0;
     GUIEditor::open(parentWindow);
     // Everything is read afresh below; changes reported from here on are
     // picked up at the next idle.
@@ -58,8 +123,13 @@ bool ADEditor::open(void* parentWindow) {
     for (auto& changed : parameterChanged) changed.store(false, std::memory_order_relaxed);
     keysChanged.store(false, std::memory_order_relaxed);
 
-    frame = new CFrame(CRect(0, 0, rect.right, rect.bottom), parentWindow, this);
-    frame->setBackground(bitmaps[kBackground].get());
+    frame = new CFrame(getUnitRect(), parentWindow, this, zoom);
+    addControls();
+    return true;
+}
+
+void ADEditor::addControls() {
+    frame->setBackground(getBitmap(kBackground));
     setKnobMode(kLinearMode);
     valueDisplay = new CMyParamDisplay(CRect(10, 10, 100, 20), nullptr, 0);
 
@@ -77,26 +147,75 @@ bool ADEditor::open(void* parentWindow) {
     valueDisplay->setVisible(false);
 
     buildOptionMenus(dynamic_cast<COptionMenu*>(controls[kTagOptionMenu]));
-    return true;
 }
 
-void ADEditor::close() {
-    if (frame) {
-        // A press whose release will never come must not leave a note or a bend behind.
-        if (auto* keyboard = dynamic_cast<CKeyboardCtrl*>(controls[kTagKeyboard])) keyboard->releaseHeldKey();
-        if (auto* wheel = dynamic_cast<CKeyboardWheel*>(controls[kTagPitchWheel])) wheel->releaseHeldDrag();
-    }
-    GUIEditor::close();
-    // The frame took its views with it.
+void ADEditor::releaseHeldGestures() {
+    // A press whose release will never come must not leave a note or a bend behind.
+    if (auto* keyboard = dynamic_cast<CKeyboardCtrl*>(controls[kTagKeyboard])) keyboard->releaseHeldKey();
+    if (auto* wheel = dynamic_cast<CKeyboardWheel*>(controls[kTagPitchWheel])) wheel->releaseHeldDrag();
+}
+
+void ADEditor::forgetControls() {
     for (CControl*& control : controls) control = nullptr;
     valueDisplay = nullptr;
     bendRangeMenu = nullptr;
     polyphonyMenu = nullptr;
+    zoomMenu = nullptr;
+}
+
+void ADEditor::close() {
+    if (frame) releaseHeldGestures();
+    GUIEditor::close();
+    sizeTold = false;
+    forgetControls();  // the frame took its views with it
+}
+
+// The same window at another zoom: the views are made anew over the new
+// pictures, and the frame keeps its window (a host may hold on to it).
+void ADEditor::rezoom(int newZoom) {
+    releaseHeldGestures();
+    frame->dismissPopup();
+    frame->setModalView(nullptr);
+    while (frame->getNbViews() > 0) frame->removeView(frame->getView(frame->getNbViews() - 1));
+    forgetControls();
+    frame->setBackground(nullptr);  // the old pictures may go with applyZoom
+    applyZoom(newZoom);
+    frame->setZoom(zoom);
+    addControls();
 }
 
 void ADEditor::idle() {
+    if (frame && pendingZoom) {
+        // Here, not inside the menu's report: the menu goes with the views.
+        const int newZoom = pendingZoom;
+        pendingZoom = 0;
+        rezoom(newZoom);
+    }
     if (frame) applyPendingChanges();
     GUIEditor::idle();
+}
+
+void ADEditor::chooseZoom(int newZoom) {
+    if (!isZoomLevel(newZoom)) return;
+    zoomsetting::save(newZoom);  // a settings file that cannot be written only loses the choice
+    if (!frame) {
+        applyZoom(newZoom);
+        return;
+    }
+    refusedZoom = 0;
+    pendingZoom = 0;
+    if (newZoom != zoom) {
+        const CRect kept = rect;
+        // Hosts ask for the size again while they resize.
+        rect = VSTGUI::toPixels(getUnitRect(), newZoom);
+        if (link.resizeWindow(rect.width(), rect.height())) {
+            pendingZoom = newZoom;
+        } else {
+            rect = kept;
+            refusedZoom = newZoom;
+        }
+    }
+    fillZoomMenu();
 }
 
 namespace {
@@ -121,15 +240,15 @@ CControl* ADEditor::makeControl(int32_t tag) {
     const CRect r = toRect(kControlRects[tag]);
     switch (parameterTable()[tag].kind) {
         case kKindKnob: {
-            auto* knob = new CMorvathKnob(CRect(r.left, r.top, r.left + kKnobWidth, r.top + kKnobHeight), this, tag,
-                                          kKnobFrames, kKnobFrameRows, bitmaps[kKnobStrip].get(), CPoint(),
-                                          valueDisplay);
+            auto* knob =
+                new CMorvathKnob(CRect(r.left, r.top, r.left + kKnobWidth, r.top + kKnobHeight), this, tag,
+                                 kKnobFrames, kKnobFrameRows, getBitmap(kKnobStrip), CPoint(), valueDisplay);
             knob->setZoomFactor(kKnobZoom);
             return knob;
         }
-        case kKindOnOff: return new COnOffButton(r, this, tag, bitmaps[kSwitchStrip].get(), 0);
+        case kKindOnOff: return new COnOffButton(r, this, tag, getBitmap(kSwitchStrip), 0);
         case kKindProgramMenu: {
-            auto* menu = new COptionMenu(r, this, tag, bitmaps[kBackground].get(), nullptr, kCheckStyle);
+            auto* menu = new COptionMenu(r, this, tag, getBitmap(kBackground), nullptr, kCheckStyle);
             menu->setBackOffset(CPoint(r.left, r.top));  // the panel under the box is its plate
             controls[tag] = menu;
             fillProgramMenu();
@@ -140,13 +259,14 @@ CControl* ADEditor::makeControl(int32_t tag) {
             menu->setTextTransparency(true);
             return menu;
         }
-        case kKindAbout:
-            return new CSplashScreen(r, this, tag, bitmaps[kAboutImage].get(), CRect(0, 0, rect.right, rect.bottom));
-        case kKindOptionMenu: return new CMyOptionMenu(r, this, tag, bitmaps[kSwitchStrip].get(), nullptr, kCheckStyle);
+        case kKindAbout: return new CSplashScreen(r, this, tag, getBitmap(kAboutImage), getUnitRect());
+        case kKindOptionMenu:
+            return new CMyOptionMenu(r, this, tag, getBitmap(kSwitchStrip), nullptr, kCheckStyle);
         case kKindKeyboard: return new CKeyboardCtrl(r, this, tag, this);
         case kKindWheel: return new CKeyboardWheel(r, this, tag, this, tag == kTagPitchWheel);
         case kKindProgramRocker:
-            return new CRockerSwitch(r, this, tag, kRockerFrameRows, bitmaps[kRockerStrip].get(), CPoint(), kVertical);
+            return new CRockerSwitch(r, this, tag, kRockerFrameRows, getBitmap(kRockerStrip), CPoint(),
+                                     kVertical);
         default: return nullptr;  // kKindNone
     }
 }
@@ -172,6 +292,12 @@ void ADEditor::valueChanged(CControl* control) {
             else if (value < -0.5f)
                 link.nextProgram();
             break;
+        case kTagZoomMenu: {
+            const auto entry = static_cast<int32_t>(value);
+            if (entry >= 0 && entry < static_cast<int32_t>(std::size(kZoomLevels)))
+                chooseZoom(kZoomLevels[entry]);
+            break;
+        }
         case kTagBendRangeMenu:
         case kTagPolyphonyMenu: {
             const auto n = static_cast<int32_t>(value + 1.0f);  // the number in the entry's text

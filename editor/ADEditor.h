@@ -10,6 +10,12 @@
 // of an older change never moves a control back. Everything the editor asks
 // of the plug-in (values, programs, the keyboard's notes) goes through its
 // EditorLink, never to the engine directly.
+//
+// Zoom. The layout and every control work in panel units; the frame shows
+// them at the panel's zoom (100, 150 or 200 %, gui/Zoom.h) with artwork
+// drawn for it. The zoom comes from the user's settings file, else from the
+// desktop, and is settled whenever the host asks the closed panel's size;
+// the option menu's "Zoom" changes it, saved for every instance.
 #pragma once
 
 #include <atomic>
@@ -27,9 +33,12 @@ class CKeyboardCtrl;
 class CKeyboardWheel;
 class CMyParamDisplay;
 
+struct PanelBitmapSet;
+
 class ADEditor : public GUIEditor, public VSTGUI::CControlListener, public EditorHooks {
 public:
     static constexpr int kKeyCount = 60;     // keys 0..59 play notes 24..83
+    static constexpr int32_t kTagZoomMenu = 102;  // the option menu's third submenu
     static constexpr int kLowestNote = 24;
     static constexpr int kWatchedIndices = 67;  // parameter indices 0..66
 
@@ -41,6 +50,7 @@ public:
     bool open(void* parentWindow) override;
     void close() override;
     void idle() override;
+    const VSTGUI::CRect& getRect() override;
     void beginEdit(int32_t tag) override;
     void endEdit(int32_t tag) override;
     void valueChanged(VSTGUI::CControl* control) override;
@@ -63,26 +73,53 @@ public:
     // Menus, user-interface thread, while the window is open.
     void fillProgramMenu();
     void buildOptionMenus(VSTGUI::COptionMenu* optionMenu);
+    void fillZoomMenu();
+
+    // Zoom, user-interface thread. chooseZoom: the user's choice (one of
+    // kZoomLevels), saved for every instance; an open window asks the host
+    // for its new size and shows the zoom at the next idle, or, refused,
+    // keeps its size until it opens again.
+    void chooseZoom(int zoom);
+    int getZoom() const { return zoom; }
+    // A choice the host could not make room for, shown from the next open; 0 if none.
+    int getRefusedZoom() const { return refusedZoom; }
+    // The panel's size in units.
+    VSTGUI::CRect getUnitRect() const;
 
     // The window's parts; null while it is closed (or for tags without a control).
     VSTGUI::CControl* getControl(int32_t tag) const;
     CMyParamDisplay* getValueDisplay() const { return frame ? valueDisplay : nullptr; }
     VSTGUI::COptionMenu* getBendRangeMenu() const { return frame ? bendRangeMenu : nullptr; }
     VSTGUI::COptionMenu* getPolyphonyMenu() const { return frame ? polyphonyMenu : nullptr; }
-    VSTGUI::CBitmap* getBitmap(editorlayout::BitmapSlot slot) const { return bitmaps[slot].get(); }
+    VSTGUI::COptionMenu* getZoomMenu() const { return frame ? zoomMenu : nullptr; }
+    // The panel's pictures at the current zoom; shared by the process's instances.
+    VSTGUI::CBitmap* getBitmap(editorlayout::BitmapSlot slot) const;
     EditorLink& getLink() const { return link; }
 
 private:
     VSTGUI::CControl* makeControl(int32_t tag);
     void applyPendingChanges();
     void showParameter(int32_t index);
+    // Takes the pictures and the window size of zoom.
+    void applyZoom(int newZoom);
+    bool openAt(void* parentWindow, int newZoom);
+    // The background and every view, into the frame.
+    void addControls();
+    void rezoom(int newZoom);
+    void releaseHeldGestures();
+    void forgetControls();
 
     EditorLink& link;
     VSTGUI::COptionMenu* bendRangeMenu = nullptr;  // tag 100, owned by the option menu
     VSTGUI::COptionMenu* polyphonyMenu = nullptr;  // tag 101, owned by the option menu
+    VSTGUI::COptionMenu* zoomMenu = nullptr;       // tag 102, owned by the option menu
+    int zoom = 100;
+    int pendingZoom = 0;  // accepted by the host, shown at the next idle
+    int refusedZoom = 0;
+    bool sizeTold = false;  // getRect answered since the window last closed
+    std::shared_ptr<const PanelBitmapSet> bitmaps;
     std::atomic<uint8_t> keyPressed[kKeyCount];    // 1 while shown pressed
     std::atomic<uint8_t> keyDirty[kKeyCount];      // 1 until drawn in its current state
-    std::unique_ptr<VSTGUI::CBitmap> bitmaps[editorlayout::kBitmapCount];
     CMyParamDisplay* valueDisplay = nullptr;  // owned by the frame
     VSTGUI::CControl* controls[editorlayout::kTagCount] = {};  // owned by the frame
 

@@ -33,12 +33,19 @@ const WhiteKey kWhiteKeys[] = {
     {11, CRect(114, 0, 125, 55), CRect(108, 55, 125, 91)},
 };
 
-// Copies a part of an octave bitmap to the same place in octave o.
+// Copies a part of an octave bitmap to the same place in the octave at
+// origin: the whole picture placed there, shown through the part, so the
+// part's edges fall where the zoom puts them on the panel (the artwork
+// draws its octaves for the keyboard's place).
 void copyPart(CDrawContext* context, const CBitmap* octave, const CRect& part, CPoint origin) {
     if (!octave) return;
     CRect dest(part);
     dest.offset(origin.h, origin.v);
-    octave->draw(context, dest, CPoint(part.left, part.top));
+    const CRect saved = context->getClipPixels();
+    context->intersectClip(dest);
+    octave->draw(context,
+                 CRect(origin.h, origin.v, origin.h + octave->getWidth(), origin.v + octave->getHeight()));
+    context->setClipPixels(saved);
 }
 
 }  // namespace

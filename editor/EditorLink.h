@@ -58,4 +58,8 @@ public:
     // UI thread: the editor showed a program change; the host may refresh
     // what it shows of the programs and values.
     virtual void updateDisplay() = 0;
+    // UI thread: the open window wants width x height pixels (a new zoom).
+    // True when the host has made its window that size; false when it
+    // cannot, and the editor keeps its size until it opens again.
+    virtual bool resizeWindow(int32_t /*width*/, int32_t /*height*/) { return false; }
 };

@@ -1,8 +1,10 @@
 // The program menu's entries and the option menu's two submenus.
 #include <cstdio>
+#include <iterator>
 
 #include "ADEditor.h"
 #include "ProgramRecord.h"
+#include "Zoom.h"
 
 using namespace VSTGUI;
 using namespace editorlayout;
@@ -52,4 +54,24 @@ void ADEditor::buildOptionMenus(COptionMenu* optionMenu) {
     optionMenu->addEntry(bendRangeMenu, "Pitchbend Range");
     polyphonyMenu = makeCountMenu(this, kTagPolyphonyMenu, kMaxPolyphony, "%d voices", link.getPolyphony());
     optionMenu->addEntry(polyphonyMenu, "Polyphony");
+    zoomMenu = new COptionMenu(CRect(), this, kTagZoomMenu, nullptr, nullptr, kCheckStyle);
+    optionMenu->addEntry(zoomMenu, "Zoom");
+    fillZoomMenu();
+}
+
+// The zoom shown, checked; a choice the host could not make room for says
+// when it applies, and is the one checked.
+void ADEditor::fillZoomMenu() {
+    if (!zoomMenu) return;
+    zoomMenu->removeAllEntry();
+    int32_t current = 0;
+    for (size_t i = 0; i < std::size(kZoomLevels); ++i) {
+        const int level = kZoomLevels[i];
+        char text[64];
+        std::snprintf(text, sizeof text, level == refusedZoom ? "%d %% (when the panel reopens)" : "%d %%",
+                      level);
+        zoomMenu->addEntry(text);
+        if (level == (refusedZoom ? refusedZoom : zoom)) current = static_cast<int32_t>(i);
+    }
+    markCurrent(zoomMenu, current);
 }

@@ -2,15 +2,12 @@
 // Levels are 0..1, rates are level change per frame. Audio thread only.
 #pragma once
 
-#include <algorithm>
-
-#if defined(__SSE2__)
-#include <xmmintrin.h>
-#endif
+#include <cstdint>
 
 #include "TarvikMath.h"
 #include "Voice.h"
-#include "WideVectors.h"
+
+class Tarvik850;
 
 struct EnvelopeState {
     float level;
@@ -69,6 +66,10 @@ inline float filterEnvelopeStep(EnvelopeState& eg, const EnvelopeSettings& setti
     return eg.level;
 }
 
+// Levels of n frames of EG3, as n calls of filterEnvelopeStep, one loop per
+// phase and stage.
+void eg3Levels(EnvelopeState& eg, const EnvelopeSettings& settings, float* levels, int32_t n);
+
 // EG1/EG2: the gain for this frame. In release the level holds the square
 // root of the gain, so the gain falls along a parabola.
 inline float amplitudeEnvelopeStep(EnvelopeState& eg, const EnvelopeSettings& settings) {
@@ -106,69 +107,6 @@ inline void releaseGains(EnvelopeState& eg, float releaseRate, float* gains, int
         }
     }
     eg.level = level;
-}
-
-// Frames the side-by-side envelope passes take at a time.
-constexpr int32_t kSideBySideFrames = 128;
-
-#if defined(__SSE2__)
-// Four lanes' gains of one frame each, stored as four frames of each lane.
-inline void storeTransposed(float* const out[4], int32_t j, __m128 g0, __m128 g1, __m128 g2, __m128 g3) {
-    _MM_TRANSPOSE4_PS(g0, g1, g2, g3);
-    _mm_storeu_ps(out[0] + j, g0);
-    _mm_storeu_ps(out[1] + j, g1);
-    _mm_storeu_ps(out[2] + j, g2);
-    _mm_storeu_ps(out[3] + j, g3);
-}
-
-// Output rows of lanes first .. first + 3; lanes past `count` write to `sink`.
-inline void laneRows(float* const* gains, int32_t first, int32_t count, float* sink, float* rows[4]) {
-    for (int32_t k = 0; k < 4; ++k) rows[k] = first + k < count ? gains[first + k] : sink;
-}
-
-// One frame of releaseGains in four lanes: the masked difference is +0
-// where the level was not above 0, as the scalar branch sets it.
-inline __m128 releaseStep(__m128& level, __m128 releaseRate) {
-    level = _mm_and_ps(_mm_cmpgt_ps(level, _mm_setzero_ps()), _mm_sub_ps(level, releaseRate));
-    return _mm_mul_ps(level, level);
-}
-#endif
-
-// releaseGains for `count` envelopes at once (n <= kSideBySideFrames),
-// gains[k] receiving those of egs[k]. Each envelope's level is a serial chain;
-// four side by side in SSE2 lanes take the same single precision steps as the
-// scalar loop, so the gains are bit for bit the same.
-inline void releaseGainsSideBySide(EnvelopeState* const* egs, const float* releaseRates, float* const* gains,
-                                   int32_t count, int32_t n) {
-#if defined(__SSE2__)
-    alignas(16) float sink[kSideBySideFrames];
-    for (int32_t first = 0; first < count; first += 4) {
-        alignas(16) float levels[4] = {}, rates[4] = {};  // unused lanes stay at 0
-        for (int32_t k = 0; k < 4 && first + k < count; ++k) {
-            levels[k] = egs[first + k]->level;
-            rates[k] = releaseRates[first + k];
-        }
-        float* rows[4];
-        laneRows(gains, first, count, sink, rows);
-        __m128 level = _mm_load_ps(levels);
-        const __m128 rate = _mm_load_ps(rates);
-        int32_t j = 0;
-        for (; j + 4 <= n; j += 4) {
-            const __m128 g0 = releaseStep(level, rate), g1 = releaseStep(level, rate);
-            const __m128 g2 = releaseStep(level, rate), g3 = releaseStep(level, rate);
-            storeTransposed(rows, j, g0, g1, g2, g3);
-        }
-        for (; j < n; ++j) {
-            alignas(16) float g[4];
-            _mm_store_ps(g, releaseStep(level, rate));
-            for (int32_t k = 0; k < 4; ++k) rows[k][j] = g[k];
-        }
-        _mm_store_ps(levels, level);
-        for (int32_t k = 0; k < 4 && first + k < count; ++k) egs[first + k]->level = levels[k];
-    }
-#else
-    for (int32_t k = 0; k < count; ++k) releaseGains(*egs[k], releaseRates[k], gains[k], n);
-#endif
 }
 
 // Gains of n frames of EG1/EG2, as n calls of amplitudeEnvelopeStep, with
@@ -209,175 +147,30 @@ inline void amplitudeEnvelopeGains(EnvelopeState& eg, const EnvelopeSettings& se
     }
 }
 
-// The per-lane values the side-by-side stage passes load into vectors:
-// level, the signed rate, the signed target and the sign that turns a
-// falling lane's level around. Unused lanes rise toward a target they never
-// reach.
-template <int kLanes>
-struct StageLanes {
-    StageLanes(EnvelopeState* const* envelopes, const EnvelopeSettings* const* envelopeSettings, int32_t count)
-        : egs(envelopes), settings(envelopeSettings), lanes(count) {
-        std::fill_n(bounds, kLanes, 1000.0f);
-        for (int32_t k = 0; k < lanes; ++k) {
-            levels[k] = egs[k]->level;
-            load(k);
-        }
-    }
-    void load(int32_t k) {
-        const EnvelopeState& eg = *egs[k];
-        const bool rising = eg.phase == Rising;
-        steps[k] = rising ? eg.rate : -eg.rate;
-        bounds[k] = rising ? eg.target : -eg.target;
-        signs[k] = rising ? 0.0f : -0.0f;
-    }
-    // The lanes in `mask` crossed their targets at levels[]: their next stages.
-    void cross(int mask) {
-        for (int32_t k = 0; k < lanes; ++k) {
-            if ((mask & (1 << k)) == 0) continue;
-            egs[k]->level = levels[k];
-            envelopeNextStage(*egs[k], *settings[k]);
-            load(k);
-        }
-    }
-    void storeLevels() const {
-        for (int32_t k = 0; k < lanes; ++k) egs[k]->level = levels[k];
-    }
+// Each envelope's state as the stage machine works on it, read from and
+// written back to the fields that keep it between render calls.
+inline EnvelopeState loadEg1(const Voice& v) {
+    return {v.eg1Level, v.eg1Rate, v.eg1Target, v.eg1Stage, v.eg1Phase};
+}
+inline EnvelopeState loadEg2(const Voice& v) {
+    return {v.eg2Level, v.eg2Rate, v.eg2Target, v.eg2Stage, v.eg2Phase};
+}
+EnvelopeState loadEg3(const Tarvik850& e);
 
-    alignas(32) float levels[kLanes] = {};
-    alignas(32) float steps[kLanes] = {};
-    alignas(32) float bounds[kLanes];
-    alignas(32) float signs[kLanes] = {};
-    EnvelopeState* const* egs;
-    const EnvelopeSettings* const* settings;
-    const int32_t lanes;
-};
-
-// Gains of n frames (n <= kSideBySideFrames) of EG1/EG2 for `count`
-// envelopes outside release, as amplitudeEnvelopeGains forms them, gains[k]
-// receiving those of egs[k]. Each lane takes level + (+-rate), the same IEEE
-// result as the scalar += or -=, and checks its target as -level >= -target
-// when falling (negation is exact). Sustain is a stage with rate 0 that never
-// crosses, which leaves the level as the scalar code does. A crossing is rare:
-// four frames that hold one are taken again a frame at a time, with the
-// scalar stage machine between frames.
-inline void stageGainsSideBySide(EnvelopeState* const* egs, const EnvelopeSettings* const* settings,
-                                 float* const* gains, int32_t count, int32_t n) {
-#if defined(__SSE2__)
-    alignas(16) float sink[kSideBySideFrames];
-    for (int32_t first = 0; first < count; first += 4) {
-        const int32_t lanes = std::min<int32_t>(4, count - first);
-        StageLanes<4> v(egs + first, settings + first, lanes);
-        float* rows[4];
-        laneRows(gains, first, count, sink, rows);
-        __m128 level = _mm_load_ps(v.levels), step = _mm_load_ps(v.steps);
-        __m128 bound = _mm_load_ps(v.bounds), sign = _mm_load_ps(v.signs);
-        auto crossed = [&] { return _mm_cmpge_ps(_mm_xor_ps(level, sign), bound); };
-        // One frame, with lanes that crossed moved to their next stage.
-        auto carefulFrame = [&] {
-            const __m128 gain = level;
-            level = _mm_add_ps(level, step);
-            const int mask = _mm_movemask_ps(crossed());
-            if (mask != 0) {
-                _mm_store_ps(v.levels, level);
-                v.cross(mask);
-                step = _mm_load_ps(v.steps);
-                bound = _mm_load_ps(v.bounds);
-                sign = _mm_load_ps(v.signs);
-            }
-            return gain;
-        };
-        int32_t j = 0;
-        for (; j + 4 <= n; j += 4) {
-            const __m128 before = level;
-            const __m128 g0 = level;
-            level = _mm_add_ps(level, step);
-            __m128 any = crossed();
-            const __m128 g1 = level;
-            level = _mm_add_ps(level, step);
-            any = _mm_or_ps(any, crossed());
-            const __m128 g2 = level;
-            level = _mm_add_ps(level, step);
-            any = _mm_or_ps(any, crossed());
-            const __m128 g3 = level;
-            level = _mm_add_ps(level, step);
-            any = _mm_or_ps(any, crossed());
-            if (_mm_movemask_ps(any) == 0) {
-                storeTransposed(rows, j, g0, g1, g2, g3);
-            } else {
-                level = before;
-                const __m128 c0 = carefulFrame(), c1 = carefulFrame(), c2 = carefulFrame(), c3 = carefulFrame();
-                storeTransposed(rows, j, c0, c1, c2, c3);
-            }
-        }
-        for (; j < n; ++j) {
-            alignas(16) float g[4];
-            _mm_store_ps(g, carefulFrame());
-            for (int32_t k = 0; k < 4; ++k) rows[k][j] = g[k];
-        }
-        _mm_store_ps(v.levels, level);
-        v.storeLevels();
-    }
-#else
-    for (int32_t k = 0; k < count; ++k) amplitudeEnvelopeGains(*egs[k], *settings[k], gains[k], n);
-#endif
+inline void storeEg1(Voice& v, const EnvelopeState& eg) {
+    v.eg1Level = eg.level;
+    v.eg1Rate = eg.rate;
+    v.eg1Target = eg.target;
+    v.eg1Stage = eg.stage;
+    v.eg1Phase = eg.phase;
 }
 
-#if defined(TARVIK_AVX2_MIX)
-// stageGainsSideBySide eight lanes at a time: the same operations lane for
-// lane, so the same gains.
-__attribute__((target("avx2"))) inline void stageGainsSideBySideAvx2(EnvelopeState* const* egs,
-                                                                     const EnvelopeSettings* const* settings,
-                                                                     float* const* gains, int32_t count, int32_t n) {
-    int32_t first = 0;
-    for (; first + 8 <= count; first += 8) {
-        StageLanes<8> v(egs + first, settings + first, 8);
-        float* const* rows = gains + first;
-        __m256 level = _mm256_load_ps(v.levels), step = _mm256_load_ps(v.steps);
-        __m256 bound = _mm256_load_ps(v.bounds), sign = _mm256_load_ps(v.signs);
-        int32_t j = 0;
-        for (; j + 4 <= n; j += 4) {
-            __m256 g[4];
-            __m256 any = _mm256_setzero_ps();
-            const __m256 before = level;
-            for (int32_t f = 0; f < 4; ++f) {
-                g[f] = level;
-                level = _mm256_add_ps(level, step);
-                any = _mm256_or_ps(any, _mm256_cmp_ps(_mm256_xor_ps(level, sign), bound, _CMP_GE_OQ));
-            }
-            if (_mm256_movemask_ps(any) != 0) {
-                // A crossing: these four frames again, one at a time.
-                level = before;
-                for (int32_t f = 0; f < 4; ++f) {
-                    g[f] = level;
-                    level = _mm256_add_ps(level, step);
-                    int mask = _mm256_movemask_ps(_mm256_cmp_ps(_mm256_xor_ps(level, sign), bound, _CMP_GE_OQ));
-                    if (mask == 0) continue;
-                    _mm256_store_ps(v.levels, level);
-                    v.cross(mask);
-                    step = _mm256_load_ps(v.steps);
-                    bound = _mm256_load_ps(v.bounds);
-                    sign = _mm256_load_ps(v.signs);
-                }
-            }
-            // Transposed in both halves at once: row k holds lane k (low) and lane k + 4 (high).
-            const __m256 t0 = _mm256_unpacklo_ps(g[0], g[1]), t1 = _mm256_unpackhi_ps(g[0], g[1]);
-            const __m256 t2 = _mm256_unpacklo_ps(g[2], g[3]), t3 = _mm256_unpackhi_ps(g[2], g[3]);
-            const __m256 r[4] = {_mm256_shuffle_ps(t0, t2, 0x44), _mm256_shuffle_ps(t0, t2, 0xEE),
-                                 _mm256_shuffle_ps(t1, t3, 0x44), _mm256_shuffle_ps(t1, t3, 0xEE)};
-            for (int32_t k = 0; k < 4; ++k) {
-                _mm_storeu_ps(rows[k] + j, _mm256_castps256_ps128(r[k]));
-                _mm_storeu_ps(rows[k + 4] + j, _mm256_extractf128_ps(r[k], 1));
-            }
-        }
-        _mm256_store_ps(v.levels, level);
-        v.storeLevels();
-        // The frames past the last four, by the SSE2 pass.
-        if (j < n) {
-            float* tails[8];
-            for (int32_t k = 0; k < 8; ++k) tails[k] = rows[k] + j;
-            stageGainsSideBySide(egs + first, settings + first, tails, 8, n - j);
-        }
-    }
-    if (first < count) stageGainsSideBySide(egs + first, settings + first, gains + first, count - first, n);
+inline void storeEg2(Voice& v, const EnvelopeState& eg) {
+    v.eg2Level = eg.level;
+    v.eg2Rate = eg.rate;
+    v.eg2Target = eg.target;
+    v.eg2Stage = eg.stage;
+    v.eg2Phase = eg.phase;
 }
-#endif
+
+void storeEg3(Tarvik850& e, const EnvelopeState& eg);

@@ -11,6 +11,7 @@
 #include "Tarvik850.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #if defined(__SSE2__)
@@ -18,6 +19,7 @@
 #endif
 
 #include "Envelope.h"
+#include "LoudestOutput.h"
 #include "TarvikMath.h"
 
 namespace {
@@ -91,55 +93,6 @@ inline int32_t cutoffRow(float e, double base, float mg, const Control& k) {
     else if (position > 0.0f)
         i = static_cast<int32_t>(position);
     return 4095 - i;
-}
-
-// Levels of n frames of EG3, as n calls of filterEnvelopeStep, one loop per
-// phase and stage.
-void eg3Levels(EnvelopeState& eg, const EnvelopeSettings& settings, float* levels, int32_t n) {
-    int32_t j = 0;
-    while (j < n) {
-        float level = eg.level;
-        if (eg.phase == Releasing) {
-            const float rate = settings.releaseRate;
-            while (j < n && level > 0.0f) {
-                level -= rate;
-                levels[j++] = level;
-            }
-            if (j < n) level = 0.0f;  // and it stays there
-            std::fill(levels + j, levels + n, 0.0f);
-            eg.level = level;
-            return;
-        }
-        const float rate = eg.rate, target = eg.target;
-        if (eg.stage >= kSustainStage && rate == 0.0f) {
-            // A step of 0 can only turn -0 into +0 once; a crossing changes nothing in Sustain.
-            eg.level = eg.phase == Rising ? level + rate : level - rate;
-            std::fill(levels + j, levels + n, eg.level);
-            return;
-        }
-        bool crossed = false;
-        if (eg.phase == Rising) {
-            while (j < n) {
-                level += rate;
-                levels[j++] = level;
-                if (level >= target) {
-                    crossed = true;
-                    break;
-                }
-            }
-        } else {
-            while (j < n) {
-                level -= rate;
-                levels[j++] = level;
-                if (level <= target) {
-                    crossed = true;
-                    break;
-                }
-            }
-        }
-        eg.level = level;
-        if (crossed) envelopeNextStage(eg, settings);
-    }
 }
 
 // Scratch of one run of at most kChunk frames.
@@ -279,23 +232,44 @@ inline int32_t runEnd(const int32_t* rows, int32_t j, int32_t n) {
     return end;
 }
 
-// One channel's biquad memory (last two inputs and outputs) and DC blocker
-// memory (last input and output), in locals while the stage runs.
+// A fixed low-pass never gives more than its peak gain times the largest
+// input it has had. Coefficients that jump while it rings at a high
+// resonance (a key-tracked cutoff moving with each new note, a cutoff row
+// skipping) make the recursion read its last outputs as a larger
+// oscillation than they were, and repeated jumps pump it far above that.
+// An output beyond the gain of the highest resonance times the largest input
+// since the filter last rested is such a fault: the output and the one
+// before it are scaled back to it together, so the ringing keeps its shape.
+// A filter within its bound is not touched.
+constexpr double kPeakGain = loudest::kFilterPeakGain;
+
+// One channel's biquad memory (last two inputs and outputs, and the largest
+// input since it last rested) and DC blocker memory (last input and output),
+// in locals while the stage runs.
 struct Channel {
-    float x1, x2, y1, y2;
+    float x1, x2, y1, y2, peak;
     float dcX1, dcY1;
 
     Channel(const float* biquad, const float* dc)
-        : x1(biquad[0]), x2(biquad[1]), y1(biquad[2]), y2(biquad[3]), dcX1(dc[0]), dcY1(dc[1]) {}
+        : x1(biquad[0]),
+          x2(biquad[1]),
+          y1(biquad[2]),
+          y2(biquad[3]),
+          peak(biquad[4]),
+          dcX1(dc[0]),
+          dcY1(dc[1]) {}
 
     // Flushed at the end of a slice only, which keeps silence exact: no
-    // denormals circulate once a signal has died away.
+    // denormals circulate once a signal has died away. A filter whose memory
+    // is all zero rests: what it gives from here on comes from new input.
     void store(float* biquad, float* dc, bool flushed) const {
         auto flush = [flushed](float v) { return flushed && v > -kFlushLevel && v < kFlushLevel ? 0.0f : v; };
         biquad[0] = x1;
         biquad[1] = x2;
         biquad[2] = flush(y1);
         biquad[3] = flush(y2);
+        const bool rests = flushed && x1 == 0.0f && x2 == 0.0f && biquad[2] == 0.0f && biquad[3] == 0.0f;
+        biquad[4] = rests ? 0.0f : peak;
         dc[0] = flush(dcX1);
         dc[1] = flush(dcY1);
     }
@@ -306,7 +280,14 @@ struct Channel {
     float frame(float x, const Coefficients& k, double dcB0, double dcA1) {
         const float t = static_cast<float>((static_cast<double>(x) + 2.0 * x1 + x2) * k.b0 -
                                            static_cast<double>(k.a1) * y1 - static_cast<double>(k.a2) * y2);
-        const float y = t / k.a0;
+        float y = t / k.a0;
+        peak = std::max(peak, std::fabs(x));
+        const double bound = kPeakGain * peak;
+        if (std::fabs(static_cast<double>(y)) > bound) {
+            const double scale = bound / std::fabs(static_cast<double>(y));
+            y = static_cast<float>(y * scale);
+            y1 = static_cast<float>(y1 * scale);
+        }
         x2 = x1;
         x1 = x;
         y2 = y1;
@@ -330,6 +311,7 @@ public:
           x2(_mm_set_pd(r.x2, l.x2)),
           y1(_mm_set_pd(r.y1, l.y1)),
           y2(_mm_set_pd(r.y2, l.y2)),
+          peak(_mm_set_pd(r.peak, l.peak)),
           dcX1(_mm_set_pd(r.dcX1, l.dcX1)),
           dcY1(_mm_set_pd(r.dcY1, l.dcY1)),
           dcB(_mm_set1_pd(dcB0)),
@@ -375,6 +357,7 @@ public:
         lanes(x2, l.x2, r.x2);
         lanes(y1, l.y1, r.y1);
         lanes(y2, l.y2, r.y2);
+        lanes(peak, l.peak, r.peak);
         lanes(dcX1, l.dcX1, r.dcX1);
         lanes(dcY1, l.dcY1, r.dcY1);
     }
@@ -385,15 +368,27 @@ private:
     }
 
     // Frame j: newest and older input and output in, the frame's own written
-    // over the older ones; dcIn is the blocker's last input.
-    void frame(float* io, __m128d x1n, __m128d& x2n, __m128d y1n, __m128d& y2n, __m128d dcIn, int32_t j) {
+    // over the older ones; dcIn is the blocker's last input. Each lane holds
+    // to the bound as Channel::frame does.
+    void frame(float* io, __m128d x1n, __m128d& x2n, __m128d& y1n, __m128d& y2n, __m128d dcIn, int32_t j) {
         float* pair = io + 2 * j;
         const __m128d x =
             _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(pair))));
         const __m128d sum = _mm_add_pd(_mm_add_pd(x, _mm_mul_pd(_mm_set1_pd(2.0), x1n)), x2n);
         const __m128d t =
             _mm_sub_pd(_mm_sub_pd(_mm_mul_pd(sum, b0), _mm_mul_pd(a1, y1n)), _mm_mul_pd(a2, y2n));
-        const __m128d y = _mm_cvtps_pd(_mm_div_ps(_mm_cvtpd_ps(t), a0));
+        __m128d y = _mm_cvtps_pd(_mm_div_ps(_mm_cvtpd_ps(t), a0));
+        const __m128d magnitude = _mm_andnot_pd(_mm_set1_pd(-0.0), y);
+        peak = _mm_max_pd(_mm_andnot_pd(_mm_set1_pd(-0.0), x), peak);  // a NaN input leaves it
+        const __m128d bound = _mm_mul_pd(_mm_set1_pd(kPeakGain), peak);
+        const __m128d beyond = _mm_cmpgt_pd(magnitude, bound);
+        if (_mm_movemask_pd(beyond) != 0) {
+            const __m128d one = _mm_set1_pd(1.0);
+            const __m128d scale =
+                _mm_or_pd(_mm_and_pd(beyond, _mm_div_pd(bound, magnitude)), _mm_andnot_pd(beyond, one));
+            y = _mm_cvtps_pd(_mm_cvtpd_ps(_mm_mul_pd(y, scale)));
+            y1n = _mm_cvtps_pd(_mm_cvtpd_ps(_mm_mul_pd(y1n, scale)));
+        }
         const __m128 h =
             _mm_cvtpd_ps(_mm_sub_pd(_mm_mul_pd(_mm_sub_pd(y, dcIn), dcB), _mm_mul_pd(dcA, dcY1)));
         x2n = x;
@@ -402,7 +397,7 @@ private:
         _mm_storel_epi64(reinterpret_cast<__m128i*>(pair), _mm_castps_si128(h));
     }
 
-    __m128d x1, x2, y1, y2, dcX1, dcY1;  // float values, held exactly
+    __m128d x1, x2, y1, y2, peak, dcX1, dcY1;  // float values, held exactly
     __m128d dcB, dcA;
     __m128d b0{}, a1{}, a2{};
     __m128 a0{};
@@ -491,7 +486,7 @@ void filterFrames(Tarvik850& engine, int32_t from, int32_t count, int32_t sliceC
     Channel l(engine.filterState[0], engine.dcBlockState[0]);
     Channel r(engine.filterState[1], engine.dcBlockState[1]);
     StereoFilter filters(l, r, engine.dcBlockB0, engine.dcBlockA1);
-    EnvelopeState eg = {engine.eg3Level, engine.eg3Rate, engine.eg3Target, engine.eg3Stage, engine.eg3Phase};
+    EnvelopeState eg = loadEg3(engine);
     const EnvelopeSettings settings = engine.eg3;
     float cutoff = engine.cutoffCurrent;
 
@@ -536,11 +531,7 @@ void filterFrames(Tarvik850& engine, int32_t from, int32_t count, int32_t sliceC
 
     engine.noiseSeed = endsSlice ? rightSeed : leftSeed;
     engine.cutoffCurrent = cutoff;
-    engine.eg3Level = eg.level;
-    engine.eg3Rate = eg.rate;
-    engine.eg3Target = eg.target;
-    engine.eg3Stage = eg.stage;
-    engine.eg3Phase = eg.phase;
+    storeEg3(engine, eg);
     if (endsSlice && engine.eg3Level < 0.000001) engine.eg3Level = 0.0f;
     filters.store(l, r);
     l.store(engine.filterState[0], engine.dcBlockState[0], endsSlice);

@@ -142,24 +142,48 @@ inline void mixVoice(const int16_t* wave1, const uint32_t* phases1, float amp1, 
 }
 
 #if defined(TARVIK_AVX2_MIX)
-// oscillatorSamples4 for eight phases, with the sample pairs gathered;
-// first holds the wave's sample 0 in every lane.
-__attribute__((target("avx2"))) inline __m256 oscillatorSamples8(const int16_t* wave, __m256i first,
-                                                                  const uint32_t* phases, __m256 amp) {
+// fillPhases eight entries at a time; up to seven entries past n may be written.
+TARVIK_AVX2 inline uint32_t fillPhasesAvx2(uint32_t phase, uint32_t inc, uint32_t* phases, int32_t n) {
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    __m256i v = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(phase)),
+                                 _mm256_mullo_epi32(lanes, _mm256_set1_epi32(static_cast<int32_t>(inc))));
+    const __m256i step = _mm256_set1_epi32(static_cast<int32_t>(8u * inc));
+    for (int32_t j = 0; j < n; j += 8) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(phases + j), v);
+        v = _mm256_add_epi32(v, step);
+    }
+    return phase + static_cast<uint32_t>(n) * inc;
+}
+
+// oscillatorSamples4 for eight phases; first holds the wave's sample 0 in
+// every lane. The sample pairs come in eight scalar reads: on processors
+// whose gather is microcoded (as on several AMD cores) that is about a third
+// cheaper, and elsewhere no slower.
+TARVIK_AVX2_INLINE __m256 oscillatorSamples8(const int16_t* wave, __m256i first, const uint32_t* phases,
+                                             __m256 amp) {
     const __m256i phase = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(phases));
     const __m256i index = _mm256_srli_epi32(phase, 21);
-    const __m256i pairs = _mm256_i32gather_epi32(reinterpret_cast<const int*>(wave), index, 2);
+    auto pair = [wave, phases](int k) {
+        int32_t both;
+        std::memcpy(&both, wave + (phases[k] >> 21), sizeof both);  // sample i in the low half
+        return both;
+    };
+    const __m256i pairs =
+        _mm256_setr_epi32(pair(0), pair(1), pair(2), pair(3), pair(4), pair(5), pair(6), pair(7));
     const __m256i s0 = _mm256_srai_epi32(_mm256_slli_epi32(pairs, 16), 16);
     const __m256i s1 = _mm256_blendv_epi8(_mm256_srai_epi32(pairs, 16), first,
                                           _mm256_cmpeq_epi32(index, _mm256_set1_epi32(kWaveLength - 1)));
     const __m256i fraction = _mm256_and_si256(_mm256_srli_epi32(phase, 13), _mm256_set1_epi32(255));
-    const __m256 step = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_sub_epi32(s1, s0)), _mm256_cvtepi32_ps(fraction));
-    const __m256i s = _mm256_add_epi32(s0, _mm256_cvttps_epi32(_mm256_mul_ps(step, _mm256_set1_ps(1.0f / 256.0f))));
+    // (s1 - s0) x fraction / 256 in integers, the quotient truncated toward 0:
+    // a negative product gets 255 added before the arithmetic shift.
+    const __m256i product = _mm256_mullo_epi32(_mm256_sub_epi32(s1, s0), fraction);
+    const __m256i rounding = _mm256_and_si256(_mm256_srai_epi32(product, 31), _mm256_set1_epi32(255));
+    const __m256i s = _mm256_add_epi32(s0, _mm256_srai_epi32(_mm256_add_epi32(product, rounding), 8));
     return _mm256_mul_ps(_mm256_cvtepi32_ps(s), amp);
 }
 
 // Four frames of one channel: out + (a x p1 + b x p2) in double, narrowed.
-__attribute__((target("avx2"))) inline void mixFour(float* out, __m128 a, __m128 b, __m256d p1, __m256d p2) {
+TARVIK_AVX2_INLINE void mixFour(float* out, __m128 a, __m128 b, __m256d p1, __m256d p2) {
     const __m256d sum = _mm256_add_pd(_mm256_cvtps_pd(_mm_loadu_ps(out)),
                                       _mm256_add_pd(_mm256_mul_pd(_mm256_cvtps_pd(a), p1),
                                                     _mm256_mul_pd(_mm256_cvtps_pd(b), p2)));
@@ -168,27 +192,37 @@ __attribute__((target("avx2"))) inline void mixFour(float* out, __m128 a, __m128
 
 // mixVoice eight frames at a time: the same operations, lane for lane. No
 // FMA: every product and sum is rounded as in mixVoice, so the output is bit
-// for bit the same.
-__attribute__((target("avx2"))) inline void mixVoiceAvx2(const int16_t* wave1, const uint32_t* phases1, float amp1,
-                                                          const float* gains1, const int16_t* wave2,
-                                                          const uint32_t* phases2, float amp2, const float* gains2,
-                                                          const VoicePan& pan, float* left, float* right, int32_t n) {
+// for bit the same. Two passes over up to kMixBlock frames, the gained samples
+// of both oscillators and then the mix into the outputs: each pass's chain of
+// dependent operations per frame is short enough for the processor to work on
+// several groups of frames at once.
+constexpr int32_t kMixBlock = 64;
+
+TARVIK_AVX2 inline void mixVoiceAvx2(const int16_t* wave1, const uint32_t* phases1, float amp1,
+                                     const float* gains1, const int16_t* wave2, const uint32_t* phases2,
+                                     float amp2, const float* gains2, const VoicePan& pan, float* left,
+                                     float* right, int32_t n) {
     const __m256d l1 = _mm256_set1_pd(pan.left1), l2 = _mm256_set1_pd(pan.left2);
     const __m256d r1 = _mm256_set1_pd(pan.right1), r2 = _mm256_set1_pd(pan.right2);
     const __m256 scale1 = _mm256_set1_ps(amp1), scale2 = _mm256_set1_ps(amp2);
     const __m256i first1 = _mm256_set1_epi32(wave1[0]), first2 = _mm256_set1_epi32(wave2[0]);
     int32_t j = 0;
-    for (; j + 8 <= n; j += 8) {
-        const __m256 a =
-            _mm256_mul_ps(_mm256_loadu_ps(gains1 + j), oscillatorSamples8(wave1, first1, phases1 + j, scale1));
-        const __m256 b =
-            _mm256_mul_ps(_mm256_loadu_ps(gains2 + j), oscillatorSamples8(wave2, first2, phases2 + j, scale2));
-        const __m128 aLo = _mm256_castps256_ps128(a), aHi = _mm256_extractf128_ps(a, 1);
-        const __m128 bLo = _mm256_castps256_ps128(b), bHi = _mm256_extractf128_ps(b, 1);
-        mixFour(left + j, aLo, bLo, l1, l2);
-        mixFour(left + j + 4, aHi, bHi, l1, l2);
-        mixFour(right + j, aLo, bLo, r1, r2);
-        mixFour(right + j + 4, aHi, bHi, r1, r2);
+    while (j + 8 <= n) {
+        const int32_t m = std::min(kMixBlock, (n - j) & ~7);
+        alignas(32) float a[kMixBlock], b[kMixBlock];
+        for (int32_t k = 0; k < m; k += 8) {
+            const int32_t f = j + k;
+            _mm256_storeu_ps(a + k, _mm256_mul_ps(_mm256_loadu_ps(gains1 + f),
+                                                  oscillatorSamples8(wave1, first1, phases1 + f, scale1)));
+            _mm256_storeu_ps(b + k, _mm256_mul_ps(_mm256_loadu_ps(gains2 + f),
+                                                  oscillatorSamples8(wave2, first2, phases2 + f, scale2)));
+        }
+        for (int32_t k = 0; k < m; k += 4) {
+            const __m128 ak = _mm_loadu_ps(a + k), bk = _mm_loadu_ps(b + k);
+            mixFour(left + j + k, ak, bk, l1, l2);
+            mixFour(right + j + k, ak, bk, r1, r2);
+        }
+        j += m;
     }
     mixVoice(wave1, phases1 + j, amp1, gains1 + j, wave2, phases2 + j, amp2, gains2 + j, pan, left + j, right + j,
              n - j);

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "Envelope.h"
+#include "EnvelopePasses.h"
 #include "Oscillator.h"
 #include "Saturate.h"
 #include "TarvikMath.h"
@@ -44,22 +45,6 @@ struct SliceConstants {
     float bendB, bendA;    // ~10 Hz one-pole bend smoother
     float pitchModDepth;   // pitch units per unit of modulation
 };
-
-EnvelopeState loadEg1(const Voice& v) { return {v.eg1Level, v.eg1Rate, v.eg1Target, v.eg1Stage, v.eg1Phase}; }
-EnvelopeState loadEg2(const Voice& v) { return {v.eg2Level, v.eg2Rate, v.eg2Target, v.eg2Stage, v.eg2Phase}; }
-
-void storeEnvelopes(Voice& v, const EnvelopeState& eg1, const EnvelopeState& eg2) {
-    v.eg1Level = eg1.level;
-    v.eg1Rate = eg1.rate;
-    v.eg1Target = eg1.target;
-    v.eg1Stage = eg1.stage;
-    v.eg1Phase = eg1.phase;
-    v.eg2Level = eg2.level;
-    v.eg2Rate = eg2.rate;
-    v.eg2Target = eg2.target;
-    v.eg2Stage = eg2.stage;
-    v.eg2Phase = eg2.phase;
-}
 
 // Event frames of this slice. A release at or before its note's start (a
 // note-on and note-off between the same two calls) moves to the last frame,
@@ -135,16 +120,24 @@ struct SharedOffsets {
 
 // Phase of each of the frames [first, first + n) of a run, for one
 // oscillator. Within a segment the increment is one value, so the phases are
-// a plain integer progression.
+// a plain integer progression. Up to seven entries past n may be written.
 void phasesFromSegments(OscillatorRun& osc, const uint32_t* table, const OffsetSegment* segments,
-                        int32_t segmentCount, int32_t first, int32_t n, uint32_t* phases) {
+                        int32_t segmentCount, int32_t first, int32_t n, uint32_t* phases,
+                        [[maybe_unused]] bool wide) {
     uint32_t phase = osc.phase;
     const int32_t last = first + n;
     for (int32_t s = 0; s < segmentCount; ++s) {
         const int32_t a = std::max(segments[s].from, first);
         const int32_t b = std::min(segments[s].from + segments[s].count, last);
-        if (a < b)
-            phase = fillPhases(phase, phaseIncrement(table, osc.pitch, segments[s].offset), phases + (a - first), b - a);
+        if (a >= b) continue;
+        const uint32_t inc = phaseIncrement(table, osc.pitch, segments[s].offset);
+#if defined(TARVIK_AVX2_MIX)
+        if (wide) {
+            phase = fillPhasesAvx2(phase, inc, phases + (a - first), b - a);
+            continue;
+        }
+#endif
+        phase = fillPhases(phase, inc, phases + (a - first), b - a);
     }
     osc.phase = phase;
 }
@@ -192,9 +185,10 @@ void voiceFrames(const Tarvik850& e, VoiceRun& r, const SliceConstants& k, bool 
         segmentCount = 1;
     }
 
-    uint32_t phases1[kRunFrames + 3], phases2[kRunFrames + 3];  // room for fillPhases' overrun
-    phasesFromSegments(r.osc1, e.phaseIncTable, segments, segmentCount, first, n, phases1);
-    phasesFromSegments(r.osc2, e.phaseIncTable, segments, segmentCount, first, n, phases2);
+    uint32_t phases1[kRunFrames + 7], phases2[kRunFrames + 7];  // room for the fill's overrun
+    const bool wide = wideVectors.load(std::memory_order_relaxed);
+    phasesFromSegments(r.osc1, e.phaseIncTable, segments, segmentCount, first, n, phases1, wide);
+    phasesFromSegments(r.osc2, e.phaseIncTable, segments, segmentCount, first, n, phases2, wide);
 
     float own1[kRunFrames], own2[kRunFrames];
     const float* u1 = own1;
@@ -208,7 +202,7 @@ void voiceFrames(const Tarvik850& e, VoiceRun& r, const SliceConstants& k, bool 
     }
     const VoicePan pan{r.pan1.left, r.pan2.left, r.pan1.right, r.pan2.right};
 #if defined(TARVIK_AVX2_MIX)
-    if (wideVectors.load(std::memory_order_relaxed)) {
+    if (wide) {
         mixVoiceAvx2(r.osc1.wave, phases1, r.osc1.amp, u1, r.osc2.wave, phases2, r.osc2.amp, u2, pan, left + from,
                      right + from, n);
         return;
@@ -266,13 +260,15 @@ void formEnvelopeGains(const Tarvik850& e, int32_t voiceCount, const SharedOffse
         (r.eg1.phase == Releasing ? releasing : staged).add(r.eg1, e.eg1, r.formedGains1);
         (r.eg2.phase == Releasing ? releasing : staged).add(r.eg2, e.eg2, r.formedGains2);
     }
-    releaseGainsSideBySide(releasing.egs, releasing.rates, releasing.gains, releasing.count, shared.count);
 #if defined(TARVIK_AVX2_MIX)
     if (wideVectors.load(std::memory_order_relaxed)) {
+        releaseGainsSideBySideAvx2(releasing.egs, releasing.rates, releasing.gains, releasing.count,
+                                   shared.count);
         stageGainsSideBySideAvx2(staged.egs, staged.settings, staged.gains, staged.count, shared.count);
         return;
     }
 #endif
+    releaseGainsSideBySide(releasing.egs, releasing.rates, releasing.gains, releasing.count, shared.count);
     stageGainsSideBySide(staged.egs, staged.settings, staged.gains, staged.count, shared.count);
 }
 
@@ -329,7 +325,8 @@ void storeRun(Voice& voice, VoiceRun& r) {
     voice.amp2 = r.osc2.amp;
     voice.bendIn1 = r.bendIn;
     voice.bendSmoothed = r.bend;
-    storeEnvelopes(voice, r.eg1, r.eg2);
+    storeEg1(voice, r.eg1);
+    storeEg2(voice, r.eg2);
 }
 
 // The voice pass of one slice, a run of at most kRunFrames frames at a time

@@ -88,8 +88,8 @@ public:
     int16_t* waveLevel1[kWaveLevels] = {};
     int16_t* waveLevel2[kWaveLevels] = {};
     int32_t chorusPrevDelayInt = 0;
-    // No per-slice scratch: the slice is worked a run of kSliceRun frames at a
-    // time, the cutoff, noise and modulation values of a run on the stack.
+    // A slice's per-frame values (modulation, cutoff rows, noisy inputs) live
+    // on the stack, a run of kSliceRun frames at a time, not in fields.
     int32_t currentKey = 60;
     float volume = 0.0f;
     float noiseLevel = 0.0f;
@@ -99,7 +99,7 @@ public:
     int32_t mgDelaySamples = 0;
     uint32_t mgDelayCount = 0;
     float mgSlope = 0.0f, mgVelocity = 0.0f, modWheel = 0.0f;
-    float filterState[2][10] = {};  // per channel: x1, x2, y1, y2 used
+    float filterState[2][10] = {};  // per channel: x1, x2, y1, y2, the largest input since it rested
     float dcBlockState[2][2] = {};  // per channel: x1, y1
     int32_t cutoffGlideCount = 0;
     uint8_t cutoffGlidePending = 0;

@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+#include "LoudestOutput.h"
 #include "PluginInstance.h"
 #include "VstXSynth.h"
 
@@ -25,36 +26,33 @@ namespace fuzzhost {
 constexpr VstInt32 kMaxFrames = 70000;  // the longest block a fuzzer renders
 constexpr float kRestingRate = 44100.0f;
 
-// The largest sample magnitude a block may hold, and whether the engine's
-// settings lie where that bound holds. The engine defines no bound yet, and
-// no fixed one holds everywhere: at a rate of 1 kHz with "Ch-Fbk" and the
-// resonance at their maximum the output climbs to 2e18
-// (fuzz/corpus/fuzz_host/loud-1khz-full-feedback). The engine's reckoned
-// loudest output and the settings it holds for take the place of these two.
-constexpr double kOutputBound = 1.0e6;
-inline bool outputBoundApplies(const Tarvik850&) { return false; }
+// A sample that is not finite is a finding, as a crash is.
+inline void requireFinite(const float* samples, VstInt32 frames, const char* where) {
+    for (VstInt32 i = 0; i < frames; ++i) {
+        if (!std::isfinite(samples[i])) {
+            std::fprintf(stderr, "non-finite output %g at frame %d after %s\n", static_cast<double>(samples[i]),
+                         static_cast<int>(i), where);
+            std::abort();
+        }
+    }
+}
 
-// The largest sample magnitude of the run, written to stderr at its end.
-struct LargestOutput {
-    double seen = 0.0;
-    ~LargestOutput() { std::fprintf(stderr, "largest output magnitude: %g\n", seen); }
-};
-inline LargestOutput& largestOutput() {
-    static LargestOutput largest;
+// The largest sample of the whole run, reported as it ends; a sample beyond
+// the engine's loudest output (where that bound holds) is a finding.
+inline double& largestPeak() {
+    static double largest = 0.0;
+    static const int reported = std::atexit(
+        [] { std::fprintf(stderr, "largest peak %g (bound %g)\n", largestPeak(), loudest::kLoudestOutput); });
+    static_cast<void>(reported);
     return largest;
 }
 
-// A sample that is not finite, or beyond the bound, is a finding, as a crash is.
-inline void requireBounded(const float* samples, VstInt32 frames, bool bounded, const char* where) {
-    double& largest = largestOutput().seen;
-    for (VstInt32 i = 0; i < frames; ++i) {
-        const float v = samples[i];
-        if (std::fabs(static_cast<double>(v)) > largest) largest = std::fabs(static_cast<double>(v));
-        if (!std::isfinite(v) || (bounded && std::fabs(static_cast<double>(v)) > kOutputBound)) {
-            std::fprintf(stderr, "output %g at frame %d after %s (bound %g)\n", static_cast<double>(v),
-                         static_cast<int>(i), where, kOutputBound);
-            std::abort();
-        }
+inline void requireWithinBound(const loudest::PeakMeter& meter, const char* where) {
+    largestPeak() = std::fmax(largestPeak(), meter.largest());
+    if (meter.beyondBound()) {
+        std::fprintf(stderr, "peak %g beyond the loudest output %g after %s\n", meter.largest(),
+                     meter.bound(), where);
+        std::abort();
     }
 }
 
@@ -84,7 +82,8 @@ public:
     const Tarvik850& engine() const { return static_cast<VstXSynth*>(effect->object)->engine; }
 
     // One block. Its buffers end where their allocations end, so the address
-    // checker sees any write past the block. The accumulating call adds to zeros.
+    // checker sees any write past the block. The accumulating call adds to
+    // zeros. Every block is finite and, within one input, within the bound.
     void render(VstInt32 frames, bool accumulate, const char* where) {
         const VstInt32 n = frames > 0 ? (frames < kMaxFrames ? frames : kMaxFrames) : 0;
         float* outputs[2] = {left.get() + (kMaxFrames - n), right.get() + (kMaxFrames - n)};
@@ -94,9 +93,11 @@ public:
             instance.processAccumulating(nullptr, outputs, n > 0 ? n : frames);
         else
             instance.processReplacing(nullptr, outputs, n > 0 ? n : frames);
-        const bool bounded = outputBoundApplies(engine());
-        requireBounded(outputs[0], n, bounded, where);
-        requireBounded(outputs[1], n, bounded, where);
+        requireFinite(outputs[0], n, where);
+        requireFinite(outputs[1], n, where);
+        peaks.add(outputs[0], n, engine());
+        peaks.add(outputs[1], n, engine());
+        requireWithinBound(peaks, where);
     }
 
     // A note-on at frame 0 and its note-off at frame `release` (in a later block when past this one).
@@ -122,6 +123,7 @@ public:
         for (VstInt32 i = 0; i < kParamStoreSize; ++i)
             if (effect->getParameter(effect, i) != restingStore[i])
                 effect->setParameter(effect, i, restingStore[i]);
+        peaks = loudest::PeakMeter();  // the bank load cleared the last input's echoes
     }
 
 private:
@@ -130,6 +132,7 @@ private:
     std::unique_ptr<float[]> left, right;
     std::vector<unsigned char> restingBank, loadBank;
     float restingStore[kParamStoreSize] = {};
+    loudest::PeakMeter peaks;
 
 public:
     AEffect* effect = nullptr;

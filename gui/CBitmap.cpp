@@ -1,9 +1,17 @@
 #include "CBitmap.h"
 
+#include "Zoom.h"
+
 namespace VSTGUI {
 
 CBitmap::CBitmap(CCoord width, CCoord height, const unsigned char* rgb)
-    : width(std::max<CCoord>(width, 0)), height(std::max<CCoord>(height, 0)),
+    : CBitmap(width, height, width, height, rgb) {}
+
+CBitmap::CBitmap(CCoord width, CCoord height, CCoord unitWidth, CCoord unitHeight, const unsigned char* rgb)
+    : width(std::max<CCoord>(width, 0)),
+      height(std::max<CCoord>(height, 0)),
+      unitWidth(unitWidth > 0 ? unitWidth : this->width),
+      unitHeight(unitHeight > 0 ? unitHeight : this->height),
       pixels(static_cast<size_t>(this->width) * this->height, 0) {
     if (!rgb) return;
     for (size_t i = 0; i < pixels.size(); ++i)
@@ -15,10 +23,22 @@ uint32_t CBitmap::getPixel(CCoord x, CCoord y) const {
     return pixels[static_cast<size_t>(y) * width + x];
 }
 
-void CBitmap::draw(CDrawContext* context, const CRect& dest, const CPoint& offset) const {
+namespace {
+// A unit offset into the bitmap in its own pixels, rounded to the nearest.
+CCoord sourcePixels(CCoord units, CCoord pixelSize, CCoord unitSize) {
+    if (pixelSize == unitSize) return units;
+    const int64_t n = static_cast<int64_t>(units) * pixelSize * 2;
+    const int64_t d = static_cast<int64_t>(unitSize) * 2;
+    return static_cast<CCoord>(n >= 0 ? (n + unitSize) / d : -((-n + unitSize) / d));
+}
+}  // namespace
+
+void CBitmap::draw(CDrawContext* context, const CRect& unitDest, const CPoint& offset) const {
     if (!context) return;
+    const CRect dest = toPixels(unitDest, context->getZoom());
+    const CPoint from(sourcePixels(offset.h, width, unitWidth), sourcePixels(offset.v, height, unitHeight));
     // Source area requested, limited to the bitmap; dest shrinks with it.
-    CRect source(offset.h, offset.v, offset.h + dest.width(), offset.v + dest.height());
+    CRect source(from.h, from.v, from.h + dest.width(), from.v + dest.height());
     CRect inside = source.intersected(CRect(0, 0, width, height));
     if (inside.isEmpty()) return;
     CPoint to(dest.left + inside.left - source.left, dest.top + inside.top - source.top);

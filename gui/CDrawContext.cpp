@@ -1,6 +1,7 @@
 #include "CDrawContext.h"
 
 #include "Font.h"
+#include "Zoom.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -21,9 +22,12 @@ const CFontRef kNormalFont = &fontNormal;
 const CFontRef kNormalFontSmall = &fontSmall;
 const CFontRef kNormalFontVerySmall = &fontVerySmall;
 
-CDrawContext::CDrawContext(CCoord width, CCoord height)
-    : width(std::max<CCoord>(width, 0)), height(std::max<CCoord>(height, 0)),
-      pixels(static_cast<size_t>(this->width) * this->height, 0), font(kNormalFont) {
+CDrawContext::CDrawContext(CCoord width, CCoord height, int zoom)
+    : width(std::max<CCoord>(width, 0)),
+      height(std::max<CCoord>(height, 0)),
+      zoom(zoom > 0 ? zoom : 100),
+      pixels(static_cast<size_t>(this->width) * this->height, 0),
+      font(kNormalFont) {
     resetClipRect();
 }
 
@@ -37,7 +41,15 @@ CColor CDrawContext::getPixelColor(CCoord x, CCoord y) const {
     return CColor{uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p), 255};
 }
 
-void CDrawContext::setClipRect(const CRect& newClip) { clip = newClip.intersected(CRect(0, 0, width, height)); }
+void CDrawContext::setClipRect(const CRect& newClip) {
+    clip = toPixels(newClip, zoom).intersected(CRect(0, 0, width, height));
+}
+
+void CDrawContext::intersectClip(const CRect& units) { clip = clip.intersected(toPixels(units, zoom)); }
+
+int CDrawContext::fontPixels() const { return static_cast<int>(toPixels(font->size, zoom)); }
+
+CCoord CDrawContext::penPixels() const { return std::max<CCoord>(1, zoom / 100); }
 
 void CDrawContext::blendPixel(CCoord x, CCoord y, const CColor& c, int coverage) {
     if (!clip.pointInside(CPoint(x, y))) return;
@@ -53,32 +65,42 @@ void CDrawContext::blendPixel(CCoord x, CCoord y, const CColor& c, int coverage)
     p = (r << 16) | (g << 8) | b;
 }
 
-void CDrawContext::fillRect(const CRect& rect) {
-    CRect r = rect.intersected(clip);
+void CDrawContext::fillPixels(const CRect& pixelRect) {
+    CRect r = pixelRect.intersected(clip);
     for (CCoord y = r.top; y < r.bottom; ++y)
         for (CCoord x = r.left; x < r.right; ++x) blendPixel(x, y, fillColor, 255);
 }
 
-void CDrawContext::drawRect(const CRect& rect, CDrawStyle style) {
-    if (rect.isEmpty()) return;
-    if (style != kDrawStroke) fillRect(rect);
+void CDrawContext::fillRect(const CRect& rect) { fillPixels(toPixels(rect, zoom)); }
+
+void CDrawContext::drawRect(const CRect& unitRect, CDrawStyle style) {
+    if (unitRect.isEmpty()) return;
+    if (style != kDrawStroke) fillRect(unitRect);
     if (style == kDrawFilled) return;
+    const CRect rect = toPixels(unitRect, zoom);
+    const CCoord pen = std::min({penPixels(), rect.width(), rect.height()});
     CColor saved = fillColor;
     fillColor = frameColor;
-    fillRect(CRect(rect.left, rect.top, rect.right, rect.top + 1));
-    if (rect.height() > 1) fillRect(CRect(rect.left, rect.bottom - 1, rect.right, rect.bottom));
-    fillRect(CRect(rect.left, rect.top + 1, rect.left + 1, rect.bottom - 1));
-    if (rect.width() > 1) fillRect(CRect(rect.right - 1, rect.top + 1, rect.right, rect.bottom - 1));
+    fillPixels(CRect(rect.left, rect.top, rect.right, rect.top + pen));
+    if (rect.height() > pen) fillPixels(CRect(rect.left, rect.bottom - pen, rect.right, rect.bottom));
+    fillPixels(CRect(rect.left, rect.top + pen, rect.left + pen, rect.bottom - pen));
+    if (rect.width() > pen)
+        fillPixels(CRect(rect.right - pen, rect.top + pen, rect.right, rect.bottom - pen));
     fillColor = saved;
 }
 
-void CDrawContext::drawLine(const CPoint& from, const CPoint& to) {
+void CDrawContext::drawLine(const CPoint& unitFrom, const CPoint& unitTo) {
+    // A pen of one unit's whole pixels, its top-left corner on the line.
+    const CPoint from(toPixels(unitFrom.h, zoom), toPixels(unitFrom.v, zoom));
+    const CPoint to(toPixels(unitTo.h, zoom), toPixels(unitTo.v, zoom));
+    const CCoord pen = penPixels();
     CCoord x = from.h, y = from.v;
     CCoord dx = std::abs(to.h - x), dy = -std::abs(to.v - y);
     CCoord sx = x < to.h ? 1 : -1, sy = y < to.v ? 1 : -1;
     CCoord err = dx + dy;
     for (;;) {
-        blendPixel(x, y, frameColor, 255);
+        for (CCoord py = 0; py < pen; ++py)
+            for (CCoord px = 0; px < pen; ++px) blendPixel(x + px, y + py, frameColor, 255);
         if (x == to.h && y == to.v) break;
         CCoord e2 = 2 * err;
         if (e2 >= dy) {
@@ -105,12 +127,15 @@ void CDrawContext::copyPixels(const uint32_t* source, CCoord sourceStride, const
 
 CCoord CDrawContext::getStringWidth(const char* text) const {
     if (!text) return 0;
-    return static_cast<CCoord>(std::lround(font::measure(text, font->size).width));
+    const float pixels = font::measure(text, fontPixels()).width;
+    return static_cast<CCoord>(std::lround(zoom == 100 ? pixels : pixels * 100.0f / zoom));
 }
 
-void CDrawContext::drawString(const char* text, const CRect& rect, CHoriTxtAlign align) {
-    if (!text || !*text || rect.isEmpty()) return;
-    font::TextMetrics m = font::measure(text, font->size);
+void CDrawContext::drawString(const char* text, const CRect& unitRect, CHoriTxtAlign align) {
+    if (!text || !*text || unitRect.isEmpty()) return;
+    const CRect rect = toPixels(unitRect, zoom);
+    const int size = fontPixels();
+    font::TextMetrics m = font::measure(text, size);
     float x = static_cast<float>(rect.left);
     if (align == kCenterText) x += (rect.width() - m.width) * 0.5f;
     else if (align == kRightText) x += rect.width() - m.width;
@@ -119,8 +144,8 @@ void CDrawContext::drawString(const char* text, const CRect& rect, CHoriTxtAlign
     x = std::round(x);
     baseline = std::round(baseline);
     CRect saved = clip;
-    setClipRect(clip.intersected(rect));
-    font::render(text, font->size, x, baseline,
+    clip = clip.intersected(rect);
+    font::render(text, size, x, baseline,
                  [this](int px, int py, int coverage) { blendPixel(px, py, fontColor, coverage); });
     clip = saved;
 }

@@ -3,13 +3,19 @@
 #include "COptionMenu.h"
 #include "CPopupMenu.h"
 #include "Platform.h"
+#include "Zoom.h"
 
 #include <algorithm>
 
 namespace VSTGUI {
 
-CFrame::CFrame(const CRect& size, void* systemWindow, FrameListener* listener)
-    : size(size), systemWindow(systemWindow), listener(listener), backBuffer(size.width(), size.height()) {
+CFrame::CFrame(const CRect& size, void* systemWindow, FrameListener* listener, int zoom)
+    : size(size),
+      zoom(isZoomLevel(zoom) ? zoom : 100),
+      systemWindow(systemWindow),
+      listener(listener),
+      backBuffer(VSTGUI::toPixels(size.width(), this->zoom), VSTGUI::toPixels(size.height(), this->zoom),
+                 this->zoom) {
     drawRect(CRect(0, 0, size.width(), size.height()));
     platform = PlatformFrame::create(this, systemWindow);
 }
@@ -25,6 +31,19 @@ CFrame::~CFrame() {
 }
 
 bool CFrame::hasWindow() const { return platform && platform->hasWindow(); }
+
+CRect CFrame::toPixels(const CRect& units) const { return VSTGUI::toPixels(units, zoom); }
+
+void CFrame::setZoom(int newZoom) {
+    if (!isZoomLevel(newZoom) || newZoom == zoom) return;
+    dismissPopup();
+    zoom = newZoom;
+    backBuffer = CDrawContext(VSTGUI::toPixels(size.width(), zoom), VSTGUI::toPixels(size.height(), zoom), zoom);
+    if (platform) platform->resized();
+    invalid();
+}
+
+CPoint CFrame::toFrame(const CPoint& pixels) const { return toUnits(pixels, zoom); }
 
 bool CFrame::addView(CView* view) {
     if (!view || isChild(view)) return false;
@@ -51,6 +70,13 @@ bool CFrame::isChild(const CView* view) const { return std::find(views.begin(), 
 
 CView* CFrame::getView(int index) const {
     return index >= 0 && index < getNbViews() ? views[static_cast<size_t>(index)] : nullptr;
+}
+
+CView* CFrame::getViewAt(const CPoint& where) const {
+    if (modalView) return modalView;
+    for (auto it = views.rbegin(); it != views.rend(); ++it)
+        if ((*it)->isVisible() && (*it)->getViewSize().pointInside(where)) return *it;
+    return nullptr;
 }
 
 void CFrame::setBackground(CBitmap* bitmap) {
@@ -169,7 +195,7 @@ bool CFrame::onWheel(const CPoint& where, float distance, int32_t buttons) {
 void CFrame::openPopup(COptionMenu* menu, const CPoint& where) {
     if (!menu) return;
     mouseView = nullptr;
-    popup = std::make_unique<CPopupMenu>(menu, where);
+    popup = std::make_unique<CPopupMenu>(menu, where, zoom);
     if (platform) platform->popupChanged();
 }
 

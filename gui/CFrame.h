@@ -1,6 +1,9 @@
 // The editor's window content: one background bitmap, the views laid over it
 // in the order added, an optional modal view, and the back buffer every
-// repaint draws into before the platform shows it. User-interface thread.
+// repaint draws into before the platform shows it. Sizes, views and input
+// are in panel units; the window and the back buffer have the frame's zoom
+// (Zoom.h), and the backends map between the two with the frame's toPixels
+// and toFrame. User-interface thread.
 #pragma once
 
 #include "CDrawContext.h"
@@ -21,7 +24,8 @@ public:
     // systemWindow: the host's parent window (X11 Window id, HWND); the
     // offscreen backend takes none. listener: hears the controls' edit
     // gestures and the backend's idle ticks; not owned, may be null.
-    CFrame(const CRect& size, void* systemWindow, FrameListener* listener);
+    // zoom: percent, one of kZoomLevels.
+    CFrame(const CRect& size, void* systemWindow, FrameListener* listener, int zoom = 100);
     ~CFrame();
     CFrame(const CFrame&) = delete;
     CFrame& operator=(const CFrame&) = delete;
@@ -32,10 +36,23 @@ public:
     bool isChild(const CView* view) const;
     int getNbViews() const { return static_cast<int>(views.size()); }
     CView* getView(int index) const;
+    // The view a press at where reaches first: the modal view, else the
+    // topmost visible view holding the point; null if none.
+    CView* getViewAt(const CPoint& where) const;
 
     void setBackground(CBitmap* bitmap);  // not owned
     CBitmap* getBackground() const { return background; }
-    const CRect& getViewSize() const { return size; }
+    const CRect& getViewSize() const { return size; }  // units
+    int getZoom() const { return zoom; }
+    // Shows the frame at another zoom: a new back buffer, the window resized,
+    // the open popup closed, everything repainted at the next paint. The
+    // views and the background stay as they are.
+    void setZoom(int newZoom);
+    // The window's size in pixels.
+    CRect getPixelSize() const { return CRect(0, 0, backBuffer.getWidth(), backBuffer.getHeight()); }
+    CRect toPixels(const CRect& units) const;
+    // The frame point of a window pixel.
+    CPoint toFrame(const CPoint& pixels) const;
     FrameListener* getListener() const { return listener; }
     void* getSystemWindow() const { return systemWindow; }
     bool hasWindow() const;
@@ -79,6 +96,7 @@ private:
     void finishPopupAction(bool close, COptionMenu* chosenMenu, int chosenIndex);
 
     CRect size;
+    int zoom;
     void* systemWindow;
     FrameListener* listener;
     CBitmap* background = nullptr;

@@ -19,14 +19,16 @@ constexpr CColor kSeparator{200, 200, 200, 255};
 bool isSeparator(const char* text) { return text && text[0] == '-' && text[1] == 0; }
 }  // namespace
 
-CPopupMenu::CPopupMenu(COptionMenu* root, const CPoint& where) { openLevel(root, where); }
+CPopupMenu::CPopupMenu(COptionMenu* root, const CPoint& where, int zoom) : zoom(zoom) {
+    openLevel(root, where);
+}
 
 void CPopupMenu::openLevel(COptionMenu* menu, const CPoint& where) {
     int count = menu->getNbEntries();
     int rows = menu->getNbItemsPerColumn() > 0 ? menu->getNbItemsPerColumn() : count;
     rows = std::max(1, std::min(rows, std::max(count, 1)));
     int columns = std::max(1, (count + rows - 1) / rows);
-    CDrawContext measure(1, 1);
+    CDrawContext measure(1, 1, zoom);
     measure.setFont(kNormalFont);
     CCoord textWidth = 40;
     for (int i = 0; i < count; ++i) textWidth = std::max(textWidth, measure.getStringWidth(menu->getEntry(i)));

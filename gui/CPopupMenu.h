@@ -1,7 +1,10 @@
 // The open popup of an option menu: a stack of levels (the menu, then each
 // opened submenu), laid out in columns, drawn by the kit's own drawing and
 // shown by the backend, one window per level. Positions are in frame
-// coordinates and may lie outside the frame. User-interface thread.
+// coordinates (units) and may lie outside the frame; a level's window is
+// toPixels(rect.width()) x toPixels(rect.height()) pixels and a pixel x, y
+// in it is the frame point rect.left + toUnits(x), rect.top + toUnits(y).
+// User-interface thread.
 #pragma once
 
 #include "CDrawContext.h"
@@ -18,7 +21,7 @@ public:
         COptionMenu* menu;
         CRect rect;          // frame coordinates
         int rows;            // entries per column
-        CCoord columnWidth;  // pixels
+        CCoord columnWidth;  // units
         int highlighted;     // entry index or -1
     };
     struct Choice {
@@ -27,13 +30,15 @@ public:
     };
     static constexpr CCoord kItemHeight = 18;
 
-    CPopupMenu(COptionMenu* root, const CPoint& where);
+    // zoom: the frame's; levels are sized for text at that zoom.
+    CPopupMenu(COptionMenu* root, const CPoint& where, int zoom = 100);
+    int getZoom() const { return zoom; }
 
     int getLevelCount() const { return static_cast<int>(levels.size()); }
     const Level& getLevel(int level) const { return levels[static_cast<size_t>(level)]; }
     COptionMenu* getRoot() const { return levels.front().menu; }
 
-    // Draws a level into a context of the level's size, at its origin.
+    // Draws a level into a context of the level's size (at the zoom), at its origin.
     void drawLevel(int level, CDrawContext& context) const;
     // Innermost level containing the point, or -1.
     int levelAt(const CPoint& where) const;
@@ -53,6 +58,7 @@ private:
     void openLevel(COptionMenu* menu, const CPoint& where);
     bool activate(int level, int index, bool& close, Choice& choice);
 
+    int zoom;
     std::vector<Level> levels;
 };
 

@@ -14,8 +14,9 @@ public:
     GUIEditor(const GUIEditor&) = delete;
     GUIEditor& operator=(const GUIEditor&) = delete;
 
-    // The window's size; its top-left corner is 0, 0.
-    const VSTGUI::CRect& getRect() const { return rect; }
+    // The window's size in pixels; its top-left corner is 0, 0. An editor
+    // whose size depends on its zoom settles it here while closed.
+    virtual const VSTGUI::CRect& getRect() { return rect; }
     // Records the parent window; the derived editor then builds its frame.
     virtual bool open(void* parentWindow);
     // Destroys the frame with all its views.

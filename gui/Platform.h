@@ -22,6 +22,8 @@ public:
     virtual void present(const CRect& area) = 0;
     // The frame's popup opened, changed (levels, highlight) or closed.
     virtual void popupChanged() = 0;
+    // The back buffer has a new size (a new zoom): the window takes it.
+    virtual void resized() {}
 
     static std::unique_ptr<PlatformFrame> create(CFrame* frame, void* parentWindow);
 };

@@ -2,6 +2,7 @@
 // points, and the back buffer is read directly.
 #include "Offscreen.h"
 #include "Platform.h"
+#include "Zoom.h"
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #define STBIW_WINDOWS_UTF8
@@ -22,6 +23,9 @@ public:
 }  // namespace
 
 std::unique_ptr<PlatformFrame> PlatformFrame::create(CFrame*, void*) { return std::make_unique<OffscreenFrame>(); }
+
+// No desktop: no scale asked for and no screen to fit.
+zoomsetting::Desktop zoomsetting::desktopOf(void*) { return Desktop(); }
 
 bool writePng(const CDrawContext& context, const char* path) {
     int w = context.getWidth(), h = context.getHeight();

@@ -6,6 +6,7 @@
 #include "CFrame.h"
 #include "CPopupMenu.h"
 #include "Platform.h"
+#include "Zoom.h"
 
 #include <windows.h>
 #include <windowsx.h>
@@ -99,7 +100,9 @@ int32_t heldButtons(WPARAM wParam) {
 
 struct PopupWindow {
     HWND window = nullptr;
-    CRect rect;        // frame coordinates
+    CRect rect;        // frame coordinates (units)
+    CCoord width = 0;  // pixels
+    CCoord height = 0;
     POINT origin{};    // on the screen, moved to fit the monitor
     std::unique_ptr<CDrawContext> pixels;
     std::unique_ptr<Surface> surface;
@@ -110,7 +113,7 @@ public:
     Win32Frame(CFrame* frame, HWND parent) : frame(frame) {
         if (!parent) return;
         registerClasses();
-        const CRect& size = frame->getViewSize();
+        const CRect size = frame->getPixelSize();
         surface = std::make_unique<Surface>(size.width(), size.height());
         window = CreateWindowExW(0, kFrameClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0, size.width(),
                                  size.height(), parent, nullptr, moduleInstance(), this);
@@ -130,8 +133,9 @@ public:
     void pumpEvents() override {}
 
     // Drawn at once; inside WM_PAINT the area joins the region being painted.
-    void present(const CRect& area) override {
+    void present(const CRect& units) override {
         if (!window) return;
+        const CRect area = frame->toPixels(units);
         if (painting) {
             RECT r{area.left, area.top, area.right, area.bottom};
             InvalidateRect(window, &r, FALSE);
@@ -141,6 +145,15 @@ public:
             surface->show(dc, frame->getBackBuffer(), area);
             ReleaseDC(window, dc);
         }
+    }
+
+    void resized() override {
+        if (!window) return;
+        const CRect size = frame->getPixelSize();
+        surface = std::make_unique<Surface>(size.width(), size.height());
+        SetWindowPos(window, nullptr, 0, 0, size.width(), size.height(),
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        InvalidateRect(window, nullptr, FALSE);
     }
 
     void popupChanged() override {
@@ -155,7 +168,7 @@ public:
             PopupWindow& p = popups[static_cast<size_t>(i)];
             popup->drawLevel(i, *p.pixels);
             if (HDC dc = GetDC(p.window)) {
-                p.surface->show(dc, *p.pixels, CRect(0, 0, r.width(), r.height()));
+                p.surface->show(dc, *p.pixels, CRect(0, 0, p.width, p.height));
                 ReleaseDC(p.window, dc);
             }
         }
@@ -184,22 +197,25 @@ private:
     PopupWindow openPopupWindow(const CRect& rect) {
         PopupWindow p;
         p.rect = rect;
-        p.pixels = std::make_unique<CDrawContext>(rect.width(), rect.height());
-        p.surface = std::make_unique<Surface>(rect.width(), rect.height());
-        p.origin = POINT{rect.left, rect.top};
+        const int zoom = frame->getZoom();
+        p.width = toPixels(rect.width(), zoom);
+        p.height = toPixels(rect.height(), zoom);
+        p.pixels = std::make_unique<CDrawContext>(p.width, p.height, zoom);
+        p.surface = std::make_unique<Surface>(p.width, p.height);
+        p.origin = POINT{toPixels(rect.left, zoom), toPixels(rect.top, zoom)};
         ClientToScreen(window, &p.origin);
         // Like a native menu, kept inside the monitor's work area.
         MONITORINFO monitor{};
         monitor.cbSize = sizeof monitor;
         if (GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor)) {
             const RECT& work = monitor.rcWork;
-            p.origin.x = std::max<LONG>(work.left, std::min<LONG>(p.origin.x, work.right - rect.width()));
-            p.origin.y = std::max<LONG>(work.top, std::min<LONG>(p.origin.y, work.bottom - rect.height()));
+            p.origin.x = std::max<LONG>(work.left, std::min<LONG>(p.origin.x, work.right - p.width));
+            p.origin.y = std::max<LONG>(work.top, std::min<LONG>(p.origin.y, work.bottom - p.height));
         }
         // Owned by the host's top-level window: it stays above it and goes with it.
-        p.window = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOACTIVATE, kPopupClass, L"", WS_POPUP,
-                                   p.origin.x, p.origin.y, rect.width(), rect.height(), GetAncestor(window, GA_ROOT),
-                                   nullptr, moduleInstance(), this);
+        p.window = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOACTIVATE, kPopupClass, L"",
+                                   WS_POPUP, p.origin.x, p.origin.y, p.width, p.height,
+                                   GetAncestor(window, GA_ROOT), nullptr, moduleInstance(), this);
         ShowWindow(p.window, SW_SHOWNOACTIVATE);
         return p;
     }
@@ -220,7 +236,9 @@ private:
     }
 
     // Frame coordinates of a point in the frame window's client space.
-    static CPoint toFrame(LPARAM lParam) { return CPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)); }
+    CPoint toFrame(LPARAM lParam) const {
+        return frame->toFrame(CPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)));
+    }
 
     // Frame coordinates of a point in w's client space that lies on one of
     // the popup's windows, each of which may have been moved to fit the
@@ -230,8 +248,9 @@ private:
         ClientToScreen(w, &pt);
         for (auto p = popups.rbegin(); p != popups.rend(); ++p) {
             const LONG x = pt.x - p->origin.x, y = pt.y - p->origin.y;
-            if (x >= 0 && y >= 0 && x < p->rect.width() && y < p->rect.height()) {
-                where = CPoint(p->rect.left + x, p->rect.top + y);
+            if (x >= 0 && y >= 0 && x < p->width && y < p->height) {
+                const int zoom = frame->getZoom();
+                where = CPoint(p->rect.left + toUnits(x, zoom), p->rect.top + toUnits(y, zoom));
                 return true;
             }
         }
@@ -342,8 +361,9 @@ private:
             wheelDelta += GET_WHEEL_DELTA_WPARAM(wParam);
             int notches = wheelDelta / WHEEL_DELTA;
             wheelDelta -= notches * WHEEL_DELTA;
-            if (notches) frame->onWheel(CPoint(pt.x, pt.y), static_cast<float>(notches),
-                                  heldButtons(GET_KEYSTATE_WPARAM(wParam)));
+            if (notches)
+                frame->onWheel(frame->toFrame(CPoint(pt.x, pt.y)), static_cast<float>(notches),
+                               heldButtons(GET_KEYSTATE_WPARAM(wParam)));
             return 0;
         }
         default: return DefWindowProcW(w, message, wParam, lParam);
@@ -386,5 +406,40 @@ private:
 std::unique_ptr<PlatformFrame> PlatformFrame::create(CFrame* frame, void* parentWindow) {
     return std::make_unique<Win32Frame>(frame, static_cast<HWND>(parentWindow));
 }
+
+namespace zoomsetting {
+
+// The monitor's DPI against 96 (GetDpiForWindow where Windows has it, else
+// the screen's), and its work area. A host that is not DPI-aware is told 96
+// and stretched by Windows.
+Desktop desktopOf(void* parentWindow) {
+    Desktop d;
+    HWND parent = static_cast<HWND>(parentWindow);
+    UINT dpi = 0;
+    if (parent) {
+        using DpiForWindow = UINT(WINAPI*)(HWND);
+        if (HMODULE user = GetModuleHandleW(L"user32.dll"))
+            if (auto query = reinterpret_cast<DpiForWindow>(
+                    reinterpret_cast<void*>(GetProcAddress(user, "GetDpiForWindow"))))
+                dpi = query(parent);
+    }
+    if (!dpi)
+        if (HDC screen = GetDC(nullptr)) {
+            dpi = static_cast<UINT>(GetDeviceCaps(screen, LOGPIXELSX));
+            ReleaseDC(nullptr, screen);
+        }
+    if (dpi >= 24 && dpi <= 960) d.percent = static_cast<int>((dpi * 100 + 48) / 96);
+    HMONITOR monitor = parent ? MonitorFromWindow(parent, MONITOR_DEFAULTTONEAREST)
+                              : MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    if (monitor && GetMonitorInfoW(monitor, &info)) {
+        d.width = info.rcWork.right - info.rcWork.left;
+        d.height = info.rcWork.bottom - info.rcWork.top;
+    }
+    return d;
+}
+
+}  // namespace zoomsetting
 
 }  // namespace VSTGUI

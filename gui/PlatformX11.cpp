@@ -5,13 +5,18 @@
 #include "CFrame.h"
 #include "CPopupMenu.h"
 #include "Platform.h"
+#include "Zoom.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
 #include <vector>
 
 namespace VSTGUI {
@@ -67,7 +72,7 @@ public:
         int screen = DefaultScreen(display);
         visual = DefaultVisual(display, screen);
         depth = DefaultDepth(display, screen);
-        const CRect& size = frame->getViewSize();
+        const CRect size = frame->getPixelSize();
         XSetWindowAttributes attributes{};
         attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask;
         attributes.background_pixel = BlackPixel(display, screen);
@@ -106,7 +111,14 @@ public:
         if (!window) return;
         const ErrorTrap trap(display);
         CDrawContext& buffer = frame->getBackBuffer();
-        put(window, buffer, area);
+        put(window, buffer, frame->toPixels(area));
+        XFlush(display);
+    }
+
+    void resized() override {
+        if (!window) return;
+        const CRect size = frame->getPixelSize();
+        XResizeWindow(display, window, static_cast<unsigned>(size.width()), static_cast<unsigned>(size.height()));
         XFlush(display);
     }
 
@@ -121,7 +133,7 @@ public:
             if (i >= static_cast<int>(popups.size())) popups.push_back(openPopupWindow(r));
             PopupWindow& p = popups[static_cast<size_t>(i)];
             popup->drawLevel(i, *p.pixels);
-            put(p.window, *p.pixels, CRect(0, 0, r.width(), r.height()));
+            put(p.window, *p.pixels, CRect(0, 0, p.pixels->getWidth(), p.pixels->getHeight()));
         }
         if (levels > 0 && !grabbed) {
             // Presses anywhere come to us, so one outside the popup dismisses it.
@@ -154,7 +166,9 @@ private:
     PopupWindow openPopupWindow(const CRect& rect) {
         PopupWindow p;
         p.rect = rect;
-        p.pixels = std::make_unique<CDrawContext>(rect.width(), rect.height());
+        const int zoom = frame->getZoom();
+        const int width = toPixels(rect.width(), zoom), height = toPixels(rect.height(), zoom);
+        p.pixels = std::make_unique<CDrawContext>(width, height, zoom);
         // On the screen that shows the panel and, like a native menu, inside it.
         XWindowAttributes shown{};
         Screen* screen = XGetWindowAttributes(display, window, &shown) && shown.screen
@@ -163,14 +177,15 @@ private:
         const Window root = RootWindowOfScreen(screen);
         int rootX = 0, rootY = 0;
         Window child;
-        XTranslateCoordinates(display, window, root, rect.left, rect.top, &rootX, &rootY, &child);
-        rootX = std::max(0, std::min(rootX, WidthOfScreen(screen) - static_cast<int>(rect.width())));
-        rootY = std::max(0, std::min(rootY, HeightOfScreen(screen) - static_cast<int>(rect.height())));
+        XTranslateCoordinates(display, window, root, toPixels(rect.left, zoom), toPixels(rect.top, zoom),
+                              &rootX, &rootY, &child);
+        rootX = std::max(0, std::min(rootX, WidthOfScreen(screen) - width));
+        rootY = std::max(0, std::min(rootY, HeightOfScreen(screen) - height));
         XSetWindowAttributes attributes{};
         attributes.override_redirect = True;
         attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask;
-        p.window = XCreateWindow(display, root, rootX, rootY, static_cast<unsigned>(rect.width()),
-                                 static_cast<unsigned>(rect.height()), 0, CopyFromParent, InputOutput,
+        p.window = XCreateWindow(display, root, rootX, rootY, static_cast<unsigned>(width),
+                                 static_cast<unsigned>(height), 0, CopyFromParent, InputOutput,
                                  CopyFromParent, CWOverrideRedirect | CWEventMask, &attributes);
         XMapRaised(display, p.window);
         return p;
@@ -190,12 +205,13 @@ private:
     // Frame coordinates of a point in one of our windows; false for any other.
     bool toFrame(Window source, int x, int y, CPoint& out) const {
         if (source == window) {
-            out = CPoint(x, y);
+            out = frame->toFrame(CPoint(x, y));
             return true;
         }
         for (const PopupWindow& p : popups)
             if (p.window == source) {
-                out = CPoint(p.rect.left + x, p.rect.top + y);
+                out = CPoint(p.rect.left + toUnits(x, frame->getZoom()),
+                             p.rect.top + toUnits(y, frame->getZoom()));
                 return true;
             }
         return false;  // e.g. a popup level already closed
@@ -221,7 +237,8 @@ private:
 
     void handleExpose(const XExposeEvent& e) {
         if (e.window == window) {
-            present(CRect(e.x, e.y, e.x + e.width, e.y + e.height));
+            put(window, frame->getBackBuffer(), CRect(e.x, e.y, e.x + e.width, e.y + e.height));
+            XFlush(display);
             return;
         }
         for (PopupWindow& p : popups)
@@ -290,5 +307,71 @@ private:
 std::unique_ptr<PlatformFrame> PlatformFrame::create(CFrame* frame, void* parentWindow) {
     return std::make_unique<X11Frame>(frame, static_cast<Window>(reinterpret_cast<uintptr_t>(parentWindow)));
 }
+
+namespace zoomsetting {
+
+namespace {
+// The scale the desktop asks of programs: GDK_SCALE (a whole factor) where
+// it is set, else the Xft.dpi resource against 96 dpi; 0 when neither says.
+int desktopPercent(Display* display) {
+    if (const char* gdk = std::getenv("GDK_SCALE")) {
+        const int factor = std::atoi(gdk);
+        if (factor >= 1 && factor <= 8) return factor * 100;
+    }
+    const char* resources = display ? XResourceManagerString(display) : nullptr;
+    for (const char* line = resources; line && *line;) {
+        const char* end = std::strchr(line, '\n');
+        const size_t length = end ? static_cast<size_t>(end - line) : std::strlen(line);
+        const char key[] = "Xft.dpi:";
+        if (length > sizeof key - 1 && std::strncmp(line, key, sizeof key - 1) == 0) {
+            const double dpi =
+                std::atof(std::string(line + sizeof key - 1, length - (sizeof key - 1)).c_str());
+            if (dpi >= 24 && dpi <= 960) return static_cast<int>(dpi * 100.0 / 96.0 + 0.5);
+        }
+        line = end ? end + 1 : nullptr;
+    }
+    return 0;
+}
+
+Desktop askDesktop(void* parentWindow) {
+    Desktop d;
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return d;
+    if (int percent = desktopPercent(display)) d.percent = percent;
+    Screen* screen = DefaultScreenOfDisplay(display);
+    const Window parent = static_cast<Window>(reinterpret_cast<uintptr_t>(parentWindow));
+    XWindowAttributes shown{};
+    if (parent && XGetWindowAttributes(display, parent, &shown) && shown.screen) screen = shown.screen;
+    d.width = WidthOfScreen(screen);
+    d.height = HeightOfScreen(screen);
+    XCloseDisplay(display);
+    return d;
+}
+
+}  // namespace
+
+// Hosts ask a closed panel's size of every instance as a project loads: the
+// default screen's answer is kept a few seconds for the same display and
+// GDK_SCALE rather than asked of the server each time.
+Desktop desktopOf(void* parentWindow) {
+    if (parentWindow) return askDesktop(parentWindow);
+    static std::mutex guard;
+    static Desktop kept;
+    static std::string keptFor;
+    static std::chrono::steady_clock::time_point asked;
+    const char* display = std::getenv("DISPLAY");
+    const char* gdk = std::getenv("GDK_SCALE");
+    const std::string key = std::string(display ? display : "") + "|" + (gdk ? gdk : "");
+    std::lock_guard<std::mutex> lock(guard);
+    const auto now = std::chrono::steady_clock::now();
+    if (key != keptFor || now - asked > std::chrono::seconds(5)) {
+        kept = askDesktop(nullptr);
+        keptFor = key;
+        asked = now;
+    }
+    return kept;
+}
+
+}  // namespace zoomsetting
 
 }  // namespace VSTGUI

@@ -51,6 +51,18 @@ std::string PluginInstance::text(VstInt32 opcode, VstInt32 index, VstIntPtr valu
     return buffer;
 }
 
+std::string PluginInstance::programName(VstInt32 index) const {
+    char buffer[256] = {};
+    if (dispatch(effGetProgramNameIndexed, index, -1, buffer) == 0) {
+        const VstIntPtr current = dispatch(effGetProgram);
+        dispatch(effSetProgram, 0, index);
+        dispatch(effGetProgramName, 0, 0, buffer);
+        dispatch(effSetProgram, 0, current);
+    }
+    buffer[sizeof buffer - 1] = 0;
+    return buffer;
+}
+
 void PluginInstance::prepare(float sampleRate, VstInt32 blockSize) {
     dispatch(effOpen);
     if (sampleRate > 0.0f) dispatch(effSetSampleRate, 0, 0, nullptr, sampleRate);

@@ -39,6 +39,9 @@ public:
                        float opt = 0.0f) const;
     // A text answer, read from a 256-byte buffer pre-filled with 0x7f and cut at its end.
     std::string text(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0) const;
+    // Program `index`'s name by effGetProgramNameIndexed; for plug-ins without it, the program is selected,
+    // its name read and the current one selected again.
+    std::string programName(VstInt32 index) const;
 
     // effOpen, then the sample rate (when above 0) and the block size.
     void prepare(float sampleRate, VstInt32 blockSize);

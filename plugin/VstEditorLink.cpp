@@ -36,6 +36,9 @@ public:
     void beginEdit(int32_t /*index*/) override {}
     void endEdit(int32_t /*index*/) override {}
     void updateDisplay() override { synth.callHost(audioMasterUpdateDisplay); }
+    bool resizeWindow(int32_t width, int32_t height) override {
+        return synth.callHost(audioMasterSizeWindow, width, height) != 0;
+    }
 
 private:
     VstXSynth& synth;

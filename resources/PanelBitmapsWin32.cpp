@@ -1,12 +1,16 @@
 // Windows: the panel bitmaps are BITMAP resources of the module this code is
-// linked into (the plug-in DLL), by number. They are read once, on first
-// use, with LoadImage and GetDIBits, and kept as the same 24-bit RGB rows the
-// compiled-in data holds on other systems.
+// linked into (the plug-in DLL), by number. Each is read on its first use,
+// with LoadImage and GetDIBits, and kept for the process as the same 24-bit
+// RGB rows the compiled-in data holds on other systems; a zoom never shown
+// costs no memory.
 #include "PanelBitmaps.h"
 
 #include <windows.h>
 
 #include <cstdint>
+#include <cstring>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -53,36 +57,46 @@ bool load(HMODULE module, int id, LoadedBitmap& out) {
         out.rgb[3 * i + 1] = static_cast<unsigned char>(pixels[i] >> 8);
         out.rgb[3 * i + 2] = static_cast<unsigned char>(pixels[i]);
     }
-    out.header = EmbeddedBitmap{id, info.bmWidth, info.bmHeight, out.rgb.data()};
+    out.header = EmbeddedBitmap{id, info.bmWidth, info.bmHeight, info.bmWidth, info.bmHeight, out.rgb.data()};
     return true;
 }
 
-// Every numbered BITMAP resource of the module.
-BOOL CALLBACK collectId(HMODULE, LPCWSTR, LPWSTR name, LONG_PTR ids) {
-    if (IS_INTRESOURCE(name))
-        reinterpret_cast<std::vector<int>*>(ids)->push_back(static_cast<int>(reinterpret_cast<uintptr_t>(name)));
-    return TRUE;
+// The size of a BITMAP resource from its header, without decoding it.
+bool resourceSize(HMODULE module, int id, int& width, int& height) {
+    HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(id), MAKEINTRESOURCEW(2) /* RT_BITMAP */);
+    HGLOBAL data = found ? LoadResource(module, found) : nullptr;
+    const void* bytes = data ? LockResource(data) : nullptr;
+    if (!bytes || SizeofResource(module, found) < sizeof(BITMAPINFOHEADER)) return false;
+    BITMAPINFOHEADER header;
+    std::memcpy(&header, bytes, sizeof header);
+    width = header.biWidth;
+    height = header.biHeight < 0 ? -header.biHeight : header.biHeight;
+    return width > 0 && height > 0;
 }
 
-std::vector<LoadedBitmap> loadAll() {
-    std::vector<LoadedBitmap> all;
-    HMODULE module = thisModule();
-    std::vector<int> ids;
-    if (!module) return all;
-    EnumResourceNamesW(module, MAKEINTRESOURCEW(2) /* RT_BITMAP */, &collectId, reinterpret_cast<LONG_PTR>(&ids));
-    all.reserve(ids.size());  // header.rgb points into each entry's vector
-    for (int id : ids) {
-        LoadedBitmap b;
-        if (load(module, id, b)) all.push_back(std::move(b));
-    }
-    return all;
-}
+// The 100 % number of a zoomed bitmap's number.
+int baseId(int id) { return id >= 2000 ? id - 2000 : id >= 1000 ? id - 1000 : id; }
 
 }  // namespace
 
 const EmbeddedBitmap* findPanelBitmap(int id) {
-    static const std::vector<LoadedBitmap> bitmaps = loadAll();  // thread-safe first use
-    for (const LoadedBitmap& b : bitmaps)
-        if (b.header.id == id) return &b.header;
-    return nullptr;
+    static std::mutex guard;
+    static std::vector<std::unique_ptr<LoadedBitmap>> loaded;  // stable addresses, kept for the process
+    static std::vector<int> missing;
+    std::lock_guard<std::mutex> lock(guard);
+    for (const auto& b : loaded)
+        if (b->header.id == id) return &b->header;
+    for (int m : missing)
+        if (m == id) return nullptr;
+    HMODULE module = thisModule();
+    auto b = std::make_unique<LoadedBitmap>();
+    int unitWidth = 0, unitHeight = 0;
+    if (!module || !load(module, id, *b) || !resourceSize(module, baseId(id), unitWidth, unitHeight)) {
+        missing.push_back(id);
+        return nullptr;
+    }
+    b->header.unitWidth = unitWidth;
+    b->header.unitHeight = unitHeight;
+    loaded.push_back(std::move(b));
+    return &loaded.back()->header;
 }

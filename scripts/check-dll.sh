@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Checks a Windows build of the plug-in: the three entry names are exported and
-# only system DLLs are imported.
+# Checks a Windows build of the plug-in: the three entry names are exported,
+# only system DLLs are imported, and no 32-byte vector move demands alignment
+# (Windows keeps the stack 16-byte aligned, so an AVX spill must not).
 set -euo pipefail
 objdump=$1
 dll=$2
@@ -14,3 +15,9 @@ for i in $imports; do
     *) echo "unexpected import $i in $dll" >&2; exit 1 ;;
   esac
 done
+aligned=$("$objdump" -d "$dll" | grep -E 'vmov(aps|apd|dqa|dqa32|dqa64|ntps|ntpd|ntdq)[[:space:]].*%ymm' | grep -F '(' || true)
+if [ -n "$aligned" ]; then
+  echo "aligned 32-byte moves to memory in $dll:" >&2
+  printf '%s\n' "$aligned" | head -5 >&2
+  exit 1
+fi

@@ -64,7 +64,7 @@ cmd_asan() {
   # exception pool of the C++ runtime linked into it; the leak checker reports
   # that pool (with no stack, the module being gone), so those programs run
   # with every check but the leak check.
-  local loaders='RenderTool|PluginBinary|EmbeddedWindow|plugin_host_checks|plugin_host_habits'
+  local loaders='RenderTool|PluginBinary|EmbeddedWindow|plugin_host_checks|plugin_host_habits|lv2|tarvik_app'
   ctest --test-dir "$dir" -j "$jobs" --output-on-failure --timeout 1200 -E "$loaders"
   ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0" \
     ctest --test-dir "$dir" -j "$jobs" --output-on-failure --timeout 1200 -R "$loaders"
@@ -107,6 +107,7 @@ run_fuzzers() {
     i=$((i + 1))
     echo "$name: $(grep -E '^#[0-9]+.*DONE' "$dir/$name.log" | tail -1)"
     grep -E '^stat::(number_of_executed_units|peak_rss_mb)' "$dir/$name.log" || true
+    grep -E '^largest peak' "$dir/$name.log" | tail -1 || true
   done
   return "$failed"
 }
@@ -175,7 +176,7 @@ cmd_noinline() {
   cmake --build "$dir" -j "$jobs" --target tarvik_engine_tests tarvik_golden_tests
   # Every test of the two programs built here; the rest of the suite is not built.
   ctest --test-dir "$dir" -j "$jobs" --output-on-failure --timeout 1200 \
-    -E '_NOT_BUILT$|^(plugin_exports|plugin_install_locations|plugin_host_checks|editor_script_offscreen)$'
+    -E '_NOT_BUILT$|^(plugin_exports|plugin_install_locations|plugin_host_checks|editor_script_offscreen|soak_fails_beyond_the_bound|lv2_.*)$'
 }
 
 cmd_soak() {

@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # Set-up, build, demo, tests and Windows cross-builds for Tarvik on Debian 12.
-#   scripts/tarvik.sh demo     install what is missing, build, install the plug-in, render the demo
-#   scripts/tarvik.sh test     install what is missing, build and run the whole test suite
+#   scripts/tarvik.sh demo     install what building and playing need, build, install the plug-ins
+#                              (VST and LV2), render the demo
+#   scripts/tarvik.sh test     install what is missing (test tools too), build and run the whole test suite
 #   scripts/tarvik.sh windows  cross-build the 32- and 64-bit Windows DLLs, check them under wine,
 #                              compare their rendering with the Linux build bit for bit, and work
 #                              their editor in a window under Xvfb against the Linux panel, and run
 #                              the host-habits scenarios on all three builds with their editors in
 #                              real windows
-#   scripts/tarvik.sh release  build the three plug-in binaries into dist/, with install notes
+#   scripts/tarvik.sh release  build the three plug-in binaries into dist/, with the factory bank,
+#                              install notes and licences
+#   scripts/tarvik.sh format   check that every C++ source is laid out as .clang-format says
 #   scripts/tarvik.sh deps     only install the Debian packages
 set -euo pipefail
 
@@ -18,7 +21,12 @@ werror=${TARVIK_WERROR:-OFF}
 
 packages=(build-essential cmake pkg-config git python3 libgtest-dev libgmock-dev libbenchmark-dev
           libsndfile1-dev amsynth libstb-dev fonts-liberation libx11-dev libxtst-dev
-          xvfb xdotool imagemagick)
+          xvfb xdotool imagemagick lv2-dev sordi lilv-utils liblilv-dev jalv jackd2 libjack-jackd2-dev)
+packages+=(ardour)  # the host tests run Ardour 7's headless session tools
+# What building the plug-in, the LV2 bundle, the application and the tools and playing the demo need: a
+# subset of the above.
+build_packages=(build-essential cmake pkg-config libsndfile1-dev libstb-dev fonts-liberation libx11-dev lv2-dev
+                libjack-jackd2-dev)
 windows_packages=(g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 binutils-mingw-w64-x86-64)
 
 as_root() {
@@ -45,14 +53,31 @@ cmd_deps() {
   install_packages "${packages[@]}"
 }
 
+# The layout is clang-format 14's (Debian 12); a reformatting commit is listed
+# in .git-blame-ignore-revs so blame skips it.
+cmd_format() {
+  install_packages clang-format
+  local file differing=()
+  while IFS= read -r file; do
+    clang-format --style=file "$root/$file" | cmp -s - "$root/$file" || differing+=("$file")
+  done < <(git -C "$root" ls-files '*.cpp' '*.h' '*.c' '*.inc')
+  if [ ${#differing[@]} -gt 0 ]; then
+    echo "format: ${#differing[@]} file(s) differ from their clang-format layout (clang-format -i FILE):" >&2
+    printf '  %s\n' "${differing[@]}" >&2
+    return 1
+  fi
+  echo "format: every C++ source is laid out as .clang-format says"
+}
+
 cmd_demo() {
-  cmd_deps
+  install_packages "${build_packages[@]}"
   configure_native -DTARVIK_BUILD_TESTS=OFF
   cmake --build "$root/build" -j "$jobs"
   cmake --install "$root/build" --component plugin
+  cmake --install "$root/build" --component lv2
   local out="$root/demo.wav"
-  "$root/build/tools/render/tarvik-render" --program "Lucid Dreams" --gain -3 "$root/examples/demo.mid" "$out"
-  echo "Tarvik is installed in $HOME/.vst; the demo is rendered to $out"
+  "$root/build/tools/render/tarvik-render" --program "Lucid Dreams" "$root/examples/demo.mid" "$out"
+  echo "Tarvik is installed in $HOME/.vst (VST) and $HOME/.lv2 (LV2); the demo is rendered to $out"
 }
 
 cmd_test() {
@@ -105,13 +130,19 @@ step() {
   "$@" || { echo "windows: $name failed" >&2; failed_steps+=("$name"); }
 }
 
-# The panel bitmaps must be BITMAP resources 104, 106, 107, 109, 110..114, 118.
+# The panel bitmaps must be BITMAP resources 104, 106, 107, 109, 110..114, 118
+# (100 %), the same numbers plus 1000 (150 %) and plus 2000 (200 %).
+panel_bitmap_ids="104 106 107 109 110 111 112 113 114 118"
 check_resources() {
   local windres=$1 dll=$2 ids
   ids=$("$windres" -i "$dll" -O rc | awk '$2 == "BITMAP" || ($2 == "2" && $4 == "RT_BITMAP") {print $1}' |
         sort -n | tr '\n' ' ')
   echo "$(basename "$dll"): bitmap resources: $ids"
-  [ "$ids" = "104 106 107 109 110 111 112 113 114 118 " ] || { echo "missing panel bitmaps in $dll" >&2; return 1; }
+  local want="" offset id
+  for offset in 0 1000 2000; do
+    for id in $panel_bitmap_ids; do want+="$((id + offset)) "; done
+  done
+  [ "$ids" = "$want" ] || { echo "missing panel bitmaps in $dll" >&2; return 1; }
 }
 
 # Cross-builds both DLLs and checks their exports, imports and resources.
@@ -131,11 +162,12 @@ build_windows() {
 
 # A virtual X display for the editor runs, started as a plain command with
 # its pid kept; it picks a free display number and writes it to the file.
+# The screen has room for the panel at 200 %.
 xvfb_pid=
 start_xvfb() {
   local numberfile=$1 i
   rm -f "$numberfile"
-  Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp 5>"$numberfile" </dev/null >/dev/null 2>&1 &
+  Xvfb -displayfd 5 -screen 0 1600x900x24 -nolisten tcp 5>"$numberfile" </dev/null >/dev/null 2>&1 &
   xvfb_pid=$!
   for i in $(seq 100); do
     grep -q . "$numberfile" 2>/dev/null && return 0
@@ -198,21 +230,28 @@ cmd_windows() {
 
   # The editor, worked with window messages in a real window under Xvfb,
   # must draw what the native build draws offscreen, pixel for pixel, and
-  # set the same values. DISPLAY is given to these two runs only. The
-  # headless runs left a wine desktop without a display: a new server starts
-  # a new one, on the first window.
-  local display picture
+  # set the same values, at 100 % and at 200 % (chosen in the panel's
+  # menu, which keeps it in the settings file). DISPLAY is given to these
+  # runs only. The headless runs left a wine desktop without a display: a
+  # new server starts a new one, on the first window.
+  local display picture zoom
   rm -f "$out"/editor-*.bmp "$out"/editor-*.txt
-  step "editor (Linux, offscreen)" "$linux_host" editor built-in "$out/editor-linux" "$out/editor-linux.txt"
+  rm -rf "$out/config-linux" "$WINEPREFIX"/drive_c/users/*/AppData/Roaming/Tarvik
+  for zoom in 100 200; do
+    step "editor at $zoom % (Linux, offscreen)" env XDG_CONFIG_HOME="$out/config-linux" \
+      "$linux_host" editor built-in "$out/editor-linux-$zoom" "$out/editor-linux-$zoom.txt" "$zoom"
+  done
   stop_wine
   wineserver -w </dev/null >/dev/null 2>&1 || true
   if start_xvfb "$out/xvfb-display"; then
     display=:$(head -n 1 "$out/xvfb-display")
     wineserver -p </dev/null >/dev/null 2>&1
-    step "editor (32-bit DLL, $display)" env DISPLAY="$display" timeout 120 \
-      wine "$host32" editor "$dll32" "$out/editor-win32" "$out/editor-win32.txt"
-    step "editor (64-bit DLL, $display)" env DISPLAY="$display" timeout 120 \
-      "$wine64" "$host64" editor "$dll64" "$out/editor-win64" "$out/editor-win64.txt"
+    for zoom in 100 200; do
+      step "editor at $zoom % (32-bit DLL, $display)" env DISPLAY="$display" timeout 120 \
+        wine "$host32" editor "$dll32" "$out/editor-win32-$zoom" "$out/editor-win32-$zoom.txt" "$zoom"
+      step "editor at $zoom % (64-bit DLL, $display)" env DISPLAY="$display" timeout 120 \
+        "$wine64" "$host64" editor "$dll64" "$out/editor-win64-$zoom" "$out/editor-win64-$zoom.txt" "$zoom"
+    done
     # Hosts' habits, the editors in real windows: X11 for the Linux build, Win32 under wine.
     step "host habits (Linux, $display)" env DISPLAY="$display" timeout 300 "$linux_host" habits "$linux_so"
     step "host habits (32-bit DLL, $display)" env DISPLAY="$display" timeout 300 wine "$host32" habits "$dll32"
@@ -224,10 +263,13 @@ cmd_windows() {
   stop_all
   trap - EXIT
   for build in win32 win64; do
-    step "editor values (Linux against $build)" diff -u "$out/editor-linux.txt" "$out/editor-$build.txt"
-    for picture in drag key key-lost popup; do
-      step "editor picture $picture (Linux against $build)" \
-        "$linux_host" compare-pictures "$out/editor-linux-$picture.bmp" "$out/editor-$build-$picture.bmp"
+    for zoom in 100 200; do
+      step "editor values at $zoom % (Linux against $build)" \
+        diff -u "$out/editor-linux-$zoom.txt" "$out/editor-$build-$zoom.txt"
+      for picture in drag key key-lost popup; do
+        step "editor picture $picture at $zoom % (Linux against $build)" "$linux_host" compare-pictures \
+          "$out/editor-linux-$zoom-$picture.bmp" "$out/editor-$build-$zoom-$picture.bmp"
+      done
     done
   done
 
@@ -242,16 +284,20 @@ cmd_windows() {
 # dist/: the three plug-in binaries and an install note for each system.
 cmd_release() {
   local started=$SECONDS dist="$root/dist" version
-  cmd_deps
+  install_packages "${build_packages[@]}"
   build_windows
   cmake -S "$root" -B "$base-release" -DCMAKE_BUILD_TYPE=Release -DTARVIK_WERROR="$werror" \
-    -DTARVIK_BUILD_TESTS=OFF -DTARVIK_BUILD_TOOLS=OFF
-  cmake --build "$base-release" -j "$jobs" --target Tarvik
+    -DTARVIK_BUILD_TESTS=OFF -DTARVIK_BUILD_TOOLS=ON
+  cmake --build "$base-release" -j "$jobs" --target Tarvik tarvik-render
   "$root/scripts/check-so.sh" "$base-release/plugin/Tarvik.so"
   rm -rf "$dist"
   mkdir -p "$dist"
   cp "$base-win32/plugin/Tarvik.dll" "$base-win64/plugin/Tarvik64.dll" "$dist/"
   strip --strip-unneeded -o "$dist/Tarvik.so" "$base-release/plugin/Tarvik.so"
+  # The factory bank as the plug-in holds it at start, as a standard bank file.
+  "$base-release/tools/render/tarvik-render" --plugin "$dist/Tarvik.so" --list \
+    --save-state "$dist/Tarvik Factory Bank.fxb" >/dev/null
+  cp -r "$root/LICENSE" "$root/THIRD-PARTY.md" "$root/CHANGELOG.md" "$root/licenses" "$dist/"
   version=$(sed -n 's/^project(Tarvik VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
   cat >"$dist/INSTALL-Windows.txt" <<NOTE
 Tarvik $version for Windows: a VST 2.4 instrument (synthesizer)
@@ -270,6 +316,10 @@ Where hosts look
   value VSTPluginsPath.
 Copy the DLL there, rescan plug-ins in the host, and Tarvik appears as an instrument
 by Morvath Audio. To remove it, delete the DLL.
+
+The factory sounds
+  Tarvik Factory Bank.fxb holds the 96 factory programs as a standard bank file: load it
+  with the host's bank or preset menu to get them back after editing.
 NOTE
   cat >"$dist/INSTALL-Linux.txt" <<NOTE
 Tarvik $version for Linux: a VST 2.4 instrument (synthesizer)
@@ -285,17 +335,22 @@ Where hosts look
     /usr/local/lib/vst, /usr/lib/vst     for all users
 Copy Tarvik.so into one of them (mkdir -p ~/.vst && cp Tarvik.so ~/.vst/), rescan
 plug-ins in the host, and Tarvik appears as an instrument by Morvath Audio.
+
+The factory sounds
+  Tarvik Factory Bank.fxb holds the 96 factory programs as a standard bank file: load it
+  with the host's bank or preset menu to get them back after editing.
 NOTE
-  (cd "$dist" && sha256sum Tarvik.dll Tarvik64.dll Tarvik.so >SHA256SUMS)
+  (cd "$dist" && sha256sum Tarvik.dll Tarvik64.dll Tarvik.so "Tarvik Factory Bank.fxb" >SHA256SUMS)
   ls -l "$dist"
   echo "release: dist/ ready in $((SECONDS - started)) s"
 }
 
 case "${1:-}" in
   deps) cmd_deps ;;
+  format) cmd_format ;;
   demo) cmd_demo ;;
   test) cmd_test ;;
   windows) cmd_windows ;;
   release) cmd_release ;;
-  *) sed -n '2,9p' "$0"; exit 2 ;;
+  *) sed -n '2,14p' "$0"; exit 2 ;;
 esac

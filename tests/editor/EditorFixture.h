@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -17,18 +19,47 @@ namespace editortest {
 
 using namespace VSTGUI;
 
+// The panels of these tests keep their settings in a folder of their own,
+// never in the user's, and it goes when the tests end.
+inline const std::string kSettingsHome = [] {
+    char dir[] = "/tmp/tarvik-editor-settings-XXXXXX";
+    const std::string made = mkdtemp(dir) ? dir : "/tmp";
+    setenv("XDG_CONFIG_HOME", made.c_str(), 1);
+    std::atexit([] { std::filesystem::remove_all(kSettingsHome); });
+    return made;
+}();
+
 // A plug-in with the real editor that writes down what reaches the engine's
-// notes ("on 60 127", "off 60") and counts the host display refreshes.
+// notes ("on 60 127", "off 60"), counts the host display refreshes and
+// writes down the window sizes asked for ("1122x597"), which the host grants
+// while acceptsResize() is true.
 class EditorSynth : public VstXSynth {
 public:
-    EditorSynth() : VstXSynth(&EditorSynth::callback, &createTarvikEditor) { updateDisplays() = 0; }
-    static VstIntPtr VSTCALLBACK callback(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float) {
+    EditorSynth() : VstXSynth(&EditorSynth::callback, &createTarvikEditor) {
+        updateDisplays() = 0;
+        acceptsResize() = false;
+        resizes().clear();
+    }
+    static VstIntPtr VSTCALLBACK callback(AEffect*, VstInt32 opcode, VstInt32 index, VstIntPtr value, void*,
+                                          float) {
         if (opcode == audioMasterUpdateDisplay) ++updateDisplays();
+        if (opcode == audioMasterSizeWindow) {
+            resizes().push_back(std::to_string(index) + "x" + std::to_string(value));
+            return acceptsResize() ? 1 : 0;
+        }
         return opcode == audioMasterVersion ? 2400 : 0;
     }
     static int& updateDisplays() {
         static int count = 0;
         return count;
+    }
+    static bool& acceptsResize() {
+        static bool accepts = false;
+        return accepts;
+    }
+    static std::vector<std::string>& resizes() {
+        static std::vector<std::string> asked;
+        return asked;
     }
     int activeVoices() const {
         int n = 0;

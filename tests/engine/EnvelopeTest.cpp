@@ -9,6 +9,7 @@
 
 #include "EngineFixture.h"
 #include "Envelope.h"
+#include "EnvelopePasses.h"
 #include "Tarvik850.h"
 
 namespace {
@@ -105,7 +106,7 @@ TEST(EnvelopeRelease, GainFallsAlongAParabola) {
     EXPECT_EQ(eg.level, 0.0f);
 }
 
-// Mended: a second release keeps the level; a second square root would
+// A second release keeps the level; a second square root would
 // raise the gain in mid-release.
 TEST(EnvelopeRelease, ReleasingTwiceChangesNothing) {
     EnvelopeState eg = fresh(0.25f);
@@ -186,7 +187,7 @@ TEST_F(EnvelopeRender, ReleaseRateChangeActsAtOnce) {
     EXPECT_NEAR(before - engine.voices[0].eg1Level, 100 * engine.eg1.releaseRate, 1e-4);
 }
 
-// Mended: a note-off for a voice already releasing leaves its fall alone.
+// A note-off for a voice already releasing leaves its fall alone.
 TEST_F(EnvelopeRender, SecondNoteOffDoesNotRaiseTheGain) {
     auto other = std::make_unique<Tarvik850>(nullptr, nullptr);
     harness::prepare(*other);
@@ -260,10 +261,50 @@ TEST_F(EnvelopeRender, Eg3ReleasesOnceEveryVoiceIsReleased) {
     EXPECT_EQ(engine.allReleased, 1);
 }
 
+// EG3's run form against filterEnvelopeStep frame by frame, bit for bit:
+// envelopes caught in every stage and direction, crossings inside a run,
+// release reaching 0 inside a run, a sustain of -0 and levels that are not
+// finite.
+TEST(EnvelopeRuns, Eg3LevelsMatchSingleStepsBitForBit) {
+    const EnvelopeSettings settings[3] = {
+        settingsFor(0.0f, 0.02f, 0.7f, 0.05f, 0.0f, 0.01f),
+        settingsFor(0.3f, 0.4f, 0.2f, 0.6f, 0.9f, 0.5f),
+        settingsFor(0.1f, 0.0f, 1.0f, 0.0f, 0.5f, 0.0f),
+    };
+    std::vector<EnvelopeState> start;
+    for (int i = 0; i < 15; ++i) {
+        EnvelopeState eg = fresh(i % 4 == 3 ? 1.0f : 0.05f * static_cast<float>(i));
+        envelopeStart(eg, settings[i % 3]);
+        for (int f = 0; f < 53 * i; ++f) filterEnvelopeStep(eg, settings[i % 3]);
+        if (i % 5 == 4) eg.phase = Releasing;
+        start.push_back(eg);
+    }
+    start[7] = {-0.0f, 0.0f, -1000.0f, kSustainStage, Falling};
+    start[11].level = std::nanf("");
+    start[12] = {INFINITY, 0.0f, 1000.0f, kSustainStage, Rising};
+    start[13] = {0.002f, 0.0f, 0.0f, 0, Releasing};  // reaches 0 within a few frames
+    for (size_t i = 0; i < start.size(); ++i) {
+        const EnvelopeSettings& s = settings[i % 3];
+        for (const int n : {1, 5, 256, 3000}) {
+            EnvelopeState run = start[i], stepped = start[i];
+            std::vector<float> levels(n), steps(n);
+            eg3Levels(run, s, levels.data(), n);
+            for (int j = 0; j < n; ++j) steps[j] = filterEnvelopeStep(stepped, s);
+            SCOPED_TRACE(testing::Message() << "envelope " << i << ", frames " << n);
+            ASSERT_EQ(std::memcmp(levels.data(), steps.data(), sizeof(float) * n), 0);
+            EXPECT_EQ(std::memcmp(&run.level, &stepped.level, sizeof(float)), 0);
+            EXPECT_EQ(run.stage, stepped.stage);
+            EXPECT_EQ(run.phase, stepped.phase);
+            EXPECT_EQ(run.rate, stepped.rate);
+            EXPECT_EQ(run.target, stepped.target);
+        }
+    }
+}
+
 // The side-by-side passes against amplitudeEnvelopeGains, bit for bit, over
 // envelopes caught in every stage and direction (several crossings per run,
-// a sustain of -0, a level that is not finite) and lane counts that leave
-// part of a vector unused.
+// a sustain of -0, a level that is not finite, in release too) and lane
+// counts that leave part of a vector unused.
 TEST(EnvelopeSideBySide, GainsMatchTheScalarStageMachineBitForBit) {
     const EnvelopeSettings settings[3] = {
         settingsFor(0.0f, 0.02f, 0.7f, 0.05f, 0.0f, 0.01f),  // fast: stages end within one run
@@ -271,11 +312,11 @@ TEST(EnvelopeSideBySide, GainsMatchTheScalarStageMachineBitForBit) {
         settingsFor(0.1f, 0.0f, 1.0f, 0.0f, 0.5f, 0.0f),
     };
     std::vector<EnvelopeState> start;
-    for (int i = 0; i < 19; ++i) {
-        EnvelopeState eg = fresh(i % 4 == 3 ? 1.0f : 0.05f * static_cast<float>(i));
+    for (int i = 0; i < 30; ++i) {
+        EnvelopeState eg = fresh(i % 4 == 3 ? 1.0f : 0.05f * static_cast<float>(i % 19));
         envelopeStart(eg, settings[i % 3]);
         for (int f = 0; f < 37 * i; ++f) amplitudeEnvelopeStep(eg, settings[i % 3]);  // somewhere in its course
-        if (i % 5 == 4) amplitudeEnvelopeRelease(eg);
+        if (i % 5 == 4 || i >= 19) amplitudeEnvelopeRelease(eg);                      // 14 of 30 releasing
         start.push_back(eg);
     }
     start[7].level = -0.0f;
@@ -284,44 +325,104 @@ TEST(EnvelopeSideBySide, GainsMatchTheScalarStageMachineBitForBit) {
     start[7].target = -1000.0f;
     start[7].phase = Falling;
     start[11].level = std::nanf("");
-    using StagePass = void (*)(EnvelopeState* const*, const EnvelopeSettings* const*, float* const*, int32_t, int32_t);
+    start[22].level = std::nanf("");
+    struct Passes {
+        const char* name;
+        void (*stage)(EnvelopeState* const*, const EnvelopeSettings* const*, float* const*, int32_t, int32_t);
+        void (*release)(EnvelopeState* const*, const float*, float* const*, int32_t, int32_t);
+    };
+    std::vector<Passes> passes{{"SSE2", stageGainsSideBySide, releaseGainsSideBySide}};
+#if defined(TARVIK_AVX2_MIX)
+    if (allowWideVectors(true))
+        passes.push_back({"AVX2", stageGainsSideBySideAvx2, releaseGainsSideBySideAvx2});
+#endif
+    for (const Passes& pass : passes)
+        for (const int count : {1, 3, 4, 6, 8, 9, 19, 30}) {
+            for (const int n : {1, 7, 64, kSideBySideFrames}) {
+                std::vector<EnvelopeState> fast(start.begin(), start.begin() + count), slow = fast;
+                std::vector<std::vector<float>> fastGains(count, std::vector<float>(n)),
+                    slowGains = fastGains;
+                std::vector<EnvelopeState*> staged, releasing;
+                std::vector<const EnvelopeSettings*> stagedSettings;
+                std::vector<float*> stagedOut, releasingOut;
+                std::vector<float> rates;
+                for (int i = 0; i < count; ++i) {
+                    amplitudeEnvelopeGains(slow[i], settings[i % 3], slowGains[i].data(), n);
+                    if (fast[i].phase == Releasing) {
+                        releasing.push_back(&fast[i]);
+                        rates.push_back(settings[i % 3].releaseRate);
+                        releasingOut.push_back(fastGains[i].data());
+                    } else {
+                        staged.push_back(&fast[i]);
+                        stagedSettings.push_back(&settings[i % 3]);
+                        stagedOut.push_back(fastGains[i].data());
+                    }
+                }
+                pass.stage(staged.data(), stagedSettings.data(), stagedOut.data(),
+                           static_cast<int32_t>(staged.size()), n);
+                pass.release(releasing.data(), rates.data(), releasingOut.data(),
+                             static_cast<int32_t>(releasing.size()), n);
+                for (int i = 0; i < count; ++i) {
+                    SCOPED_TRACE(testing::Message() << "pass " << pass.name << ", lanes " << count
+                                                    << ", frames " << n << ", envelope " << i);
+                    ASSERT_EQ(std::memcmp(fastGains[i].data(), slowGains[i].data(), sizeof(float) * n), 0);
+                    EXPECT_EQ(std::memcmp(&fast[i].level, &slow[i].level, sizeof(float)), 0);
+                    EXPECT_EQ(fast[i].stage, slow[i].stage);
+                    EXPECT_EQ(fast[i].phase, slow[i].phase);
+                    EXPECT_EQ(fast[i].rate, slow[i].rate);
+                    EXPECT_EQ(fast[i].target, slow[i].target);
+                }
+            }
+        }
+}
+
+// Groups of lanes that hold still take a shortcut (one gain for the run); it
+// must give what the stage machine gives, and lanes that only seem still (a
+// sustain of -0, a level past its sustain bound) must leave it.
+TEST(EnvelopeSideBySide, LanesHoldingStillMatchTheStageMachine) {
+    const EnvelopeSettings s = settingsFor(0.1f, 0.2f, 0.5f, 0.3f, 0.6f, 0.2f);
+    auto sustain = [](float level) { return EnvelopeState{level, 0.0f, 1000.0f, kSustainStage, Rising}; };
+    const EnvelopeState absorbed{1.0f, 1e-9f, 0.5f, 1, Falling};  // a decay step too small to move the level
+    const struct {
+        const char* what;
+        EnvelopeState odd;  // lane 5; the others sustain at 0.1 .. 0.8
+    } cases[] = {
+        {"all sustaining", sustain(0.55f)},
+        {"a step the level absorbs", absorbed},
+        {"a sustain of -0", {-0.0f, 0.0f, -1000.0f, kSustainStage, Falling}},
+        {"a sustain past its bound", sustain(INFINITY)},
+        {"a sustain that is not a number", sustain(std::nanf(""))},
+        {"one lane still moving", {0.2f, 0.01f, 1.0f, 0, Rising}},
+    };
+    using StagePass =
+        void (*)(EnvelopeState* const*, const EnvelopeSettings* const*, float* const*, int32_t, int32_t);
     std::vector<StagePass> passes{stageGainsSideBySide};
 #if defined(TARVIK_AVX2_MIX)
     if (allowWideVectors(true)) passes.push_back(stageGainsSideBySideAvx2);
 #endif
-    for (const StagePass pass : passes)
-    for (const int count : {1, 3, 4, 6, 8, 9, 19}) {
-        for (const int n : {1, 7, 64, kSideBySideFrames}) {
-            std::vector<EnvelopeState> fast(start.begin(), start.begin() + count), slow = fast;
-            std::vector<std::vector<float>> fastGains(count, std::vector<float>(n)), slowGains = fastGains;
-            std::vector<EnvelopeState*> staged, releasing;
-            std::vector<const EnvelopeSettings*> stagedSettings;
-            std::vector<float*> stagedOut, releasingOut;
-            std::vector<float> rates;
-            for (int i = 0; i < count; ++i) {
-                amplitudeEnvelopeGains(slow[i], settings[i % 3], slowGains[i].data(), n);
-                if (fast[i].phase == Releasing) {
-                    releasing.push_back(&fast[i]);
-                    rates.push_back(settings[i % 3].releaseRate);
-                    releasingOut.push_back(fastGains[i].data());
-                } else {
-                    staged.push_back(&fast[i]);
-                    stagedSettings.push_back(&settings[i % 3]);
-                    stagedOut.push_back(fastGains[i].data());
+    for (const auto& c : cases) {
+        for (const StagePass pass : passes) {
+            for (const int n : {1, 5, kSideBySideFrames}) {
+                std::vector<EnvelopeState> fast, slow;
+                for (int k = 0; k < 8; ++k)
+                    fast.push_back(k == 5 ? c.odd : sustain(0.1f * static_cast<float>(k + 1)));
+                slow = fast;
+                std::vector<std::vector<float>> fastGains(8, std::vector<float>(n)), slowGains = fastGains;
+                std::vector<EnvelopeState*> egs;
+                std::vector<const EnvelopeSettings*> settings(8, &s);
+                std::vector<float*> out;
+                for (int k = 0; k < 8; ++k) {
+                    amplitudeEnvelopeGains(slow[k], s, slowGains[k].data(), n);
+                    egs.push_back(&fast[k]);
+                    out.push_back(fastGains[k].data());
                 }
-            }
-            pass(staged.data(), stagedSettings.data(), stagedOut.data(), static_cast<int32_t>(staged.size()), n);
-            releaseGainsSideBySide(releasing.data(), rates.data(), releasingOut.data(),
-                                   static_cast<int32_t>(releasing.size()), n);
-            for (int i = 0; i < count; ++i) {
-                SCOPED_TRACE(testing::Message() << "pass " << (pass == stageGainsSideBySide ? "SSE2" : "AVX2")
-                                                << ", lanes " << count << ", frames " << n << ", envelope " << i);
-                ASSERT_EQ(std::memcmp(fastGains[i].data(), slowGains[i].data(), sizeof(float) * n), 0);
-                EXPECT_EQ(std::memcmp(&fast[i].level, &slow[i].level, sizeof(float)), 0);
-                EXPECT_EQ(fast[i].stage, slow[i].stage);
-                EXPECT_EQ(fast[i].phase, slow[i].phase);
-                EXPECT_EQ(fast[i].rate, slow[i].rate);
-                EXPECT_EQ(fast[i].target, slow[i].target);
+                pass(egs.data(), settings.data(), out.data(), 8, n);
+                for (int k = 0; k < 8; ++k) {
+                    SCOPED_TRACE(testing::Message() << c.what << ", frames " << n << ", lane " << k);
+                    ASSERT_EQ(std::memcmp(fastGains[k].data(), slowGains[k].data(), sizeof(float) * n), 0);
+                    EXPECT_EQ(std::memcmp(&fast[k].level, &slow[k].level, sizeof(float)), 0);
+                    EXPECT_EQ(fast[k].stage, slow[k].stage);
+                }
             }
         }
     }

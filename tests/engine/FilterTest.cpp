@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "EngineHarness.h"
+#include "LoudestOutput.h"
 #include "Tarvik850.h"
 
 namespace {
@@ -229,6 +230,50 @@ TEST_F(FilterFixture, DecayedSignalLeavesExactZeros) {
 // sequence, filter and DC-blocker states, EG3 and the glide, with the
 // envelope attacking, the cutoff gliding, noise and modulation on, and the
 // states decaying into the flush range at the slice's end.
+// A fixed low-pass gives at most its peak gain (at the highest resonance)
+// times the largest input, and the DC blocker at most twice that. A cutoff
+// that jumps or sweeps while the filter rings must not pump it past that:
+// swept by fast modulation, and jumping with the key each slice as new notes
+// move a key-tracked cutoff.
+TEST_F(FilterFixture, MovingCutoffStaysWithinTheFixedFiltersBound) {
+    struct Case {
+        const char* name;
+        float cutoff, mgToCutoff, keyTrack;
+        double inputHz, modulationHz;
+        std::vector<int32_t> keys;  // one a slice, in turn
+    };
+    const Case cases[] = {
+        {"swept", 0.2f, 0.75f, 0.0f, 3520.0, 40.0, {60}},
+        {"key jumps", 0.07f, 0.0f, 1.0f, 110.0, 0.0, {29, 91, 61, 40, 84}},
+    };
+    const double bound = loudest::kFilterPeakGain * loudest::kDcBlockerPeakGain;
+    for (const Case& c : cases) {
+        neutral(48000.0);
+        engine.setParameter(21, 1.0f);  // Q 64
+        engine.cutoffCurrent = engine.cutoffTarget = c.cutoff;
+        engine.mgToCutoff = c.mgToCutoff;
+        engine.filterKeyTrack = c.keyTrack;
+        constexpr int32_t kSlice = 256;
+        std::vector<float> left(kSlice), right(kSlice), modulation(kSlice);
+        double largest = 0.0;
+        for (int32_t slice = 0; slice < 400; ++slice) {
+            for (int32_t j = 0; j < kSlice; ++j) {
+                const double t = (slice * kSlice + j) / 48000.0;
+                const double phase = c.inputHz * t - std::floor(c.inputHz * t);
+                left[j] = right[j] = phase < 0.5 ? 1.0f : -1.0f;  // a square of magnitude 1
+                modulation[j] = static_cast<float>(std::sin(2.0 * M_PI * c.modulationHz * t));
+            }
+            engine.currentKey = c.keys[static_cast<size_t>(slice) % c.keys.size()];
+            engine.filterStage(0, kSlice, kSlice, left.data(), right.data(), modulation.data(), 0.0f, 0.0f);
+            for (int32_t j = 0; j < kSlice; ++j)
+                largest = std::max({largest, std::fabs(static_cast<double>(left[j])),
+                                    std::fabs(static_cast<double>(right[j]))});
+        }
+        EXPECT_LE(largest, bound) << c.name;
+        EXPECT_GT(largest, 5.0) << c.name << ": the filter rings";
+    }
+}
+
 TEST_F(FilterFixture, PiecesOfASliceFilterAsOneCall) {
     auto setUp = [](Tarvik850& e) {
         e.setSampleRate(48000.0);
@@ -261,7 +306,8 @@ TEST_F(FilterFixture, PiecesOfASliceFilterAsOneCall) {
     whole.filterStage(0, n, n, leftA.data(), rightA.data(), modulation.data(), 0.5f, 0.0001f);
     int from = 0;
     for (const int piece : {1, 255, 300, 444}) {
-        pieces.filterStage(from, piece, n, leftB.data(), rightB.data(), modulation.data() + from, 0.5f, 0.0001f);
+        pieces.filterStage(from, piece, n, leftB.data(), rightB.data(), modulation.data() + from, 0.5f,
+                           0.0001f);
         from += piece;
     }
     ASSERT_EQ(from, n);

@@ -118,6 +118,25 @@ TEST(OscillatorSample, FourFrameMixMatchesTheSingleFrameDefinition) {
     }
 }
 
+// The phase fills against the definition phase + j x inc (modulo 2^32),
+// including counts that leave a vector partly used and a wrap past 2^32.
+TEST(OscillatorSample, PhaseFillsAreIntegerProgressions) {
+    using Fill = uint32_t (*)(uint32_t, uint32_t, uint32_t*, int32_t);
+    std::vector<Fill> fills{fillPhases};
+#if defined(TARVIK_AVX2_MIX)
+    if (allowWideVectors(true)) fills.push_back(fillPhasesAvx2);
+#endif
+    for (const Fill fill : fills) {
+        for (const int n : {1, 3, 8, 13, 128}) {
+            const uint32_t phase = 0xfffff000u, inc = 0x12345u;
+            std::vector<uint32_t> phases(n + 7, 0xdeadbeefu);
+            EXPECT_EQ(fill(phase, inc, phases.data(), n), phase + static_cast<uint32_t>(n) * inc);
+            for (int j = 0; j < n; ++j)
+                ASSERT_EQ(phases[j], phase + static_cast<uint32_t>(j) * inc) << n << " " << j;
+        }
+    }
+}
+
 // A above middle C, Osc1 2' alone: a hair below 440 Hz, as the table says.
 TEST_F(Oscillators, MeasuredPitchOfA4) {
     engine.noteOn(69, 100, 0);
@@ -163,7 +182,7 @@ TEST_F(Oscillators, BendIsSmoothedPerVoiceAtAbout10Hz) {
     EXPECT_LT(f, engine.phaseIncTable[62 * 128] * 44100.0 / 4294967296.0 + 0.01);
 }
 
-// Mended: a low note bent far down, or a high one far up, reads the end of
+// A low note bent far down, or a high one far up, reads the end of
 // the phase table instead of memory beside it.
 TEST_F(Oscillators, PitchPlusOffsetIsClampedToTheTable) {
     set(engine, harness::kOsc1Semi, 0.0f);

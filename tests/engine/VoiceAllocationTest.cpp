@@ -109,7 +109,7 @@ TEST_F(Allocation, ReleasingVoiceClaimedTwiceBeforeARender) {
     EXPECT_EQ(engine.voices[0].key, 71);
 }
 
-// Mended: a release scheduled for the previous note of a voice does not carry
+// A release scheduled for the previous note of a voice does not carry
 // over to the note that takes the voice.
 TEST_F(Allocation, ClaimClearsAPendingRelease) {
     engine.setPolyphony(1);

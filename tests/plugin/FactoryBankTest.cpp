@@ -2,8 +2,8 @@
 // programs are distinct sounds, and a render of each program's audition
 // (the phrase of tools/bank-sheet/make-auditions.py) through the dispatcher:
 // it sounds, stays finite, is balanced against the rest of the bank and
-// decays to exact silence. Names and the three given rows are checked in
-// ProgramsTest.cpp.
+// decays to exact silence; and each designed program's full chord leaves
+// headroom. Names and the three given rows are checked in ProgramsTest.cpp.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -65,7 +65,9 @@ constexpr VstInt32 kBlock = 512;
 constexpr double kChordEnd = 2.75, kMelodyStart = 3.0, kBeat = 0.5, kGate = 0.45;
 constexpr double kLastOff = kMelodyStart + 5 * kBeat + kGate;  // 5.95 s
 constexpr double kSilenceWithin = 12.0;                        // seconds after the last note-off
-constexpr double kLoudnessBand = 4.0;                          // LU around the bank's median
+constexpr double kLoudnessBand = 3.0;                          // LU around the designed programs' median
+// The built-in meters agree with the bank sheet's (libebur128) within this.
+constexpr double kMeterTolerance = 0.2;
 
 // Each program's audition register, as the comment after its row says: b, m or h.
 const char kRegisters[] =
@@ -110,11 +112,11 @@ struct Stereo {
     audio::Signal left, right;
 };
 
-Stereo renderAudition(int program) {
-    TestHost host(static_cast<float>(kRate));
+// The events, sorted by frame, rendered for `seconds` at `rate` in blocks of kBlock.
+Stereo renderEvents(int program, double rate, const std::vector<NoteEvent>& events, double seconds) {
+    TestHost host(static_cast<float>(rate));
     host.dispatch(effSetProgram, 0, program);
-    const std::vector<NoteEvent> events = auditionEvents(kRegisters[program]);
-    const long total = std::lround((kLastOff + kSilenceWithin + 0.5) * kRate);
+    const long total = std::lround(seconds * rate);
     Stereo out;
     std::vector<float> left(kBlock), right(kBlock);
     size_t next = 0;
@@ -129,6 +131,58 @@ Stereo renderAudition(int program) {
         out.right.insert(out.right.end(), right.begin(), right.end());
     }
     return out;
+}
+
+Stereo renderAudition(int program) {
+    return renderEvents(program, kRate, auditionEvents(kRegisters[program]), kLastOff + kSilenceWithin + 0.5);
+}
+
+// The chord of tools/bank-sheet/make-auditions.py: C, E and G over two octaves
+// and C and E once more from the register's root, velocity 127, held 2 s, at
+// 48 kHz with the default 16 voices.
+constexpr double kChordRate = 48000.0, kChordHold = 2.0, kChordAfter = 3.0;
+
+Stereo renderChord(int program) {
+    const char reg = kRegisters[program];
+    const int root = reg == 'b' ? 36 : reg == 'h' ? 60 : 48;
+    std::vector<NoteEvent> events;
+    const long release = std::lround(kChordHold * kChordRate);
+    for (int step : {0, 4, 7, 12, 16, 19, 24, 28}) {
+        const auto key = static_cast<unsigned char>(root + step);
+        events.push_back({0, 0x90, key, 127});
+        events.push_back({release, 0x80, key, 64});
+    }
+    std::stable_sort(events.begin(), events.end(),
+                     [](const NoteEvent& a, const NoteEvent& b) { return a.frame < b.frame; });
+    return renderEvents(program, kChordRate, events, kChordHold + kChordAfter);
+}
+
+// True peak in dB after the broadcast recommendation's recipe, as the bank
+// sheet's meter forms it: four times oversampled through a 49-tap
+// Hann-windowed sinc, the largest magnitude of either channel.
+double truePeakDb(const Stereo& s) {
+    constexpr int kFactor = 4, kTaps = 49, kPerPhase = (kTaps + kFactor - 1) / kFactor;
+    double h[kFactor][kPerPhase] = {};
+    for (int j = 0; j < kTaps; ++j) {
+        const double x = (j - (kTaps - 1) / 2.0) / kFactor;
+        const double sinc = x == 0.0 ? 1.0 : std::sin(M_PI * x) / (M_PI * x);
+        const double window = 0.5 * (1.0 - std::cos(2.0 * M_PI * j / (kTaps - 1)));
+        h[j % kFactor][j / kFactor] = sinc * window;
+    }
+    double peak = 0.0;
+    for (const audio::Signal* channel : {&s.left, &s.right}) {
+        const audio::Signal& x = *channel;
+        for (size_t n = 0; n < x.size(); ++n) {
+            peak = std::max(peak, std::fabs(static_cast<double>(x[n])));
+            for (int phase = 0; phase < kFactor; ++phase) {
+                double y = 0.0;
+                for (int k = 0; k < kPerPhase && static_cast<size_t>(k) <= n; ++k)
+                    y += h[phase][k] * x[n - k];
+                peak = std::max(peak, std::fabs(y));
+            }
+        }
+    }
+    return 20.0 * std::log10(peak);
 }
 
 // One biquad section of the loudness weighting, run in double precision.
@@ -200,13 +254,30 @@ TEST(FactoryBankAudition, EveryProgramSoundsBalancedAndDecaysToSilence) {
             EXPECT_LE(std::max(audio::peak(s.left), audio::peak(s.right)), std::pow(10.0, -1.0 / 20.0)) << p;
         }
     }
-    std::vector<double> sorted = loudness;
-    std::nth_element(sorted.begin(), sorted.begin() + kNumPrograms / 2, sorted.end());
-    const double upper = sorted[kNumPrograms / 2];
-    std::nth_element(sorted.begin(), sorted.begin() + kNumPrograms / 2 - 1, sorted.end());
-    const double median = (upper + sorted[kNumPrograms / 2 - 1]) / 2.0;
+    // The given rows keep their own loudness; the designed ones are balanced among themselves.
+    std::vector<double> designed;
     for (int p = 0; p < kNumPrograms; ++p)
-        EXPECT_NEAR(loudness[p], median, kLoudnessBand) << p << " against the median " << median << " LUFS";
+        if (!isGivenProgram(p)) designed.push_back(loudness[p]);
+    std::sort(designed.begin(), designed.end());
+    const size_t n = designed.size();
+    const double median = n % 2 != 0 ? designed[n / 2] : (designed[n / 2 - 1] + designed[n / 2]) / 2.0;
+    for (int p = 0; p < kNumPrograms; ++p) {
+        if (!isGivenProgram(p)) {
+            EXPECT_NEAR(loudness[p], median, kLoudnessBand)
+                << p << " against the median " << median << " LUFS";
+        }
+    }
+}
+
+// Eight notes at full velocity, as a polysynth is played, still leave 1 dB
+// below full scale between the samples too.
+TEST(FactoryBankAudition, DesignedProgramsLeaveHeadroomForAFullChord) {
+    for (int p = 0; p < kNumPrograms; ++p) {
+        if (isGivenProgram(p)) continue;
+        const Stereo s = renderChord(p);
+        ASSERT_TRUE(audio::allFinite(s.left) && audio::allFinite(s.right)) << p;
+        EXPECT_LE(truePeakDb(s), -1.0 + kMeterTolerance) << p;
+    }
 }
 
 }  // namespace

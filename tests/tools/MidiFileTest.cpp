@@ -189,7 +189,8 @@ TEST(MidiFile, BrokenFilesAreRejectedWithAReason) {
         {"bad frame rate", file(header(0, 1, (0x100 - 23) << 8 | 4), {track(kEnd)}), "time-code"},
         {"missing track", file(header(1, 2, 96), {track(kEnd)}), "declares 2 tracks but holds 1"},
         {"short header", {'M', 'T', 'h', 'd', 0, 0, 0, 2, 0, 0, 0, 0, 0, 0}, "header too short"},
-        {"partial chunk header", concat({good, {'M', 'T', 'r'}}), "truncated chunk header"},
+        {"partial chunk header before the last track",
+         concat({file(header(1, 2, 96), {track(kEnd)}), {'M', 'T', 'r'}}), "truncated chunk header"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -223,6 +224,52 @@ TEST(MidiFile, EveryCutAndCorruptionOfARealSongIsSafe) {
         } catch (const MidiError&) {
         }
     }
+}
+
+// Past the last declared track: a whole chunk of any kind is skipped, anything else ignored with a warning.
+TEST(MidiFile, BytesAfterTheLastTrackAreIgnored) {
+    const Bytes good =
+        file(header(0, 1, 96), {track(concat({{0x00, 0x90, 60, 100, 0x60, 0x80, 60, 0}, kEnd}))});
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        size_t warnings;
+    };
+    const Case cases[] = {
+        {"seven junk bytes", concat({good, {'g', 'a', 'r', 'b', 'a', 'g', 'e'}}), 1},
+        {"partial chunk header", concat({good, {'M', 'T', 'r'}}), 1},
+        {"chunk longer than the file", concat({good, {'X', 'Y', 'Z', 'W', 0, 0, 1, 0, 1}}), 1},
+        {"whole unknown chunk", concat({good, {'X', 'Y', 'Z', 'W', 0, 0, 0, 1, 7}}), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const MidiSong song = parse(c.bytes);
+        EXPECT_EQ(song.messages.size(), 2u);
+        ASSERT_EQ(song.warnings.size(), c.warnings);
+        if (c.warnings > 0) {
+            EXPECT_NE(song.warnings[0].find("after the last track ignored"), std::string::npos);
+        }
+    }
+}
+
+TEST(MidiFile, RmidIsReadAsTheSongItWraps) {
+    const Bytes song =
+        file(header(0, 1, 96), {track(concat({{0x00, 0x90, 60, 100, 0x60, 0x80, 60, 0}, kEnd}))});
+    auto le = [](uint32_t v) {
+        return Bytes{uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+    };
+    const Bytes odd = {'D', 'I', 'S', 'P', 1, 0, 0, 0, 'x', 0};  // an odd-sized chunk and its pad byte
+    const Bytes rmid = concat({{'R', 'I', 'F', 'F'},
+                               le(uint32_t(4 + odd.size() + 8 + song.size())),
+                               {'R', 'M', 'I', 'D'},
+                               odd,
+                               {'d', 'a', 't', 'a'},
+                               le(uint32_t(song.size())),
+                               song});
+    EXPECT_EQ(parse(rmid).messages.size(), 2u);
+    Bytes cut = rmid;
+    cut.resize(cut.size() - 4);
+    EXPECT_THROW(parse(cut), MidiError);
 }
 
 TEST(MidiFile, ReadingNamesTheFile) {

@@ -37,6 +37,8 @@ TEST(RenderOptions, FormatFromOptionOrExtension) {
         {{"--format", "wav32", "song.mid", "a.bin"}, AudioFormat::WavFloat, "a.bin"},
         {{"--format", "flac16", "song"}, AudioFormat::Flac16, "song.flac"},
         {{"-o", "x.flac", "song.mid"}, AudioFormat::Flac24, "x.flac"},
+        {{"--format", "wav", "song.mid", "a.wav"}, AudioFormat::Wav24, "a.wav"},
+        {{"--format", "flac16", "song.mid", "a.FLAC"}, AudioFormat::Flac16, "a.FLAC"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.output);
@@ -46,9 +48,19 @@ TEST(RenderOptions, FormatFromOptionOrExtension) {
     }
 }
 
-TEST(RenderOptions, ListAndHelpNeedNoSong) {
+TEST(RenderOptions, ListHelpAndVersionNeedNoSong) {
     EXPECT_TRUE(parse({"--list"}).list);
     EXPECT_TRUE(parse({"--help", "--rate", "1"}).help);
+    EXPECT_TRUE(parse({"--version"}).version);
+}
+
+TEST(RenderOptions, DoubleDashEndsTheOptions) {
+    const Options o = parse({"--polyphony", "8", "--bend-range=12", "--", "-song.mid", "--out.wav"});
+    EXPECT_EQ(o.polyphony, 8);
+    EXPECT_EQ(o.bendRange, 12);
+    EXPECT_EQ(o.midiPath, "-song.mid");
+    EXPECT_EQ(o.outputPath, "--out.wav");
+    EXPECT_FALSE(parse({"--", "--help"}).help);
 }
 
 TEST(RenderOptions, BadValuesAreRefused) {
@@ -61,6 +73,17 @@ TEST(RenderOptions, BadValuesAreRefused) {
         {"--block", "65536", "s.mid"},
         {"--tail", "-1", "s.mid"},
         {"--tail", "nan", "s.mid"},
+        {"--tail", "1e1", "s.mid"},
+        {"--tail", " 1", "s.mid"},
+        {"--rate", "0xAC44", "s.mid"},
+        {"--gain", "-inf", "s.mid"},
+        {"--set", "Volume=0x1", "s.mid"},
+        {"--polyphony", "0", "s.mid"},
+        {"--polyphony", "21", "s.mid"},
+        {"--polyphony", "8.5", "s.mid"},
+        {"--bend-range", "13", "s.mid"},
+        {"--format", "flac", "s.mid", "a.wav"},
+        {"--format", "wav16", "s.mid", "a.flac"},
         {"--set", "Volume", "s.mid"},
         {"--set", "=0.5", "s.mid"},
         {"--set", "Volume=1.5", "s.mid"},

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "TarvikVersion.h"
+
 extern char** environ;
 
 namespace {
@@ -55,8 +57,8 @@ protected:
     std::string path(const std::string& name) const { return dir + "/" + name; }
 
     // Runs tarvik-render with HOME in the scratch directory, so no plug-in writes to the user's.
-    RunResult run(const std::vector<std::string>& args) const {
-        std::vector<std::string> argStore = {TARVIK_RENDER_EXE};
+    RunResult run(const std::vector<std::string>& args, const char* program = TARVIK_RENDER_EXE) const {
+        std::vector<std::string> argStore = {program};
         argStore.insert(argStore.end(), args.begin(), args.end());
         std::vector<char*> argv;
         for (std::string& a : argStore) argv.push_back(a.data());
@@ -77,7 +79,7 @@ protected:
         posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
         pid_t pid = 0;
         RunResult result;
-        if (posix_spawn(&pid, TARVIK_RENDER_EXE, &actions, nullptr, argv.data(), envp.data()) == 0) {
+        if (posix_spawn(&pid, program, &actions, nullptr, argv.data(), envp.data()) == 0) {
             int status = 0;
             waitpid(pid, &status, 0);
             result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
@@ -184,6 +186,7 @@ TEST_F(RenderTool, WritesTheSongInEveryFormat) {
         {{"--format=wav32"}, "c.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT},
         {{}, "d.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_24},
         {{"--format", "flac16"}, "e.audio", SF_FORMAT_FLAC | SF_FORMAT_PCM_16},
+        {{"--format", "wav"}, "f.WAV", SF_FORMAT_WAV | SF_FORMAT_PCM_24},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -243,59 +246,206 @@ TEST_F(RenderTool, GainScalesEverySampleAndClippingIsReported) {
     EXPECT_NE(clipped.err.find("samples clipped at full scale"), std::string::npos) << clipped.err;
 }
 
+// Bytes of a file, and the file from bytes.
+std::string fileBytes(const std::string& path) { return readText(path); }
+void writeBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// The song wrapped as RMID: a RIFF file whose "data" chunk holds it, after an "INFO" list.
+std::string rmidOf(const std::string& song, bool withData = true) {
+    auto le = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+    std::string body = "RMID" + std::string("LIST") + le(4) + "INFO";
+    if (withData) body += "data" + le(uint32_t(song.size())) + song + (song.size() % 2 ? "\0" : "");
+    return "RIFF" + le(uint32_t(body.size())) + body;
+}
+
 TEST_F(RenderTool, FailuresGiveOneLineAndANonZeroExit) {
     std::ofstream(path("text.mid")) << "this is not MIDI\n";
-    {
-        std::ifstream in(TARVIK_TINY_MIDI, std::ios::binary);
-        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        std::ofstream(path("cut.mid"), std::ios::binary) << bytes.substr(0, bytes.size() - 10);
-    }
+    const std::string tiny = fileBytes(TARVIK_TINY_MIDI);
+    writeBytes(path("cut.mid"), tiny.substr(0, tiny.size() - 10));
+    writeBytes(path("nodata.rmi"), rmidOf(tiny, false));
+    // States: the plug-in's own bank, then broken copies of it.
+    ASSERT_EQ(run({"--list", "--save-state", path("bank.fxb")}).exitCode, 0);
+    const std::string bank = fileBytes(path("bank.fxb"));
+    writeBytes(path("other.fxb"), bank.substr(0, 16) + "amsy" + bank.substr(20));
+    writeBytes(path("cut.fxb"), bank.substr(0, bank.size() - 100));
+    writeBytes(path("junk.bin"), std::string(1000, '\x5A'));
+    writeBytes(path("empty.bin"), "");
     const std::string out = path("out.wav");
     struct Case {
         std::vector<std::string> args;
         const char* says;
+        int exitCode;  // 2: the command line is wrong; 1: a file or the plug-in is
     };
     const std::vector<Case> cases = {
-        {{path("missing.mid"), out}, "cannot open"},
-        {{path("text.mid"), out}, "not a standard MIDI file"},
-        {{path("cut.mid"), out}, "truncated"},
-        {{"--plugin", TARVIK_TINY_MIDI, TARVIK_TINY_MIDI, out}, "cannot load plug-in"},
-        {{"--plugin", path("nothing.so"), TARVIK_TINY_MIDI, out}, "cannot load plug-in"},
-        {{"--plugin", TARVIK_NOT_A_PLUGIN, TARVIK_TINY_MIDI, out}, "exports neither VSTPluginMain nor main"},
-        {{"--plugin", TARVIK_REFUSING_PLUGIN, TARVIK_TINY_MIDI, out}, "refused to load"},
-        {{"--plugin", TARVIK_REFUSING_PLUGIN, "--list"}, "refused to load"},
-        {{"--program", "No Such Program", TARVIK_TINY_MIDI, out}, "unknown program 'No Such Program'"},
-        {{"--program", "96", TARVIK_TINY_MIDI, out}, "unknown program '96'"},
-        {{"--set", "NoSuchParam=0.5", TARVIK_TINY_MIDI, out}, "unknown parameter 'NoSuchParam'"},
-        {{"--set", "59=0.5", TARVIK_TINY_MIDI, out}, "unknown parameter '59'"},
-        {{"--state", path("missing.bin"), TARVIK_TINY_MIDI, out}, "cannot open"},
-        {{"--rate", "0", TARVIK_TINY_MIDI, out}, "bad value for --rate"},
-        {{"--block", "many", TARVIK_TINY_MIDI, out}, "bad value for --block"},
-        {{"--tail", "-3", TARVIK_TINY_MIDI, out}, "bad value for --tail"},
-        {{"--set", "Volume=2", TARVIK_TINY_MIDI, out}, "bad value for --set Volume"},
-        {{"--format", "mp3", TARVIK_TINY_MIDI, out}, "unknown format 'mp3'"},
-        {{"--bogus", TARVIK_TINY_MIDI, out}, "unknown option --bogus"},
-        {{TARVIK_TINY_MIDI, path("out.ogg")}, "cannot tell the audio format"},
-        {{TARVIK_TINY_MIDI, dir + "/no/such/dir/out.wav"}, "cannot write"},
-        {{}, "no MIDI file given"},
+        {{path("missing.mid"), out}, "cannot open", 1},
+        {{path("text.mid"), out}, "not a standard MIDI file", 1},
+        {{path("cut.mid"), out}, "truncated", 1},
+        {{path("nodata.rmi"), out}, "an RMID file without a MIDI data chunk", 1},
+        {{"--plugin", TARVIK_TINY_MIDI, TARVIK_TINY_MIDI, out}, "cannot load plug-in", 1},
+        {{"--plugin", path("nothing.so"), TARVIK_TINY_MIDI, out}, "cannot load plug-in", 1},
+        {{"--plugin", TARVIK_NOT_A_PLUGIN, TARVIK_TINY_MIDI, out},
+         "exports neither VSTPluginMain nor main",
+         1},
+        {{"--plugin", TARVIK_REFUSING_PLUGIN, TARVIK_TINY_MIDI, out}, "refused to load", 1},
+        {{"--plugin", TARVIK_REFUSING_PLUGIN, "--list"}, "refused to load", 1},
+        {{"--program", "No Such Program", TARVIK_TINY_MIDI, out}, "unknown program 'No Such Program'", 1},
+        {{"--program", "96", TARVIK_TINY_MIDI, out},
+         "unknown program '96' (the plug-in has programs 0-95",
+         1},
+        {{"--program", "0x10", TARVIK_TINY_MIDI, out}, "unknown program '0x10'", 1},
+        {{"--set", "NoSuchParam=0.5", TARVIK_TINY_MIDI, out}, "unknown parameter 'NoSuchParam'", 1},
+        {{"--set", "59=0.5", TARVIK_TINY_MIDI, out},
+         "unknown parameter '59' (the plug-in has parameters 0-58",
+         1},
+        {{"--set", "Volume=0x1", TARVIK_TINY_MIDI, out}, "bad value for --set Volume: '0x1'", 2},
+        {{"--state", path("missing.bin"), TARVIK_TINY_MIDI, out}, "cannot open", 1},
+        {{"--state", path("empty.bin"), TARVIK_TINY_MIDI, out}, "is empty", 1},
+        {{"--state", path("junk.bin"), TARVIK_TINY_MIDI, out},
+         "neither a bank (.fxb) nor a program (.fxp)",
+         1},
+        {{"--state", TARVIK_TINY_MIDI, "--list"}, "is not a Tarvik state", 1},
+        {{"--state", path("other.fxb"), TARVIK_TINY_MIDI, out}, "belongs to another plug-in (id 'amsy'", 1},
+        {{"--state", path("cut.fxb"), TARVIK_TINY_MIDI, out}, "is cut short", 1},
+        {{"--polyphony", "21", TARVIK_TINY_MIDI, out}, "bad value for --polyphony", 2},
+        {{"--bend-range", "0", TARVIK_TINY_MIDI, out}, "bad value for --bend-range", 2},
+        {{"--plugin", TARVIK_EFFECT_PLUGIN, "--polyphony", "8", "--list"}, "settings of Tarvik only", 1},
+        {{"--rate", "0", TARVIK_TINY_MIDI, out}, "bad value for --rate", 2},
+        {{"--block", "many", TARVIK_TINY_MIDI, out}, "bad value for --block", 2},
+        {{"--tail", "-3", TARVIK_TINY_MIDI, out}, "bad value for --tail", 2},
+        {{"--set", "Volume=2", TARVIK_TINY_MIDI, out}, "bad value for --set Volume", 2},
+        {{"--format", "mp3", TARVIK_TINY_MIDI, out}, "unknown format 'mp3' (wav, wav16,", 2},
+        {{"--format", "flac", TARVIK_TINY_MIDI, out}, "--format flac does not match the name", 2},
+        {{"--bogus", TARVIK_TINY_MIDI, out}, "unknown option --bogus", 2},
+        {{"--", "-song.mid", out}, "cannot open -song.mid", 1},
+        {{TARVIK_TINY_MIDI, path("out.ogg")}, "cannot tell the audio format", 2},
+        {{TARVIK_TINY_MIDI, dir + "/no/such/dir/out.wav"}, "/no/such/dir/out.wav: no such folder", 1},
+        {{TARVIK_TINY_MIDI, dir + "/"}, "cannot tell the audio format", 2},
+        {{"--format", "wav", TARVIK_TINY_MIDI, dir}, "that is a folder", 1},
+        {{}, "no MIDI file given", 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.says);
         const RunResult r = run(c.args);
-        EXPECT_NE(r.exitCode, 0);
-        EXPECT_LT(r.exitCode, 128) << "crashed";
+        EXPECT_EQ(r.exitCode, c.exitCode);
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err.rfind("tarvik-render: ", 0), 0u) << r.err;
         EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("System error"), std::string::npos) << r.err;
         EXPECT_FALSE(exists(out)) << "left an output file";
     }
 }
 
-TEST_F(RenderTool, HelpGoesToStandardOutput) {
+// The bank and program files the tool writes load back to the same state and
+// save again byte for byte; a bank written by hand around the raw chunk loads too.
+TEST_F(RenderTool, StateTravelsAsBankProgramOrRawChunk) {
+    const RunResult saved = run({"--list", "--program", "7", "--set", "47=0.125", "--polyphony", "8",
+                                 "--bend-range", "12", "--save-state", path("a.fxb")});
+    ASSERT_EQ(saved.exitCode, 0) << saved.err;
+    for (const char* name : {"a.fxb", "a.fxp", "a.bin"}) {
+        SCOPED_TRACE(name);
+        if (std::string(name) != "a.fxb") {
+            ASSERT_EQ(run({"--list", "--state", path("a.fxb"), "--save-state", path(name)}).exitCode, 0);
+        }
+        const RunResult loaded =
+            run({"--list", "--state", path(name), "--save-state", path(std::string("b-") + name)});
+        ASSERT_EQ(loaded.exitCode, 0) << loaded.err;
+        EXPECT_NE(loaded.out.find("(current 7)"), std::string::npos);
+        EXPECT_NE(loaded.out.find("\n8 voices, pitch-bend range 12 semitones\n"), std::string::npos)
+            << loaded.out;
+        EXPECT_NE(listLine(loaded.out, "Volume").find("0.125000"), std::string::npos);
+        EXPECT_NE(loaded.out.find("\n  95  Off the Wall\n"), std::string::npos);
+        EXPECT_EQ(fileBytes(path(std::string("b-") + name)), fileBytes(path(name)));
+    }
+    const std::string bank = fileBytes(path("a.fxb")), program = fileBytes(path("a.fxp"));
+    EXPECT_EQ(bank.substr(0, 12), std::string("CcnK\0\0\x7A\x48"
+                                              "FBCh",
+                                              12));
+    EXPECT_EQ(program.substr(8, 4), "FPCh");
+    EXPECT_EQ(program.substr(28, 13), std::string("Spacious Pad\0", 13)) << "the current program's name";
+
+    // Format version 1, fields as the format describes them, around the raw chunk.
+    auto be = [](uint32_t v) { return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; };
+    const std::string raw = fileBytes(path("a.bin"));
+    writeBytes(path("hand.fxb"), "CcnK" + be(uint32_t(152 + raw.size())) + "FBCh" + be(1) + "QDWM" + be(1) +
+                                     be(96) + std::string(128, '\0') + be(uint32_t(raw.size())) + raw);
+    const RunResult hand = run({"--list", "--state", path("hand.fxb")});
+    ASSERT_EQ(hand.exitCode, 0) << hand.err;
+    EXPECT_NE(hand.out.find("\n   2  Lucid Dreams\n"), std::string::npos) << "program names survive";
+    EXPECT_NE(hand.out.find("(current 7)"), std::string::npos);
+}
+
+TEST_F(RenderTool, WarningsDoNotStopTheRender) {
+    const std::string tiny = fileBytes(TARVIK_TINY_MIDI);
+    writeBytes(path("junk-after.mid"), tiny + "garbage");
+    writeBytes(path("song.rmi"), rmidOf(tiny));
+    ASSERT_EQ(
+        run({"--format", "wav32", "--tail", "0", "--quiet", TARVIK_TINY_MIDI, path("plain.wav")}).exitCode,
+        0);
+    struct Case {
+        std::vector<std::string> args;
+        const char* warns;  // nullptr: nothing
+    };
+    const Case cases[] = {
+        {{path("junk-after.mid")}, "junk-after.mid: 7 bytes after the last track ignored"},
+        {{path("song.rmi")}, nullptr},
+        {{"--plugin", TARVIK_EFFECT_PLUGIN, TARVIK_TINY_MIDI}, "is not an instrument"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        std::vector<std::string> args = {"--format", "wav32", "--tail", "0", "--quiet"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        args.push_back(path("out.wav"));
+        const RunResult r = run(args);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        if (c.warns == nullptr) {
+            EXPECT_EQ(r.err, "");
+            EXPECT_EQ(fileBytes(path("out.wav")), fileBytes(path("plain.wav")))
+                << "the wrapped song plays as itself";
+        } else {
+            EXPECT_EQ(r.err.rfind("tarvik-render: warning: ", 0), 0u) << r.err;
+            EXPECT_NE(r.err.find(c.warns), std::string::npos) << r.err;
+        }
+    }
+}
+
+TEST_F(RenderTool, HelpAndVersionGoToStandardOutput) {
     const RunResult r = run({"--help"});
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.out.rfind("Usage: tarvik-render", 0), 0u);
+    const RunResult v = run({"--version"});
+    EXPECT_EQ(v.exitCode, 0);
+    EXPECT_EQ(v.out, "tarvik-render (Tarvik) " TARVIK_VERSION "\n");
+}
+
+// The viewer's options, none of which needs a display.
+TEST_F(RenderTool, ViewerAnswersHelpVersionAndRefusesBadPrograms) {
+    const RunResult help = run({"--help"}, TARVIK_VIEWER_EXE);
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_EQ(help.out.rfind("Usage: tarvik-viewer", 0), 0u);
+    EXPECT_EQ(run({"--version"}, TARVIK_VIEWER_EXE).out, "tarvik-viewer (Tarvik) " TARVIK_VERSION "\n");
+    struct Case {
+        std::vector<std::string> args;
+        const char* says;
+    };
+    const Case cases[] = {
+        {{"--program", "200"}, "unknown program 200 (the plug-in has programs 0-95)"},
+        {{"--program", "abc"}, "bad value for --program: 'abc'"},
+        {{"--program=0x10"}, "bad value for --program: '0x10'"},
+        {{"--seconds", "1e3"}, "bad value for --seconds"},
+        {{"--bogus"}, "unknown option --bogus"},
+        {{"--program"}, "needs a value"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.says);
+        const RunResult r = run(c.args, TARVIK_VIEWER_EXE);
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_EQ(r.err.rfind("tarvik-viewer: ", 0), 0u) << r.err;
+        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    }
 }
 
 // Needs the plug-in shell: names, programs and the parameter table.

@@ -11,8 +11,9 @@
 #include "Host.h"
 #include "Picture.h"
 
-// One open editor window. Points are window pixels; the left button is the
-// only one pressed. One implementation per system.
+// One open editor window, of the size the plug-in's editor rectangle gives.
+// Points are window pixels; the left button is the only one pressed. One
+// implementation per system.
 class EditorWindow {
 public:
     virtual ~EditorWindow() = default;
@@ -27,7 +28,8 @@ public:
     virtual void loseMouse() = 0;
     // The window's pixels as shown; false when they cannot be read.
     virtual bool capture(Picture& picture) = 0;
-    // The first level of the open popup menu, and a press inside it.
+    // The first level of the open popup menu, and a press inside its
+    // innermost level (the last submenu opened).
     virtual bool capturePopup(Picture& picture) = 0;
     virtual void pressInPopup(int x, int y) = 0;
 };
@@ -39,7 +41,9 @@ std::unique_ptr<EditorWindow> openEditorWindow(const Instance& plugin, std::stri
 // The plug-in the native editor run uses: this build's shell with its editor.
 AEffect* VSTCALLBACK builtInPlugin(audioMasterCallback audioMaster);
 
-// Plays the script; pictures go to PREFIX-drag.bmp, PREFIX-key.bmp,
-// PREFIX-key-lost.bmp and PREFIX-popup.bmp, the values the gestures produced
-// to report (one per line, the same text on every system). Empty on success, else a one-line reason.
-std::string runEditorScript(PluginEntry entry, const std::string& prefix, std::FILE* report);
+// Plays the script at zoom percent (the panel is set to it through its
+// option menu first, if it opens at another); pictures go to PREFIX-drag.bmp,
+// PREFIX-key.bmp, PREFIX-key-lost.bmp and PREFIX-popup.bmp, the values the
+// gestures produced to report (one per line, the same text on every system).
+// Empty on success, else a one-line reason.
+std::string runEditorScript(PluginEntry entry, const std::string& prefix, std::FILE* report, int zoom = 100);

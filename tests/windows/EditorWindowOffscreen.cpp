@@ -7,6 +7,7 @@
 #include "CPopupMenu.h"
 #include "PluginGUIEditor.h"
 #include "VstXSynth.h"
+#include "Zoom.h"
 
 namespace {
 
@@ -32,26 +33,27 @@ public:
     bool ok() const { return frame != nullptr; }
 
     void run(int) override { plugin.dispatch(effEditIdle); }
+    // Window pixels reach the frame as a backend passes them on.
     void press(int x, int y) override {
-        lastX = x;
-        lastY = y;
-        CPoint p(x, y);
+        last = frame->toFrame(CPoint(x, y));
+        CPoint p = last;
         frame->onMouseDown(p, kLButton);
     }
     void move(int x, int y) override {
-        lastX = x;
-        lastY = y;
-        CPoint p(x, y);
+        last = frame->toFrame(CPoint(x, y));
+        CPoint p = last;
         frame->onMouseMoved(p, kLButton);
     }
     void release(int x, int y) override {
-        CPoint p(x, y);
+        CPoint p = frame->toFrame(CPoint(x, y));
         frame->onMouseUp(p, kLButton);
     }
-    void wheel(int x, int y, int notches) override { frame->onWheel(CPoint(x, y), static_cast<float>(notches), 0); }
+    void wheel(int x, int y, int notches) override {
+        frame->onWheel(frame->toFrame(CPoint(x, y)), static_cast<float>(notches), 0);
+    }
     // What a backend does when the mouse is taken: a release where it was.
     void loseMouse() override {
-        CPoint p(lastX, lastY);
+        CPoint p = last;
         frame->onMouseUp(p, kLButton);
     }
     bool capture(Picture& picture) override {
@@ -62,22 +64,24 @@ public:
         const CPopupMenu* popup = frame->getOpenPopup();
         if (!popup) return false;
         const CRect& r = popup->getLevel(0).rect;
-        CDrawContext pixels(r.width(), r.height());
+        const int zoom = popup->getZoom();
+        CDrawContext pixels(toPixels(r.width(), zoom), toPixels(r.height(), zoom), zoom);
         popup->drawLevel(0, pixels);
         picture = pictureOf(pixels);
         return true;
     }
     void pressInPopup(int x, int y) override {
         if (const CPopupMenu* popup = frame->getOpenPopup()) {
-            const CRect& r = popup->getLevel(0).rect;
-            frame->popupMouseDown(CPoint(r.left + x, r.top + y));
+            const CRect& r = popup->getLevel(popup->getLevelCount() - 1).rect;
+            const int zoom = popup->getZoom();
+            frame->popupMouseDown(CPoint(r.left + toUnits(x, zoom), r.top + toUnits(y, zoom)));
         }
     }
 
 private:
     const Instance& plugin;
     CFrame* frame = nullptr;
-    int lastX = 0, lastY = 0;  // of the last press or move
+    CPoint last;  // of the last press or move, frame coordinates
 };
 
 }  // namespace

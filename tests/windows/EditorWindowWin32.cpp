@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <string>
 
 #include "EditorScript.h"
 
@@ -76,8 +77,14 @@ public:
         RegisterClassW(&c);
         // The pointer stays off the window, so no real mouse moves mix in.
         SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1);
-        parent = CreateWindowExW(0, kParentClass, L"Tarvik", WS_POPUP | WS_VISIBLE, 0, 0, 748, 398, nullptr, nullptr,
-                                 c.hInstance, nullptr);
+        ERect* rect = nullptr;
+        if (plugin.dispatch(effEditGetRect, 0, 0, &rect) != 1 || !rect) {
+            error = "no editor rectangle";
+            return;
+        }
+        const int width = rect->right - rect->left, height = rect->bottom - rect->top;
+        parent = CreateWindowExW(0, kParentClass, L"Tarvik", WS_POPUP | WS_VISIBLE, 0, 0, width, height,
+                                 nullptr, nullptr, c.hInstance, nullptr);
         if (!parent) {
             error = "no top-level window (is there a display?), GetLastError " + std::to_string(GetLastError());
             return;
@@ -89,9 +96,10 @@ public:
         opened = true;
         editor = FindWindowExW(parent, nullptr, kFrameClass, nullptr);
         RECT client{};
-        if (!editor || !GetClientRect(editor, &client) || client.right != 748 || client.bottom != 398 ||
+        if (!editor || !GetClientRect(editor, &client) || client.right != width || client.bottom != height ||
             GetParent(editor) != parent)
-            error = "the editor made no 748 x 398 child window of the host's";
+            error = "the editor made no " + std::to_string(width) + " x " + std::to_string(height) +
+                    " child window of the host's";
     }
     ~Win32EditorWindow() override {
         if (opened) plugin.dispatch(effEditClose);
@@ -145,14 +153,22 @@ public:
         return false;
     }
 
-    // The popup is a top-level window of its own, above the host's.
-    HWND popup() const {
-        HWND w = FindWindowW(kPopupClass, nullptr);
-        return w && IsWindowVisible(w) && GetAncestor(w, GA_PARENT) == GetDesktopWindow() ? w : nullptr;
+    // The popup's levels are top-level windows of their own, above the
+    // host's, made in order: innermost false gives the first.
+    HWND popup(bool innermost) const {
+        HWND found = nullptr;
+        for (HWND w = FindWindowExW(nullptr, nullptr, kPopupClass, nullptr); w;
+             w = FindWindowExW(nullptr, w, kPopupClass, nullptr))
+            if (IsWindowVisible(w) && GetAncestor(w, GA_PARENT) == GetDesktopWindow()) {
+                // Top of the z order first; each new level shows above the last.
+                if (innermost) return w;
+                found = w;
+            }
+        return found;
     }
-    bool capturePopup(Picture& picture) override { return captureWindow(popup(), picture); }
+    bool capturePopup(Picture& picture) override { return captureWindow(popup(false), picture); }
     void pressInPopup(int x, int y) override {
-        PostMessageW(popup(), WM_LBUTTONDOWN, MK_LBUTTON, point(x, y));
+        PostMessageW(popup(true), WM_LBUTTONDOWN, MK_LBUTTON, point(x, y));
         run(20);
     }
 

@@ -2,18 +2,25 @@
 //   tarvik-wintest check PLUGIN [TEXTS]    checks, writes the plug-in's texts to TEXTS
 //   tarvik-wintest suite PLUGIN OUT        renders the suite to OUT (raw float32)
 //   tarvik-wintest compare A B             compares two suite files bit for bit
-//   tarvik-wintest editor PLUGIN PREFIX REPORT
-//                                          works the editor with the mouse, writes its pictures to
-//                                          PREFIX-*.bmp and the values it set to REPORT. On Windows
-//                                          in a real window; PLUGIN "built-in" (native builds) is
-//                                          this build's own plug-in on the offscreen backend
+//   tarvik-wintest editor PLUGIN PREFIX REPORT [ZOOM]
+//                                          works the editor with the mouse at ZOOM % (100), writes
+//                                          its pictures to PREFIX-*.bmp and the values it set to
+//                                          REPORT. On Windows in a real window; PLUGIN "built-in"
+//                                          (native builds) is this build's own plug-in on the
+//                                          offscreen backend
 //   tarvik-wintest compare-pictures A B    compares two BMP pictures pixel for pixel
+//   tarvik-wintest bench PLUGIN [RATE VOICES SECONDS]
+//                                          times processReplacing under bench/compare-peers' workload
+//                                          (default 44100 16 10); prints
+//                                          "Tarvik rate voices ns_per_frame realtime_multiple peak"
 //   tarvik-wintest habits PLUGIN           runs the host-habits scenarios, one line each on stdout
 // Exit code 0 on success; otherwise 1 with a one-line reason on stderr.
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
+#include "Bench.h"
 #include "EditorScript.h"
 #include "HostChecks.h"
 #include "HostHabits.h"
@@ -27,7 +34,8 @@ int fail(const std::string& reason) {
     return 1;
 }
 
-int runEditor(const std::string& plugin, const std::string& prefix, const std::string& reportPath) {
+int runEditor(const std::string& plugin, const std::string& prefix, const std::string& reportPath, int zoom) {
+    if (zoom != 100 && zoom != 150 && zoom != 200) return fail("the zoom is 100, 150 or 200");
     PluginLibrary library;
     PluginEntry entry = &builtInPlugin;
     if (plugin != "built-in") {
@@ -37,9 +45,27 @@ int runEditor(const std::string& plugin, const std::string& prefix, const std::s
     }
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> report(std::fopen(reportPath.c_str(), "wb"), &std::fclose);
     if (!report) return fail("cannot write " + reportPath);
-    const std::string result = runEditorScript(entry, prefix, report.get());
+    const std::string result = runEditorScript(entry, prefix, report.get(), zoom);
     if (!result.empty()) return fail("editor: " + result);
     std::printf("editor worked: %s\n", plugin.c_str());
+    return 0;
+}
+
+int runBenchMode(int argc, char** argv) {
+    BenchSettings settings;
+    if (argc == 6) {
+        settings.rate = static_cast<float>(std::atof(argv[3]));
+        settings.voices = std::atoi(argv[4]);
+        settings.seconds = std::atof(argv[5]);
+    }
+    PluginLibrary library;
+    if (!library.open(argv[2])) return fail(std::string(argv[2]) + ": " + library.lastError());
+    auto entry = reinterpret_cast<PluginEntry>(library.symbol("VSTPluginMain"));
+    if (entry == nullptr) return fail("VSTPluginMain is not exported");
+    std::string line;
+    const std::string result = runBench(entry, settings, line);
+    if (!result.empty()) return fail(result);
+    std::printf("Tarvik %s\n", line.c_str());
     return 0;
 }
 
@@ -70,12 +96,14 @@ int main(int argc, char** argv) {
         std::printf("identical: %s and %s\n", argv[2], argv[3]);
         return 0;
     }
-    if (mode == "editor" && argc == 5) return runEditor(argv[2], argv[3], argv[4]);
+    if (mode == "editor" && (argc == 5 || argc == 6))
+        return runEditor(argv[2], argv[3], argv[4], argc == 6 ? std::atoi(argv[5]) : 100);
+    if (mode == "bench" && (argc == 3 || argc == 6)) return runBenchMode(argc, argv);
     if (mode == "habits" && argc == 3) return runHabits(argv[2]);
     if ((mode != "check" && mode != "suite") || argc < 3 || argc > 4 || (mode == "suite" && argc != 4))
         return fail(
             "usage: tarvik-wintest check PLUGIN [TEXTS] | suite PLUGIN OUT | compare A B | "
-            "editor PLUGIN PREFIX REPORT | compare-pictures A B | "
+            "editor PLUGIN PREFIX REPORT [ZOOM] | compare-pictures A B | bench PLUGIN [RATE VOICES SECONDS] | "
             "habits PLUGIN");
 
     PluginLibrary library;

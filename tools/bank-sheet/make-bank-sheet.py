@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Renders every factory program's audition through the plug-in, measures it and
 writes the bank sheet: docs/bank-sheet.md, a spectrogram a program in docs/bank/
-and a contact sheet of all 96 (docs/bank/contact-sheet.png).
+a contact sheet of all 96 (docs/bank/contact-sheet.png), a short Ogg Opus clip of
+every program's audition (docs/bank/program-NN.opus) and one of the demo song
+(docs/demo.opus).
 
     tools/bank-sheet/make-bank-sheet.py [--render PATH] [--work DIR] [--jobs N]
 
@@ -26,16 +28,23 @@ ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
 BANK = os.path.join(ROOT, "plugin", "FactoryBank.inc")
 CHORD_END = 2.75  # seconds; see make-auditions.py
 LAST_OFF = 5.95
+CHORD_HOLD = 2.0  # the 8-note chord, held this long at velocity 127
+CHORD_RATE = 48000
 TAIL_LIMIT = 20  # seconds rendered after the song at most
 SPECTRO_SECONDS = 10
 # Targets the sheet checks.
 MIN_LUFS = -30.0
 MAX_TRUE_PEAK = -1.0
-SPREAD_LU = 4.0
+MAX_CHORD_TRUE_PEAK = -1.0
+SPREAD_LU = 3.0  # around the designed programs' median
 MAX_DECAY_S = 12.0
 TRIM_PARAMETERS = 5  # programs this many values apart or fewer count as trims of each other
 FIXED = (0, 2, 5)
 FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"  # Debian's fonts-dejavu-core
+CLIP_SECONDS = 4.5  # the audition's chord and its first melody notes
+DEMO = os.path.join(ROOT, "examples", "demo.mid")
+DEMO_PROGRAM = "Lucid Dreams"  # as scripts/tarvik.sh demo plays it
+DEMO_CLIP_SECONDS = 12.0
 
 ROW = re.compile(r'/\*\s*(\d+) \*/ \{"([^"]*)", \{([^}]*)\}\},\s*//\s*([^,]+), (bass|mid|high): (.*)$')
 
@@ -75,7 +84,23 @@ def measure(tool, render, work, program):
     out = subprocess.run([tool, wav, str(CHORD_END), str(LAST_OFF)], check=True, capture_output=True, text=True).stdout
     result = {k: float(v) for k, v in (item.split("=") for item in out.split())}
     result["tailcut"] = result["silent"] >= TAIL_LIMIT - 0.1
+    chord_wav = os.path.join(work, "chord-%02d.wav" % i)
+    chord_midi = os.path.join(HERE, "chord-%s.mid" % program["register"])
+    subprocess.run([render, "--quiet", "--program", str(i), "--rate", str(CHORD_RATE), "--tail", str(TAIL_LIMIT),
+                    "--format", "wav32", chord_midi, chord_wav], check=True)
+    out = subprocess.run([tool, chord_wav, str(CHORD_HOLD), str(CHORD_HOLD)], check=True, capture_output=True,
+                         text=True).stdout
+    chord = {k: float(v) for k, v in (item.split("=") for item in out.split())}
+    result["chordpeak"] = chord["peak"]
+    result["chordtp"] = chord["tp"]
     return result
+
+
+def clip(tool, render, work, out, midi, seconds, program):
+    wav = os.path.join(work, os.path.basename(out) + ".wav")
+    subprocess.run([render, "--quiet", "--program", str(program), "--rate", str(CHORD_RATE), "--tail", "0", "--format",
+                    "wav32", midi, wav], check=True)
+    subprocess.run([tool, wav, out, str(seconds)], check=True)
 
 
 def spectrogram(work, out_dir, i):
@@ -105,24 +130,29 @@ def main():
     tool = os.path.join(work, "measure-audition")
     subprocess.run(["cc", "-O2", "-o", tool, os.path.join(HERE, "measure-audition.c"), "-lebur128", "-lsndfile",
                     "-lm"], check=True)
+    encoder = os.path.join(work, "encode-clip")
+    subprocess.run(["cc", "-O2", "-o", encoder, os.path.join(HERE, "encode-clip.c"), "-lsndfile", "-lm"], check=True)
     programs = read_bank()
     with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
         results = list(pool.map(lambda p: measure(tool, args.render, work, p), programs))
     nearest = distances(programs)
 
-    lufs = [r["lufs"] for r in results]
-    median = statistics.median(lufs)
     rows = list(zip(programs, results, nearest))
+    designed = [t for t in rows if t[0]["index"] not in FIXED]
+    median = statistics.median(r["lufs"] for _, r, _ in designed)
     if args.tsv:
         with open(args.tsv, "w") as f:
             for p, r, (d, q) in rows:
                 f.write("\t".join([str(p["index"]), p["name"]] + ["%s=%s" % kv for kv in r.items()] +
                                   ["near=%d:%s" % (d, q)]) + "\n")
 
-    spread = max(abs(v - median) for v in lufs)
-    loudest = max(rows, key=lambda t: t[1]["lufs"])
+    spread = max(abs(r["lufs"] - median) for _, r, _ in designed)
+    loudest = max(designed, key=lambda t: t[1]["lufs"])
+    quietest_designed = min(designed, key=lambda t: t[1]["lufs"])
     quietest = min(rows, key=lambda t: t[1]["lufs"])
-    max_tp = max(rows, key=lambda t: t[1]["tp"])
+    max_tp = max(designed, key=lambda t: t[1]["tp"])
+    max_chord = max(designed, key=lambda t: t[1]["chordtp"])
+    max_chord_peak = max(designed, key=lambda t: t[1]["chordpeak"])
     max_decay = max(rows, key=lambda t: t[1]["silent"])
     distinct = sum(1 for d, _ in nearest if d > TRIM_PARAMETERS)
     duplicates = sum(1 for d, _ in nearest if d == 0)
@@ -133,6 +163,8 @@ def main():
             out.append("silent")
         if r["tp"] > MAX_TRUE_PEAK:
             out.append("true peak")
+        if r["chordtp"] > MAX_CHORD_TRUE_PEAK:
+            out.append("chord peak")
         if abs(r["lufs"] - median) > SPREAD_LU:
             out.append("loudness")
         if r["silent"] > MAX_DECAY_S or r["tailcut"]:
@@ -141,13 +173,15 @@ def main():
 
     for p, r, (d, q) in rows:
         m = misses(p, r)
-        print("%2d %-18s %-8s %-4s %6.1f LUFS %6.1f dBTP %5.0f Hz att %5.3f rel %5.2f sil %5.2f near %2d (%s)%s" % (
-            p["index"], p["name"], p["category"], p["register"], r["lufs"], r["tp"], r["centroid"], r["attack"],
-            r["release"], r["silent"], d, q, "  MISSES " + ", ".join(m) if m else ""))
-    print("median %.1f LUFS, spread %.1f LU, max true peak %.1f dBTP (%s), max decay %.2f s (%s), "
-          "%d of 96 more than %d values from every other, %d duplicates" % (
-              median, spread, max_tp[1]["tp"], max_tp[0]["name"], max_decay[1]["silent"], max_decay[0]["name"],
-              distinct, TRIM_PARAMETERS, duplicates))
+        print("%2d %-18s %-8s %-4s %6.1f LUFS %6.1f dBTP chord %5.1f dBFS %5.1f dBTP %5.0f Hz att %5.3f rel %5.2f "
+              "sil %5.2f near %2d (%s)%s%s" % (
+                  p["index"], p["name"], p["category"], p["register"], r["lufs"], r["tp"], r["chordpeak"],
+                  r["chordtp"], r["centroid"], r["attack"], r["release"], r["silent"], d, q,
+                  "  given" if p["index"] in FIXED else "", "  MISSES " + ", ".join(m) if m else ""))
+    print("designed: median %.1f LUFS, spread %.1f LU, max true peak %.1f dBTP (%s), max chord true peak %.1f dBTP "
+          "(%s); max decay %.2f s (%s), %d of 96 more than %d values from every other, %d duplicates" % (
+              median, spread, max_tp[1]["tp"], max_tp[0]["name"], max_chord[1]["chordtp"], max_chord[0]["name"],
+              max_decay[1]["silent"], max_decay[0]["name"], distinct, TRIM_PARAMETERS, duplicates))
     if args.no_images:
         return
 
@@ -156,6 +190,10 @@ def main():
     os.makedirs(image_dir, exist_ok=True)
     with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
         pngs = list(pool.map(lambda p: spectrogram(work, image_dir, p["index"]), programs))
+        list(pool.map(lambda p: clip(encoder, args.render, work, os.path.join(image_dir, "program-%02d.opus" % p["index"]),
+                                     os.path.join(HERE, "audition-%s.mid" % p["register"]), CLIP_SECONDS, p["index"]),
+                      programs))
+    clip(encoder, args.render, work, os.path.join(docs, "demo.opus"), DEMO, DEMO_CLIP_SECONDS, DEMO_PROGRAM)
     contact = os.path.join(image_dir, "contact-sheet.png")
     labels = []
     for p, png in zip(programs, pngs):
@@ -171,26 +209,41 @@ def main():
              "`make-auditions.py`): a three-note C minor chord held 2.75 s, then six melody notes of 0.45 s, "
              "6 seconds in all at velocity 100, rendered at 44100 Hz with block size 512 until exact silence. "
              "Bass plays C2..C3, mid C4..D#5, high C5..D#6.", "",
-             "- Loudness: integrated EBU R128 loudness of the whole render; true peak over both channels.",
+             "Each program also plays the chord of its register (`tools/bank-sheet/chord-*.mid`), the way a polysynth "
+             "is played at full strength: C, E and G over two octaves and C and E once more, eight notes at "
+             "velocity 127 held 2 s and released, 16 voices, rendered at 48000 Hz. Bass plays C2..E4, mid C3..E5, "
+             "high C4..E6.", "",
+             "Programs 0, 2 and 5 keep the values they were given; their figures are shown as they are, marked "
+             "*given*, and the targets are reckoned over the 93 designed programs.", "",
+             "- Loudness: integrated EBU R128 loudness of the whole audition; true peak over both channels.",
+             "- Chord peak: sample peak and true peak (EBU R128, 4x oversampled) of the chord over both channels.",
              "- Brightness: power-weighted spectral centroid of the mono sum while the notes play.",
              "- Attack: from the first note-on until the 5 ms level comes within 3 dB of its highest value "
              "during the chord.",
              "- Release: from the last note-off until the level stays 60 dB below the audition's highest level.",
              "- Silence: from the last note-off to the last non-zero sample.",
-             "- Spectrograms: mono sum, 0..16 kHz, the first 10 seconds, 90 dB range.", "",
+             "- Spectrograms: mono sum, 0..16 kHz, the first 10 seconds, 90 dB range.",
+             "- Clips: the first %.1f s of the audition at 48000 Hz, Ogg Opus at about 64 kbit/s." % CLIP_SECONDS, "",
              "## Targets", "",
              "| target | figure | |",
              "|---|---|---|",
              "| every program sounds (above %.0f LUFS) | quietest %.1f LUFS (%d %s) | %s |" % (
                  MIN_LUFS, quietest[1]["lufs"], quietest[0]["index"], quietest[0]["name"],
                  "met" if quietest[1]["lufs"] > MIN_LUFS else "missed"),
-             "| median loudness | %.1f LUFS | |" % median,
-             "| every program within %.0f LU of the median | loudest %.1f LUFS (%d %s), spread %.1f LU | %s |" % (
-                 SPREAD_LU, loudest[1]["lufs"], loudest[0]["index"], loudest[0]["name"], spread,
+             "| median loudness of the designed programs | %.1f LUFS | |" % median,
+             "| every designed program within %.0f LU of that median | loudest %.1f LUFS (%d %s), quietest %.1f LUFS "
+             "(%d %s), spread %.1f LU | %s |" % (
+                 SPREAD_LU, loudest[1]["lufs"], loudest[0]["index"], loudest[0]["name"],
+                 quietest_designed[1]["lufs"], quietest_designed[0]["index"], quietest_designed[0]["name"], spread,
                  "met" if spread <= SPREAD_LU else "missed"),
-             "| true peak at most %.0f dBTP | highest %.1f dBTP (%d %s) | %s |" % (
+             "| every designed program's audition: true peak at most %.0f dBTP | highest %.1f dBTP (%d %s) | %s |" % (
                  MAX_TRUE_PEAK, max_tp[1]["tp"], max_tp[0]["index"], max_tp[0]["name"],
                  "met" if max_tp[1]["tp"] <= MAX_TRUE_PEAK else "missed"),
+             "| every designed program's 8-note chord: true peak at most %.0f dBTP | highest %.1f dBTP (%d %s); "
+             "highest sample peak %.1f dBFS (%d %s) | %s |" % (
+                 MAX_CHORD_TRUE_PEAK, max_chord[1]["chordtp"], max_chord[0]["index"], max_chord[0]["name"],
+                 max_chord_peak[1]["chordpeak"], max_chord_peak[0]["index"], max_chord_peak[0]["name"],
+                 "met" if max_chord[1]["chordtp"] <= MAX_CHORD_TRUE_PEAK else "missed"),
              "| exact silence within %.0f s of the last note-off | longest %.2f s (%d %s) | %s |" % (
                  MAX_DECAY_S, max_decay[1]["silent"], max_decay[0]["index"], max_decay[0]["name"],
                  "met" if max_decay[1]["silent"] <= MAX_DECAY_S and not max_decay[1]["tailcut"] else "missed"),
@@ -204,15 +257,16 @@ def main():
             "%d %s (%s%s)" % (p["index"], p["name"], ", ".join(m), ", given values" if p["index"] in FIXED else "")
             for p, m in missing) + ".", ""]
     lines += ["![All 96 spectrograms](bank/contact-sheet.png)", "", "## Programs", "",
-              "| # | name | category | register | loudness | true peak | brightness | attack | release | "
-              "silence | nearest | note | spectrogram |",
-              "|---:|---|---|---|---:|---:|---:|---:|---:|---:|---:|---|---|"]
+              "| # | name | category | register | loudness | true peak | chord peak | chord true peak | brightness | "
+              "attack | release | silence | nearest | note | clip | spectrogram |",
+              "|---:|---|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---|---|---|"]
     for p, r, (d, q) in rows:
-        lines.append("| %d | %s | %s | %s | %.1f LUFS | %.1f dBTP | %.0f Hz | %s | %s | %s | %d (#%s) | %s | "
-                     "![%s](bank/program-%02d.png) |" % (
-                         p["index"], p["name"], p["category"], p["register"], r["lufs"], r["tp"], r["centroid"],
+        lines.append("| %d | %s%s | %s | %s | %.1f LUFS | %.1f dBTP | %.1f dBFS | %.1f dBTP | %.0f Hz | %s | %s | %s | "
+                     "%d (#%s) | %s | [listen](bank/program-%02d.opus) | ![%s](bank/program-%02d.png) |" % (
+                         p["index"], p["name"], " (*given*)" if p["index"] in FIXED else "", p["category"],
+                         p["register"], r["lufs"], r["tp"], r["chordpeak"], r["chordtp"], r["centroid"],
                          fmt_time(r["attack"]), fmt_time(r["release"]), fmt_time(r["silent"]), d, q, p["note"],
-                         p["name"], p["index"]))
+                         p["index"], p["name"], p["index"]))
     lines += ["", "*nearest*: the fewest parameter values in which the program differs from another program, and "
                   "which one.", ""]
     with open(os.path.join(docs, "bank-sheet.md"), "w", encoding="utf-8") as f:

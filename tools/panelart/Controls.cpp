@@ -1,5 +1,6 @@
 // The film strips of the moving parts and the keyboard octaves.
 #include "Artwork.h"
+#include "PanelLayout.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,7 +24,7 @@ float arcDist(float x, float y, float cx, float cy, float r, float halfWidth, fl
     return std::min(endDist(kStart), endDist(kStart - span));
 }
 
-void knobFrame(Image& img, int top, float v) {
+void knobFrame(Image& img, float top, float v) {
     const float cx = 10.0f, cy = top + 8.5f;
     const float ringR = 7.45f, ringHalf = 0.95f;
     auto box = [&](Image& i, const Distance& d, Color c) { fillSolid(i, d, c, cx - 9, cy - 9, cx + 9, cy + 9); };
@@ -43,18 +44,27 @@ void knobFrame(Image& img, int top, float v) {
     drawLine(img, cx + ux * 1.2f, cy + uy * 1.2f, cx + ux * 4.6f, cy + uy * 4.6f, 1.55f, rgb(0xffffff));
 }
 
+// A strip of frames, each `rows` panel units tall: frame f starts at pixel
+// row f * px(rows), given here in panel units.
+Image strip(int width, int rows, int frames, float k, Color fill) {
+    Image img(px(float(width), k), frames * px(float(rows), k), fill);
+    img.k = k;
+    return img;
+}
+float frameTop(int f, int rows, float k) { return f * px(float(rows), k) / k; }
+
 }  // namespace
 
-Image knobStrip() {
-    Image img(20, 63 * 18, palette::plate);
-    for (int f = 0; f < 63; ++f) knobFrame(img, f * 18, f / 62.0f);
+Image knobStrip(float k) {
+    Image img = strip(20, 18, 63, k, palette::plate);
+    for (int f = 0; f < 63; ++f) knobFrame(img, frameTop(f, 18, k), f / 62.0f);
     return img;
 }
 
-Image switchStrip() {
-    Image img(13, 18, palette::plate);
+Image switchStrip(float k) {
+    Image img = strip(13, 9, 2, k, palette::plate);
     for (int f = 0; f < 2; ++f) {
-        float top = f * 9.0f;
+        float top = frameTop(f, 9, k);
         fillRoundRect(img, 0, top, 13, top + 8, 2.0f, rgb(0x101113));
         fillRoundRectGradient(img, 0.8f, top + 0.8f, 12.2f, top + 7.2f, 1.5f, rgb(0x50555e), rgb(0x33363c));
         if (f == 1) {
@@ -67,10 +77,10 @@ Image switchStrip() {
     return img;
 }
 
-Image rockerStrip() {
-    Image img(16, 63, palette::plate);
+Image rockerStrip(float k) {
+    Image img = strip(16, 21, 3, k, palette::plate);
     for (int f = 0; f < 3; ++f) {
-        float top = f * 21.0f;
+        float top = frameTop(f, 21, k);
         for (int half = 0; half < 2; ++half) {
             bool lit = (f == 0 && half == 0) || (f == 2 && half == 1);
             float y0 = top + 1 + half * 9.5f, y1 = y0 + 9;
@@ -86,27 +96,27 @@ Image rockerStrip() {
     return img;
 }
 
-Image wheelStrip() {
-    const int frames = 91, rows = 74;
+Image wheelStrip(float k) {
+    const int frames = 91, rows = px(74, k);
     const float cy = 36.5f, radius = 37.0f;
-    Image img(12, frames * rows, palette::well);
+    Image img = strip(12, 74, frames, k, palette::well);
     for (int f = 0; f < frames; ++f) {
         float v = (frames - 1 - f) / 90.0f;  // top frame is value 1
         float turn = v * 2.2f;               // surface angle turned, radians
         for (int y = 0; y < rows; ++y) {
-            float u = (y + 0.5f - cy) / radius;
+            float u = ((y + 0.5f) / k - cy) / radius;
             if (std::fabs(u) >= 1) continue;
             float s = std::asin(u);
             float light = 0.25f + 0.75f * std::cos(s) * (0.85f + 0.15f * -u);
             // Ridges every 0.14 rad of surface, moving up as the value grows.
             float phase = (s + turn) / 0.14f;
             float ridge = std::fabs(phase - std::round(phase)) * 0.14f * radius * std::cos(s);  // pixels to the ridge
-            float groove = std::clamp(1.2f - ridge, 0.0f, 1.0f);
+            float groove = std::clamp((1.2f - ridge) * k, 0.0f, 1.0f);
             // The marker: a light band at the surface angle that is centred at value 0.5.
             float mark = std::fabs(s + turn - 1.1f) * radius * std::cos(s);
-            float marker = std::clamp(1.6f - mark, 0.0f, 1.0f);
-            for (int x = 0; x < 12; ++x) {
-                float edge = 1.0f - 0.45f * std::pow(std::fabs((x + 0.5f) - 6.0f) / 6.0f, 3.0f);
+            float marker = std::clamp((1.6f - mark) * k, 0.0f, 1.0f);
+            for (int x = 0; x < img.width; ++x) {
+                float edge = 1.0f - 0.45f * std::pow(std::fabs((x + 0.5f) / k - 6.0f) / 6.0f, 3.0f);
                 Color c = scale(rgb(0x6a707b), light * edge);
                 c = mix(c, scale(rgb(0x202226), edge), groove * 0.8f);
                 c = mix(c, scale(rgb(0xf4f4f0), 0.4f + 0.6f * light), marker);
@@ -117,8 +127,13 @@ Image wheelStrip() {
     return img;
 }
 
-Image octave(bool whitePressed, bool blackPressed) {
-    Image img(126, 92, rgb(0x3a3a38));  // the gaps between keys
+Image octave(bool whitePressed, bool blackPressed, float k) {
+    Image img = Image::scaled(126, 92, k, rgb(0x3a3a38));  // the gaps between keys
+    // Columns as they fall on the keyboard, whose octaves start at the same
+    // fraction of a pixel: key edges meet the editor's, which it places in
+    // panel coordinates. Rows start on a whole pixel at every scale.
+    auto P = [k](int units) { return px(float(kKeyboard.left + units), k) - px(float(kKeyboard.left), k); };
+    auto R = [k](int units) { return px(float(units), k); };
     struct Part {
         int left, top, right, bottom;
     };
@@ -129,39 +144,43 @@ Image octave(bool whitePressed, bool blackPressed) {
     static const int blackLeft[5] = {11, 33, 65, 85, 105};
     Color top = whitePressed ? rgb(0xd9cfc0) : rgb(0xf6f5f1);
     Color bottom = whitePressed ? rgb(0xe9c98f) : rgb(0xe4e2dc);
-    for (int k = 0; k < 7; ++k) {
-        for (const Part* p : {&upper[k], &lower[k]})
-            for (int y = p->top; y < p->bottom; ++y)
-                for (int x = p->left; x < p->right; ++x)
-                    img.at(x, y) = mix(top, bottom, y / 90.0f);
+    for (int k7 = 0; k7 < 7; ++k7) {
+        for (const Part* p : {&upper[k7], &lower[k7]})
+            for (int y = R(p->top); y < R(p->bottom); ++y)
+                for (int x = P(p->left); x < P(p->right); ++x) img.at(x, y) = mix(top, bottom, y / k / 90.0f);
         // The key's front edge; a pressed key shows less of it and a shadow at the top.
         int frontRows = whitePressed ? 2 : 4;
-        for (int y = 91 - frontRows; y < 91; ++y)
-            for (int x = lower[k].left; x < lower[k].right; ++x) img.at(x, y) = scale(img.at(x, y), 0.82f);
+        for (int y = R(91) - R(frontRows); y < R(91); ++y)
+            for (int x = P(lower[k7].left); x < P(lower[k7].right); ++x)
+                img.at(x, y) = scale(img.at(x, y), 0.82f);
         if (whitePressed)
-            for (int y = 0; y < 6; ++y)
-                for (int x = lower[k].left; x < lower[k].right; ++x)
-                    if (x >= upper[k].left && x < upper[k].right) img.at(x, y) = scale(img.at(x, y), 0.8f + 0.033f * y);
+            for (int y = 0; y < R(6); ++y)
+                for (int x = P(lower[k7].left); x < P(lower[k7].right); ++x)
+                    if (x >= P(upper[k7].left) && x < P(upper[k7].right))
+                        img.at(x, y) = scale(img.at(x, y), 0.8f + 0.033f * (y / k));
     }
-    for (int y = 0; y < 92; ++y) img.at(125, y) = rgb(0x3a3a38);
-    for (int x = 0; x < 126; ++x) img.at(x, 91) = rgb(0x151515);
+    for (int y = 0; y < img.height; ++y)
+        for (int x = P(125); x < img.width; ++x) img.at(x, y) = rgb(0x3a3a38);
+    for (int y = R(91); y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x) img.at(x, y) = rgb(0x151515);
     for (int b : blackLeft) {
         // 10 x 58; rows 55..57 are the same in both states, since white keys
         // drawn later copy them from the released pictures.
-        for (int y = 0; y < 58; ++y)
-            for (int x = b; x < b + 10; ++x) {
-                float t = y / 57.0f;
+        for (int y = 0; y < R(58); ++y)
+            for (int x = P(b); x < P(b + 10); ++x) {
+                float t = y / k / 57.0f;
                 Color c = blackPressed ? mix(rgb(0x3c3326), rgb(0x1f1a14), t) : mix(rgb(0x2c2e33), rgb(0x121315), t);
-                if (x == b || x == b + 9) c = scale(c, 0.6f);
+                if (x < P(b + 1) || x >= P(b + 9)) c = scale(c, 0.6f);
                 img.at(x, y) = c;
             }
         // The key's front, a little lighter; shorter when pressed.
         int frontTop = blackPressed ? 52 : 49;
-        for (int y = frontTop; y < 55; ++y)
-            for (int x = b + 1; x < b + 9; ++x)
-                img.at(x, y) = mix(blackPressed ? rgb(0x3a3329) : rgb(0x3a3d43), rgb(0x1c1d20), float(y - frontTop) / 6.0f);
-        for (int y = 55; y < 58; ++y)
-            for (int x = b; x < b + 10; ++x) img.at(x, y) = rgb(0x0c0c0d);
+        for (int y = R(frontTop); y < R(55); ++y)
+            for (int x = P(b + 1); x < P(b + 9); ++x)
+                img.at(x, y) = mix(blackPressed ? rgb(0x3a3329) : rgb(0x3a3d43), rgb(0x1c1d20),
+                                   (y / k - frontTop) / 6.0f);
+        for (int y = R(55); y < R(58); ++y)
+            for (int x = P(b); x < P(b + 10); ++x) img.at(x, y) = rgb(0x0c0c0d);
     }
     return img;
 }

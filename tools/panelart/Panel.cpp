@@ -58,10 +58,15 @@ void wheelWell(Image& img, const Fonts& fonts, const Box& w, const char* label) 
 
 void keyboard(Image& img) {
     const Box& k = kKeyboard;
+    const float z = img.k;
     fillRect(img, k.left - 3.0f, k.top - 3.0f, k.right + 3.0f, k.bottom + 3.0f, rgb(0x060607));
     fillRect(img, k.left - 1.0f, k.top - 2.0f, k.right + 1.0f, k.top, rgb(0x5a1c1c));  // felt
-    Image white = octave(false, false);
-    for (int o = 0; o < 5; ++o) img.blit(white, k.left + 126 * o, k.top, 0, 0, std::min(126, k.right - k.left - 126 * o), 91);
+    Image white = octave(false, false, z);
+    for (int o = 0; o < 5; ++o) {
+        const int left = px(float(k.left + 126 * o), z);
+        img.blit(white, left, px(float(k.top), z), 0, 0, std::min(px(126, z), px(float(k.right), z) - left),
+                 px(91, z));
+    }
 }
 
 void programBox(Image& img, const Fonts& fonts) {
@@ -85,11 +90,12 @@ void logo(Image& img, const Fonts& fonts) {
 
 }  // namespace
 
-Image background(const Fonts& fonts) {
-    Image img(748, 398, palette::base);
+Image background(const Fonts& fonts, float k) {
+    Image img = Image::scaled(748, 398, k, palette::base);
     // A faint light from above over the bare panel.
-    for (int y = 0; y < 398; ++y)
-        for (int x = 0; x < 748; ++x) img.at(x, y) = scale(palette::base, 1.06f - 0.12f * y / 398.0f);
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x)
+            img.at(x, y) = scale(palette::base, 1.06f - 0.12f * (y / k) / 398.0f);
 
     // Header strip.
     fonts.bold.draw(img, "TARVIK", 10, 14, 10.0f, rgb(0xe8e6e0), -1, 2.4f);
@@ -136,11 +142,11 @@ Image background(const Fonts& fonts) {
     return img;
 }
 
-Image aboutImage(const Fonts& fonts) {
-    Image img(748, 293);
-    for (int y = 0; y < 293; ++y)
-        for (int x = 0; x < 748; ++x) {
-            float t = y / 292.0f;
+Image aboutImage(const Fonts& fonts, float k) {
+    Image img = Image::scaled(748, 293, k);
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x) {
+            float t = y / k / 292.0f;
             img.at(x, y) = mix(rgb(0x24272d), rgb(0x121316), t);
         }
     fillRect(img, 0, 0, 748, 3, palette::accent);

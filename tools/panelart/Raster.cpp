@@ -38,12 +38,14 @@ std::vector<unsigned char> Image::rgbBytes() const {
 
 void fill(Image& img, const Distance& dist, const Paint& paint, float opacity, float x0, float y0, float x1,
           float y1) {
-    int ix0 = std::max(0, int(std::floor(x0 - 1))), iy0 = std::max(0, int(std::floor(y0 - 1)));
-    int ix1 = std::min(img.width, int(std::ceil(x1 + 1))), iy1 = std::min(img.height, int(std::ceil(y1 + 1)));
+    const float k = img.k;
+    int ix0 = std::max(0, int(std::floor(x0 * k - 1))), iy0 = std::max(0, int(std::floor(y0 * k - 1)));
+    int ix1 = std::min(img.width, int(std::ceil(x1 * k + 1))),
+        iy1 = std::min(img.height, int(std::ceil(y1 * k + 1)));
     for (int y = iy0; y < iy1; ++y)
         for (int x = ix0; x < ix1; ++x) {
-            float px = x + 0.5f, py = y + 0.5f;
-            float cover = std::clamp(0.5f - dist(px, py), 0.0f, 1.0f) * opacity;
+            float px = (x + 0.5f) / k, py = (y + 0.5f) / k;
+            float cover = std::clamp(0.5f - dist(px, py) * k, 0.0f, 1.0f) * opacity;
             if (cover <= 0) continue;
             img.at(x, y) = mix(img.at(x, y), paint(px, py), cover);
         }
@@ -154,12 +156,14 @@ float Font::textWidth(const std::string& text, float size, float tracking) const
 
 void Font::draw(Image& img, const std::string& text, float x, float y, float size, Color c, int align,
                 float tracking, float opacity) const {
+    size *= img.k;
+    tracking *= img.k;
     float s = stbtt_ScaleForMappingEmToPixels(&info->font, size);
-    float pen = x;
+    float pen = x * img.k;
     if (align == 0) pen -= textWidth(text, size, tracking) * 0.5f;
     if (align > 0) pen -= textWidth(text, size, tracking);
     pen = std::round(pen * 3) / 3;
-    float base = std::round(y);
+    float base = std::round(y * img.k);
     std::vector<unsigned char> glyph;
     for (size_t i = 0; i < text.size(); ++i) {
         int cp = (unsigned char)text[i];

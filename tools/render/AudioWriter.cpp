@@ -1,10 +1,15 @@
 #include "AudioWriter.h"
 
+#include <fcntl.h>
 #include <sndfile.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -13,8 +18,9 @@ struct FormatName {
     AudioFormat format;
 };
 constexpr FormatName kFormatNames[] = {
-    {"wav16", AudioFormat::Wav16}, {"wav24", AudioFormat::Wav24},   {"wav32", AudioFormat::WavFloat},
-    {"flac", AudioFormat::Flac24}, {"flac16", AudioFormat::Flac16}, {"flac24", AudioFormat::Flac24},
+    {"wav", AudioFormat::Wav24},      {"wav16", AudioFormat::Wav16}, {"wav24", AudioFormat::Wav24},
+    {"wav32", AudioFormat::WavFloat}, {"flac", AudioFormat::Flac24}, {"flac16", AudioFormat::Flac16},
+    {"flac24", AudioFormat::Flac24},
 };
 
 int sndfileFormat(AudioFormat format) {
@@ -30,6 +36,23 @@ int sndfileFormat(AudioFormat format) {
 
 constexpr int kChunkFrames = 4096;  // frames interleaved per write of silence
 
+// Why a file could not be written, in our words rather than the audio library's.
+std::string writeFailure(const std::string& path, int error) {
+    std::string reason;
+    switch (error) {
+        case 0: reason = "the write failed"; break;
+        case ENOENT: reason = "no such folder"; break;
+        case ENOTDIR: reason = "a part of the path is not a folder"; break;
+        case EACCES:
+        case EPERM: reason = "permission denied"; break;
+        case EISDIR: reason = "that is a folder"; break;
+        case ENOSPC: reason = "the disk is full"; break;
+        case EROFS: reason = "the file system is read-only"; break;
+        default: reason = std::strerror(error); break;
+    }
+    return "cannot write " + path + ": " + reason;
+}
+
 }  // namespace
 
 bool parseAudioFormat(const std::string& name, AudioFormat& format) {
@@ -40,6 +63,13 @@ bool parseAudioFormat(const std::string& name, AudioFormat& format) {
         }
     }
     return false;
+}
+
+std::string audioFormatNames() {
+    std::string names;
+    for (const FormatName& entry : kFormatNames)
+        names += (names.empty() ? "" : ", ") + std::string(entry.name);
+    return names;
 }
 
 bool formatFromExtension(const std::string& path, AudioFormat& format) {
@@ -66,8 +96,14 @@ AudioWriter::AudioWriter(const std::string& path, AudioFormat format, int sample
     info.format = sndfileFormat(format);
     if (!sf_format_check(&info))
         throw AudioError("cannot write " + path + ": format not available at this rate");
-    file = sf_open(path.c_str(), SFM_WRITE, &info);
-    if (file == nullptr) throw AudioError("cannot write " + path + ": " + sf_strerror(nullptr));
+    // Opened here, so a failure has its system reason; the audio library closes the descriptor.
+    const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (descriptor < 0) throw AudioError(writeFailure(path, errno));
+    file = sf_open_fd(descriptor, SFM_WRITE, &info, SF_TRUE);
+    if (file == nullptr) {
+        std::remove(path.c_str());
+        throw AudioError("cannot write " + path + ": the audio library could not start the file");
+    }
     // Peaks above full scale clip in integer formats instead of wrapping around.
     sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
     // The float format's peak chunk carries a time stamp; without it equal renders give equal files.
@@ -97,8 +133,9 @@ void AudioWriter::write(const float* const* data, int frames) {
             *out++ = sample;
         }
     }
+    errno = 0;
     if (sf_writef_float(file, interleaved.data(), frames) != frames)
-        throw AudioError("cannot write " + path + ": " + sf_strerror(file));
+        throw AudioError(writeFailure(path, errno));
     stats.frames += frames;
 }
 
@@ -106,8 +143,9 @@ void AudioWriter::writeSilence(int64_t frames) {
     interleaved.assign(static_cast<size_t>(kChunkFrames) * static_cast<size_t>(channels), 0.0f);
     while (frames > 0) {
         const sf_count_t now = std::min<int64_t>(frames, kChunkFrames);
+        errno = 0;
         if (sf_writef_float(file, interleaved.data(), now) != now)
-            throw AudioError("cannot write " + path + ": " + sf_strerror(file));
+            throw AudioError(writeFailure(path, errno));
         frames -= now;
         stats.frames += now;
     }
@@ -117,5 +155,5 @@ void AudioWriter::close() {
     if (file == nullptr) return;
     const int result = sf_close(file);
     file = nullptr;
-    if (result != 0) throw AudioError("cannot finish " + path + ": " + sf_error_number(result));
+    if (result != 0) throw AudioError(writeFailure(path, errno));
 }

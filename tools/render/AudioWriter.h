@@ -15,8 +15,10 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// "wav16", "wav24", "wav32", "flac", "flac16", "flac24"; false for anything else.
+// "wav", "wav16", "wav24", "wav32", "flac", "flac16", "flac24"; false for anything else.
 bool parseAudioFormat(const std::string& name, AudioFormat& format);
+// The names parseAudioFormat takes, for messages: "wav, wav16, ...".
+std::string audioFormatNames();
 // From the file's extension: .wav is 24-bit WAV, .flac 24-bit FLAC; false if neither.
 bool formatFromExtension(const std::string& path, AudioFormat& format);
 

@@ -175,9 +175,42 @@ private:
     size_t cursor = 0;
 };
 
+uint32_t littleEndian32(const uint8_t* p) {
+    return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
+}
+
+// The song inside an RMID file: RIFF chunks with little-endian sizes, padded to even lengths.
+void unwrapRmid(const uint8_t*& data, size_t& size) {
+    size_t pos = 12;
+    while (size - pos >= 8) {
+        const uint32_t length = littleEndian32(data + pos + 4);
+        if (std::memcmp(data + pos, "data", 4) == 0) {
+            if (length > size - pos - 8) throw MidiError("truncated data chunk in the RMID file");
+            data += pos + 8;
+            size = length;
+            return;
+        }
+        if (length > size - pos - 8) break;
+        pos += 8 + length + (length & 1u);
+    }
+    throw MidiError("an RMID file without a MIDI data chunk");
+}
+
+uint32_t bigEndian32(const uint8_t* p) {
+    return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | uint32_t{p[3]};
+}
+
+bool isChunkId(const uint8_t* p) {
+    for (int i = 0; i < 4; ++i)
+        if (p[i] < 0x20 || p[i] > 0x7E) return false;
+    return true;
+}
+
 }  // namespace
 
 MidiSong parseMidi(const uint8_t* data, size_t size) {
+    if (size >= 12 && std::memcmp(data, "RIFF", 4) == 0 && std::memcmp(data + 8, "RMID", 4) == 0)
+        unwrapRmid(data, size);
     ByteReader file(data, size, "the file");
     if (size < 14 || std::memcmp(data, "MThd", 4) != 0) throw MidiError("not a standard MIDI file");
     file.skip(4);
@@ -195,7 +228,15 @@ MidiSong parseMidi(const uint8_t* data, size_t size) {
     std::vector<TempoChange> tempos;
     std::vector<uint64_t> trackEnds;
     while (!file.atEnd()) {
-        if (size - file.position() < 8) file.fail("truncated chunk header");
+        const size_t left = size - file.position();
+        // Past the last declared track, what forms no whole chunk is padding or junk, not a song.
+        if (trackEnds.size() >= declaredTracks &&
+            (left < 8 || !isChunkId(file.here()) || bigEndian32(file.here() + 4) > left - 8)) {
+            song.warnings.push_back(std::to_string(left) + (left == 1 ? " byte" : " bytes") +
+                                    " after the last track ignored");
+            break;
+        }
+        if (left < 8) file.fail("truncated chunk header");
         const bool isTrack = std::memcmp(file.here(), "MTrk", 4) == 0;
         file.skip(4);
         const uint32_t length = file.bigEndian(4);

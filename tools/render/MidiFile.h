@@ -19,6 +19,7 @@ struct MidiSong {
     int trackCount = 0;
     std::vector<MidiMessage> messages;  // sorted by time; ties keep track, then file order
     double lengthSeconds = 0.0;         // the latest end of track or message
+    std::vector<std::string> warnings;  // one line each: what was read past, not refused
 };
 
 // Thrown for every file that cannot be read; what() is one line for the user.
@@ -28,6 +29,8 @@ public:
 };
 
 // Meta events and system exclusive messages are skipped; tempo changes in any
-// track apply to all tracks from their tick on.
+// track apply to all tracks from their tick on. An RMID file (the song in the
+// "data" chunk of a RIFF file) is read as the song it wraps. Bytes after the
+// last declared track that form no whole chunk are ignored with a warning.
 MidiSong parseMidi(const uint8_t* data, size_t size);
 MidiSong readMidiFile(const std::string& path);

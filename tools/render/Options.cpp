@@ -12,14 +12,34 @@ constexpr int kMaxRate = 384000;
 constexpr int kMaxBlock = 32768;     // the largest block a plug-in is asked to render at once
 constexpr double kMaxTail = 3600.0;  // seconds
 constexpr double kMaxGain = 60.0;    // decibels either way
+constexpr int kMaxPolyphony = 20;    // voices, as the panel's option menu offers them
+constexpr int kMaxBendRange = 12;    // semitones, likewise
+
+// Plain decimal notation only: an optional sign, digits, an optional fraction. No hexadecimal, no
+// exponent, no "inf" or "nan", no blanks, which strtod alone would take.
+bool isDecimal(const std::string& text) {
+    size_t i = text.empty() || (text[0] != '+' && text[0] != '-') ? 0 : 1;
+    size_t digits = 0;
+    bool point = false;
+    for (; i < text.size(); ++i) {
+        if (text[i] >= '0' && text[i] <= '9')
+            ++digits;
+        else if (text[i] == '.' && !point)
+            point = true;
+        else
+            return false;
+    }
+    return digits > 0;
+}
 
 double parseNumber(const std::string& option, const std::string& text, double low, double high) {
     errno = 0;
     char* end = nullptr;
     const double value = std::strtod(text.c_str(), &end);
-    if (text.empty() || *end != '\0' || errno != 0 || !std::isfinite(value) || value < low || value > high) {
+    if (!isDecimal(text) || *end != '\0' || errno != 0 || !std::isfinite(value) || value < low ||
+        value > high) {
         char range[64];
-        std::snprintf(range, sizeof(range), "%g to %g", low, high);
+        std::snprintf(range, sizeof(range), "a decimal number from %g to %g", low, high);
         throw UsageError("bad value for " + option + ": '" + text + "' (expected " + range + ")");
     }
     return value;
@@ -32,14 +52,15 @@ int parseInteger(const std::string& option, const std::string& text, int low, in
     return static_cast<int>(value);
 }
 
+bool isFlac(AudioFormat format) { return format == AudioFormat::Flac16 || format == AudioFormat::Flac24; }
+
 // The output beside the input: song.mid gives song.wav (or .flac for FLAC formats).
 std::string defaultOutput(const std::string& midiPath, AudioFormat format) {
     const size_t slash = midiPath.find_last_of('/');
     const std::string name = slash == std::string::npos ? midiPath : midiPath.substr(slash + 1);
     const size_t dot = name.find_last_of('.');
     const std::string stem = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
-    const bool flac = format == AudioFormat::Flac16 || format == AudioFormat::Flac24;
-    return stem + (flac ? ".flac" : ".wav");
+    return stem + (isFlac(format) ? ".flac" : ".wav");
 }
 
 }  // namespace
@@ -47,14 +68,24 @@ std::string defaultOutput(const std::string& midiPath, AudioFormat format) {
 Options parseOptions(const std::vector<std::string>& args) {
     Options options;
     for (const std::string& arg : args) {
-        if (arg == "--help" || arg == "-h") {  // help whatever else is wrong
-            options.help = true;
+        if (arg == "--") break;
+        if (arg == "--help" || arg == "-h" || arg == "--version") {  // whatever else is wrong
+            (arg == "--version" ? options.version : options.help) = true;
             return options;
         }
     }
     std::vector<std::string> positional;
     bool formatGiven = false;
+    bool optionsEnded = false;  // after "--" every argument is a file, even "-x"
     for (size_t i = 0; i < args.size(); ++i) {
+        if (optionsEnded) {
+            positional.push_back(args[i]);
+            continue;
+        }
+        if (args[i] == "--") {
+            optionsEnded = true;
+            continue;
+        }
         std::string option = args[i];
         std::string value;
         bool hasValue = false;
@@ -90,6 +121,10 @@ Options parseOptions(const std::vector<std::string>& args) {
             options.maxTailSeconds = parseNumber(option, takeValue(), 0.0, kMaxTail);
         else if (option == "--gain")
             options.gainDecibels = parseNumber(option, takeValue(), -kMaxGain, kMaxGain);
+        else if (option == "--polyphony")
+            options.polyphony = parseInteger(option, takeValue(), 1, kMaxPolyphony);
+        else if (option == "--bend-range")
+            options.bendRange = parseInteger(option, takeValue(), 1, kMaxBendRange);
         else if (option == "--program")
             options.program = takeValue();
         else if (option == "--state")
@@ -99,7 +134,7 @@ Options parseOptions(const std::vector<std::string>& args) {
         else if (option == "--format") {
             const std::string name = takeValue();
             if (!parseAudioFormat(name, options.format))
-                throw UsageError("unknown format '" + name + "' (wav16, wav24, wav32, flac, flac16, flac24)");
+                throw UsageError("unknown format '" + name + "' (" + audioFormatNames() + ")");
             formatGiven = true;
         } else if (option == "--set") {
             const std::string assignment = takeValue();
@@ -126,21 +161,29 @@ Options parseOptions(const std::vector<std::string>& args) {
         if (!options.outputPath.empty()) throw UsageError("output given twice");
         options.outputPath = positional[1];
     }
+    AudioFormat named = options.format;
+    const bool extensionKnown = !options.outputPath.empty() && formatFromExtension(options.outputPath, named);
     if (options.outputPath.empty()) {
         options.outputPath = defaultOutput(options.midiPath, options.format);
-    } else if (!formatGiven && !formatFromExtension(options.outputPath, options.format)) {
-        throw UsageError("cannot tell the audio format from '" + options.outputPath + "'; use --format");
+    } else if (!formatGiven) {
+        if (!extensionKnown)
+            throw UsageError("cannot tell the audio format from '" + options.outputPath + "'; use --format");
+        options.format = named;
+    } else if (extensionKnown && isFlac(named) != isFlac(options.format)) {
+        throw UsageError("--format " + std::string(isFlac(options.format) ? "flac" : "wav") +
+                         " does not match the name '" + options.outputPath + "'");
     }
     if (options.outputPath == options.midiPath) throw UsageError("the output would overwrite the MIDI file");
     return options;
 }
 
 const char* usageText() {
-    return R"(Usage: tarvik-render [options] SONG.mid [OUTPUT]
+    return R"(Usage: tarvik-render [options] [--] SONG.mid [OUTPUT]
        tarvik-render [--plugin PATH] --list
 
-Renders a standard MIDI file (format 0 or 1) through a VST 2.4 instrument
-into a WAV or FLAC file. OUTPUT defaults to SONG.wav in the current directory.
+Renders a standard MIDI file (format 0 or 1, also wrapped in RIFF as .rmi)
+through a VST 2.4 instrument into a WAV or FLAC file. OUTPUT defaults to
+SONG.wav in the current directory. Numbers are decimal; "--" ends the options.
 
 Options:
   --plugin PATH       the plug-in (.so); default: Tarvik.so of this build, next to
@@ -154,15 +197,22 @@ Options:
                       names; a program change in the song still takes effect)
   --set NAME=VALUE    set a parameter, by name or index, to a normalised value 0..1
                       (repeatable; applied after --state and --program)
-  --state FILE        load a bank chunk saved with --save-state before rendering
-  --save-state FILE   save the plug-in's bank chunk after rendering
-  --format FORMAT     wav16, wav24, wav32 (float), flac (24-bit), flac16, flac24;
-                      default from OUTPUT's extension: .wav and .flac are 24-bit
+  --polyphony N       Tarvik's number of voices, 1 to 20 (default: the state's, 16)
+  --bend-range N      Tarvik's pitch-bend range in semitones, 1 to 12 (default: the
+                      state's, 2)
+  --state FILE        load the plug-in's state before rendering: a bank (.fxb), a
+                      program (.fxp) or a raw chunk, told apart by their contents
+  --save-state FILE   save the plug-in's state after rendering: FILE.fxb as a bank,
+                      FILE.fxp as a program, any other name as the raw chunk
+  --format FORMAT     wav (24-bit), wav16, wav24, wav32 (float), flac (24-bit),
+                      flac16, flac24; default from OUTPUT's extension, which must
+                      agree with it when it is .wav or .flac
   -o, --output FILE   the output file, as a second argument would give it
   --list              print the plug-in's parameters and programs (after --state,
                       --program and --set), then exit
   --quiet             no summary line
   --verbose           report the host callbacks the plug-in makes
+  --version           print the version and exit
   -h, --help          this text
 )";
 }

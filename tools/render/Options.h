@@ -25,9 +25,12 @@ struct Options {
     int blockSize = 512;
     double maxTailSeconds = 30.0;
     double gainDecibels = 0.0;  // applied to the written audio
+    int polyphony = 0;          // voices; 0 keeps the plug-in's (or the state's) choice
+    int bendRange = 0;          // semitones; 0 keeps it
     AudioFormat format = AudioFormat::Wav24;
     bool list = false;
     bool help = false;
+    bool version = false;
     bool quiet = false;
     bool verbose = false;
 };

@@ -138,19 +138,6 @@ std::string PluginHost::paramName(int index) { return readString(effGetParamName
 std::string PluginHost::paramDisplay(int index) { return readString(effGetParamDisplay, index); }
 std::string PluginHost::paramLabel(int index) { return readString(effGetParamLabel, index); }
 
-std::string PluginHost::programName(int index) {
-    char text[kStringBuffer] = {};
-    if (dispatch(effGetProgramNameIndexed, index, -1, text) == 0) {
-        // Plug-ins without indexed names: select the program to read its name, then go back.
-        const VstIntPtr current = dispatch(effGetProgram);
-        dispatch(effSetProgram, 0, index);
-        dispatch(effGetProgramName, 0, 0, text);
-        dispatch(effSetProgram, 0, current);
-    }
-    text[kStringBuffer - 1] = '\0';
-    return text;
-}
-
 int PluginHost::findByName(const std::string& nameOrIndex, int count,
                            std::string (PluginHost::*nameOf)(int)) {
     std::vector<std::string> names;
@@ -172,17 +159,6 @@ int PluginHost::findParameter(const std::string& nameOrIndex) {
 
 int PluginHost::findProgram(const std::string& nameOrIndex) {
     return findByName(nameOrIndex, numPrograms(), &PluginHost::programName);
-}
-
-std::vector<uint8_t> PluginHost::getBankChunk() { return instance.chunk(); }
-
-void PluginHost::setBankChunk(std::vector<uint8_t>& chunk) {
-    // Some plug-ins read their state as text and look for its terminator
-    // past the size they are given: a zero byte follows the data.
-    const size_t size = chunk.size();
-    chunk.push_back(0);
-    instance.setChunk(chunk.data(), size);
-    chunk.pop_back();
 }
 
 void PluginHost::start() {

@@ -60,7 +60,7 @@ public:
     std::string paramName(int index);
     std::string paramDisplay(int index);
     std::string paramLabel(int index);
-    std::string programName(int index);
+    std::string programName(int index) { return instance.programName(index); }
 
     float getParameter(int index) { return effect->getParameter(effect, index); }
     void setParameter(int index, float value) { effect->setParameter(effect, index, value); }
@@ -71,9 +71,8 @@ public:
     int findParameter(const std::string& nameOrIndex);
     int findProgram(const std::string& nameOrIndex);
 
-    // Bank chunk (index 0) as the plug-in hands it out, and back.
-    std::vector<uint8_t> getBankChunk();
-    void setBankChunk(std::vector<uint8_t>& chunk);
+    // The instance, for the code all our hosts share (the state files).
+    const hostkit::PluginInstance& plugin() const { return instance; }
 
     // effMainsChanged and effStartProcess / effStopProcess around a render.
     void start();

@@ -15,6 +15,8 @@
 #include "Options.h"
 #include "Progress.h"
 #include "Renderer.h"
+#include "StateFiles.h"
+#include "TarvikVersion.h"
 #include "VstHost.h"
 
 #ifndef TARVIK_DEFAULT_PLUGIN
@@ -24,7 +26,6 @@
 namespace {
 
 constexpr double kMaxSongSeconds = 6 * 3600.0;  // beyond this a file is broken, not a song
-constexpr size_t kMaxStateBytes = 64u << 20;
 constexpr int kMaxOutputs = 64;
 
 bool isFile(const std::string& path) {
@@ -57,6 +58,12 @@ std::string findPlugin(const std::string& given) {
     throw HostError("no Tarvik.so found (built, next to tarvik-render or in ~/.vst); use --plugin");
 }
 
+// "programs 0-95" or "no programs".
+std::string indexRange(int count, const char* what) {
+    if (count <= 0) return std::string("the plug-in has no ") + what + "s";
+    return std::string("the plug-in has ") + what + "s 0-" + std::to_string(count - 1) + " by number";
+}
+
 std::string idText(VstInt32 id) {
     const auto u = static_cast<uint32_t>(id);
     const char chars[] = {char(u >> 24), char(u >> 16), char(u >> 8), char(u), '\0'};
@@ -70,6 +77,8 @@ void printList(PluginHost& host) {
                 host.vendorString().c_str(), host.productString().c_str(), idText(host.uniqueId()).c_str(),
                 host.version());
     std::printf("%d inputs, %d outputs\n", host.numInputs(), host.numOutputs());
+    if (statefiles::isTarvik(host.plugin()))
+        std::printf("%s\n", statefiles::voiceSettingsText(host.plugin()).c_str());
     std::printf("%d parameters:\n", host.numParams());
     for (int i = 0; i < host.numParams(); ++i) {
         const std::string display = host.paramDisplay(i) + " " + host.paramLabel(i);
@@ -84,42 +93,55 @@ void applySettings(PluginHost& host, const Options& options) {
     if (!options.statePath.empty() || !options.saveStatePath.empty()) {
         if (!host.hasChunks()) throw std::runtime_error("the plug-in does not keep its state in chunks");
     }
-    if (!options.statePath.empty()) {
-        std::vector<uint8_t> state = readFileBytes(options.statePath, kMaxStateBytes);
-        if (state.empty()) throw std::runtime_error(options.statePath + " is empty");
-        host.setBankChunk(state);
-    }
+    if (!options.statePath.empty())
+        statefiles::loadState(host.plugin(), options.statePath,
+                              readFileBytes(options.statePath, statefiles::kMaxStateFileBytes));
+    if ((options.polyphony > 0 || options.bendRange > 0) && !statefiles::isTarvik(host.plugin()))
+        throw std::runtime_error("--polyphony and --bend-range are settings of Tarvik only");
+    statefiles::setVoiceSettings(host.plugin(), options.polyphony, options.bendRange);
     if (!options.program.empty()) {
         const int program = host.findProgram(options.program);
         if (program < 0)
-            throw std::runtime_error("unknown program '" + options.program + "' (the plug-in has " +
-                                     std::to_string(host.numPrograms()) + "; see --list)");
+            throw std::runtime_error("unknown program '" + options.program + "' (" +
+                                     indexRange(host.numPrograms(), "program") + "; see --list)");
         host.setProgram(program);
     }
     for (const auto& setting : options.settings) {
         const int parameter = host.findParameter(setting.first);
         if (parameter < 0)
-            throw std::runtime_error("unknown parameter '" + setting.first + "' (the plug-in has " +
-                                     std::to_string(host.numParams()) + "; see --list)");
+            throw std::runtime_error("unknown parameter '" + setting.first + "' (" +
+                                     indexRange(host.numParams(), "parameter") + "; see --list)");
         host.setParameter(parameter, setting.second);
     }
 }
 
 void saveState(PluginHost& host, const Options& options) {
-    if (options.saveStatePath.empty()) return;
-    const std::vector<uint8_t> state = host.getBankChunk();
-    if (state.empty()) throw std::runtime_error("the plug-in gave no state to save");
-    writeFileBytes(options.saveStatePath, state);
+    if (!options.saveStatePath.empty())
+        writeFileBytes(options.saveStatePath, statefiles::stateFileBytes(host.plugin(), options.saveStatePath));
+}
+
+void warn(const std::string& message) {
+    std::fprintf(stderr, "tarvik-render: warning: %s\n", message.c_str());
+}
+
+// An effect renders the song's length of silence, as no instrument would.
+void warnIfNotInstrument(PluginHost& host, const std::string& path) {
+    const VstIntPtr category = host.dispatch(effGetPlugCategory);
+    if (category != kPlugCategSynth && category != kPlugCategGenerator)
+        warn(path + " is not an instrument (it may render silence)");
 }
 
 double decibels(double level) { return level > 0.0 ? 20.0 * std::log10(level) : -INFINITY; }
 
 int render(const Options& options) {
     const MidiSong song = readMidiFile(options.midiPath);
+    for (const std::string& warning : song.warnings) warn(options.midiPath + ": " + warning);
     if (song.lengthSeconds > kMaxSongSeconds)
         throw MidiError(options.midiPath + ": the song lasts " + std::to_string(song.lengthSeconds / 3600.0) +
                         " hours, more than the 6 allowed");
-    PluginHost host(findPlugin(options.pluginPath), options.sampleRate, options.blockSize, options.verbose);
+    const std::string pluginPath = findPlugin(options.pluginPath);
+    PluginHost host(pluginPath, options.sampleRate, options.blockSize, options.verbose);
+    warnIfNotInstrument(host, pluginPath);
     if (host.numOutputs() <= 0 || host.numOutputs() > kMaxOutputs)
         throw HostError("the plug-in has " + std::to_string(host.numOutputs()) + " audio outputs");
     applySettings(host, options);
@@ -191,6 +213,10 @@ int main(int argc, char** argv) {
         const Options options = parseOptions(std::vector<std::string>(argv + 1, argv + argc));
         if (options.help) {
             std::fputs(usageText(), stdout);
+            return 0;
+        }
+        if (options.version) {
+            std::printf("tarvik-render (Tarvik) %s\n", TARVIK_VERSION);
             return 0;
         }
         if (options.list) {

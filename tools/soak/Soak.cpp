@@ -1,12 +1,14 @@
 // tarvik-soak: seeded pseudo-random MIDI through the plug-in at 48 kHz for a
 // given wall-clock time, as one host audio thread would send it.
-//   tarvik-soak --seconds N [--seed S]
+//   tarvik-soak --seconds N [--seed S] [--bound B]
 // The run is cut into sessions of 5 to 20 s of audio: notes on all channels,
 // controllers, pitch bend, a program change every few seconds and now and
 // then all-notes-off, in blocks of 16 to 1024 frames. Each session ends with
 // every note released; within 40 s of audio every voice must then have
 // ended and the output must have been exact zero for 1 s. Every sample must be
-// finite, no audio call may allocate, and resident memory must stay flat.
+// finite and within the engine's loudest output (or B, which a test lowers
+// to see the run fail), no audio call may allocate, and resident memory must
+// stay flat.
 // Exit status 0 when all of that held; the last line sums the run up.
 #include <algorithm>
 #include <atomic>
@@ -21,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "LoudestOutput.h"
 #include "PluginInstance.h"
 #include "VstXSynth.h"
 
@@ -87,7 +90,7 @@ struct Totals {
 
 class Soak {
 public:
-    explicit Soak(uint64_t seed) : random(seed), events(kMaxEvents) {
+    Soak(uint64_t seed, double bound) : random(seed), events(kMaxEvents), peaks(bound) {
         if (instance.create(&VSTPluginMain) != hostkit::PluginInstance::Created::ok)
             fail("the plug-in did not load");
         instance.prepare(static_cast<float>(kRate), kMaxBlock);
@@ -181,6 +184,14 @@ private:
             silent = silent && l == 0.0f && r == 0.0f;
         }
         totals.frames += static_cast<uint64_t>(frames);
+        const Tarvik850& engine = static_cast<const VstXSynth*>(instance.aeffect()->object)->engine;
+        peaks.add(left.data(), frames, engine);
+        peaks.add(right.data(), frames, engine);
+        if (peaks.beyondBound()) {
+            std::fprintf(stderr, "tarvik-soak: FAILED: peak %g beyond the loudest output %g (session %llu)\n",
+                         peaks.largest(), peaks.bound(), static_cast<unsigned long long>(totals.sessions));
+            std::exit(1);
+        }
         return silent;
     }
 
@@ -223,6 +234,7 @@ private:
     hostkit::EventList events;
     std::vector<float> left, right;
     std::bitset<128> held;  // keys sounding without a note-off yet
+    loudest::PeakMeter peaks;
 };
 
 }  // namespace
@@ -230,15 +242,17 @@ private:
 int main(int argc, char** argv) {
     double seconds = 60.0;
     uint64_t seed = 1;
+    double bound = loudest::kLoudestOutput;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--seconds") == 0) seconds = std::atof(argv[i + 1]);
         else if (std::strcmp(argv[i], "--seed") == 0) seed = std::strtoull(argv[i + 1], nullptr, 10);
+        else if (std::strcmp(argv[i], "--bound") == 0) bound = std::atof(argv[i + 1]);
         else {
-            std::fprintf(stderr, "usage: tarvik-soak --seconds N [--seed S]\n");
+            std::fprintf(stderr, "usage: tarvik-soak --seconds N [--seed S] [--bound B]\n");
             return 2;
         }
     }
-    Soak soak(seed);
+    Soak soak(seed, bound);
     const auto start = std::chrono::steady_clock::now();
     auto elapsed = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
 
@@ -251,11 +265,12 @@ int main(int argc, char** argv) {
 
     const Totals& t = soak.totals;
     std::printf("tarvik-soak: seed %llu, %.0f s, %llu sessions, %.2f h of audio at 48 kHz, %llu events, "
-                "%llu program changes, longest tail %.2f s, peak %.3f, allocations %llu, resident %ld -> %ld KiB\n",
+                "%llu program changes, longest tail %.2f s, peak %.3f (bound %.0f), allocations %llu, "
+                "resident %ld -> %ld KiB\n",
                 static_cast<unsigned long long>(seed), elapsed(), static_cast<unsigned long long>(t.sessions),
                 static_cast<double>(t.frames) / kRate / 3600.0, static_cast<unsigned long long>(t.events),
                 static_cast<unsigned long long>(t.programChanges), t.longestTail, static_cast<double>(t.peak),
-                static_cast<unsigned long long>(audioAllocations), residentStart, residentEnd);
+                bound, static_cast<unsigned long long>(audioAllocations), residentStart, residentEnd);
     if (audioAllocations != 0) {
         std::fprintf(stderr, "tarvik-soak: FAILED: audio calls allocated\n");
         return 1;

@@ -1,12 +1,15 @@
 // The plug-in binary a host loads, with its editor embedded in a real X11
 // window under Xvfb: a knob dragged with real pointer events (XTest) changes
-// the parameter, and a screenshot of the panel is kept in the build folder.
+// the parameter, and a screenshot of the panel is kept in the build folder;
+// once more at 200 %, the zoom a 192 dpi desktop asks for.
 // Skips when Xvfb or the XTest extension is missing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -15,6 +18,7 @@
 #include "VstAbi.h"
 
 // Last: Xlib's macros (None, Bool, Status) would clash with the headers above.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -32,7 +36,33 @@ namespace {
 
 using PluginEntry = AEffect* (*)(audioMasterCallback);
 
-VstIntPtr VSTCALLBACK hostCallback(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float) {
+// The plug-in keeps its settings in a folder of this test's, gone at the end.
+const std::string kSettingsHome = [] {
+    char dir[] = "/tmp/tarvik-x11-settings-XXXXXX";
+    const std::string made = mkdtemp(dir) ? dir : "/tmp";
+    setenv("XDG_CONFIG_HOME", made.c_str(), 1);
+    std::atexit([] { std::filesystem::remove_all(kSettingsHome); });
+    return made;
+}();
+
+// The host's window, which it resizes when the plug-in asks (audioMasterSizeWindow)
+// while `display` is set; the sizes asked are written down.
+struct HostWindow {
+    Display* display = nullptr;
+    Window window = 0;
+    std::string asked;
+};
+HostWindow hostWindow;
+
+VstIntPtr VSTCALLBACK hostCallback(AEffect*, VstInt32 opcode, VstInt32 index, VstIntPtr value, void*, float) {
+    if (opcode == audioMasterSizeWindow) {
+        hostWindow.asked += std::to_string(index) + "x" + std::to_string(value) + " ";
+        if (!hostWindow.display) return 0;
+        XResizeWindow(hostWindow.display, hostWindow.window, static_cast<unsigned>(index),
+                      static_cast<unsigned>(value));
+        XSync(hostWindow.display, False);
+        return 1;
+    }
     return opcode == audioMasterVersion ? 2400 : 0;
 }
 
@@ -79,13 +109,13 @@ std::string findProgram(const char* name) {
 // An Xvfb server of our own; it picks a free display number and tells it.
 class VirtualDisplay {
 public:
-    VirtualDisplay() {
+    explicit VirtualDisplay(const char* screen = "1024x768x24") {
         const std::string xvfb = findProgram("Xvfb");
         int fds[2];
         if (xvfb.empty() || pipe(fds) != 0) return;
         const std::string fd = std::to_string(fds[1]);
-        const char* argv[] = {xvfb.c_str(), "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24",
-                              "-nolisten", "tcp", nullptr};
+        const char* argv[] = {xvfb.c_str(), "-displayfd", fd.c_str(), "-screen", "0",
+                              screen,       "-nolisten",  "tcp",      nullptr};
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addclose(&actions, fds[0]);
@@ -128,22 +158,65 @@ TEST(PluginBinary, CarriesTheEditor) {
 
 class EmbeddedWindow : public ::testing::Test {
 protected:
+    explicit EmbeddedWindow(const char* screen = "1024x768x24", int zoom = 100)
+        : server(screen), zoom(zoom) {}
     void SetUp() override {
         if (server.name.empty()) GTEST_SKIP() << "Xvfb is not available";
         display = XOpenDisplay(server.name.c_str());
         ASSERT_NE(display, nullptr);
         int event, error, major, minor;
-        if (!XTestQueryExtension(display, &event, &error, &major, &minor)) GTEST_SKIP() << "no XTest extension";
+        if (!XTestQueryExtension(display, &event, &error, &major, &minor))
+            GTEST_SKIP() << "no XTest extension";
         setenv("DISPLAY", server.name.c_str(), 1);  // the plug-in opens its own connection
-        parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 800, 450, 0, 0, 0);
+        parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 800 * zoom / 100,
+                                     450 * zoom / 100, 0, 0, 0);
         XMapWindow(display, parent);
         XSync(display, False);
     }
     void TearDown() override {
+        hostWindow = HostWindow();
         if (display) {
             if (parent) XDestroyWindow(display, parent);
             XCloseDisplay(display);
         }
+        std::filesystem::remove_all(kSettingsHome + "/tarvik");
+    }
+    // Presses the cutoff knob (519, 53 units) and drags it 60 units up,
+    // holding the button; the parameter should rise by 60/200 at any zoom.
+    void dragCutoffUp60() {
+        const int x = 529 * zoom / 100, y = 61 * zoom / 100, step = 10 * zoom / 100;
+        const float before = plugin.parameter(20);
+        pointerTo(x, y + 10 * step);
+        pointerTo(x, y);
+        button(true);
+        for (int dy = step; dy <= 6 * step; dy += step) pointerTo(x, y - dy);
+        EXPECT_NEAR(plugin.parameter(20), before + 60.0f / 200.0f, 1e-5f);
+    }
+    // Clicks the screen point x, y in the open popup; it should close
+    // having chosen program 73.
+    void chooseProgram73At(int x, int y) {
+        XTestFakeMotionEvent(display, DefaultScreen(display), x, y, CurrentTime);
+        XFlush(display);
+        runIdle(30);
+        button(true);
+        button(false);
+        XWindowAttributes gone{};
+        EXPECT_TRUE(popupShown(false, gone));
+        EXPECT_EQ(plugin.dispatch(effGetProgram), 73);
+    }
+    // The editor's size as the host asks it.
+    std::string editorSize() const {
+        ERect* rect = nullptr;
+        if (plugin.dispatch(effEditGetRect, 0, 0, &rect) != 1 || !rect) return "none";
+        return std::to_string(rect->right - rect->left) + "x" + std::to_string(rect->bottom - rect->top);
+    }
+    // What a desktop's settings daemon publishes, as Xft.dpi.
+    void setDesktopDpi(int dpi) {
+        const std::string resources = "Xft.dpi:\t" + std::to_string(dpi) + "\n";
+        XChangeProperty(display, DefaultRootWindow(display), XA_RESOURCE_MANAGER, XA_STRING, 8,
+                        PropModeReplace, reinterpret_cast<const unsigned char*>(resources.c_str()),
+                        static_cast<int>(resources.size()));
+        XSync(display, False);
     }
 
     // The host's user-interface loop for a while: editor idle calls.
@@ -165,11 +238,13 @@ protected:
         runIdle(30);
     }
     bool screenshot(const char* path, VSTGUI::CDrawContext& picture) {
-        XImage* image = XGetImage(display, DefaultRootWindow(display), originX, originY, 748, 398, AllPlanes, ZPixmap);
+        const int w = picture.getWidth(), h = picture.getHeight();
+        XImage* image = XGetImage(display, DefaultRootWindow(display), originX, originY,
+                                  static_cast<unsigned>(w), static_cast<unsigned>(h), AllPlanes, ZPixmap);
         if (!image) return false;
-        for (int y = 0; y < 398; ++y)
-            for (int x = 0; x < 748; ++x)
-                picture.getPixels()[y * 748 + x] = static_cast<uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFF;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                picture.getPixels()[y * w + x] = static_cast<uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFF;
         XDestroyImage(image);
         return VSTGUI::writePng(picture, path);
     }
@@ -197,6 +272,7 @@ protected:
     }
 
     VirtualDisplay server;
+    int zoom;
     PluginBinary plugin;
     Display* display = nullptr;
     Window parent = 0;
@@ -210,12 +286,8 @@ TEST_F(EmbeddedWindow, KnobDraggedWithThePointerChangesTheParameter) {
     Window child;
     XTranslateCoordinates(display, parent, DefaultRootWindow(display), 0, 0, &originX, &originY, &child);
 
-    const float before = plugin.parameter(20);  // "Flt-Frq", the knob at 519, 53
-    pointerTo(529, 161);
-    pointerTo(529, 61);
-    button(true);
-    for (int dy = 10; dy <= 60; dy += 10) pointerTo(529, 61 - dy);
-    EXPECT_NEAR(plugin.parameter(20), before + 60.0f / 200.0f, 1e-5f);
+    const float before = plugin.parameter(20);  // "Flt-Frq"
+    dragCutoffUp60();
 
     // The value display is up while the button is held.
     VSTGUI::CDrawContext picture(748, 398);
@@ -270,19 +342,112 @@ TEST_F(EmbeddedWindow, ProgramMenuPopupStaysOnTheScreen) {
         EXPECT_EQ(popup.y, c.popupY);
 
         // Program 73 sits in the fourth column, second row.
-        XTestFakeMotionEvent(display, DefaultScreen(display), popup.x + 1 + 3 * 133 + 60,
-                             popup.y + 1 + 18 + 9, CurrentTime);
-        XFlush(display);
-        runIdle(30);
-        button(true);
-        button(false);
-        XWindowAttributes gone{};
-        EXPECT_TRUE(popupShown(false, gone));
-        EXPECT_EQ(plugin.dispatch(effGetProgram), 73);
+        chooseProgram73At(popup.x + 1 + 3 * 133 + 60, popup.y + 1 + 18 + 9);
         plugin.dispatch(effSetProgram, 0, 0);
         plugin.dispatch(effEditClose);
         runIdle(30);
     }
+}
+
+// A 192 dpi desktop on a screen with room for it: the panel opens at 200 %,
+// and the same gestures work at twice the pixels.
+class EmbeddedWindowAt200 : public EmbeddedWindow {
+protected:
+    EmbeddedWindowAt200() : EmbeddedWindow("1600x900x24", 200) {}
+};
+
+TEST_F(EmbeddedWindowAt200, TheDesktopsScaleOpensThePanelAt200AndThePointerWorksThere) {
+    ASSERT_NE(plugin.effect, nullptr);
+    setDesktopDpi(192);
+    EXPECT_EQ(editorSize(), "1496x796");
+    ASSERT_EQ(plugin.dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(static_cast<uintptr_t>(parent))), 1);
+    runIdle(200);
+    Window child;
+    XTranslateCoordinates(display, parent, DefaultRootWindow(display), 0, 0, &originX, &originY, &child);
+
+    // 60 units up are 120 pixels: the drag's feel is the same at every zoom.
+    dragCutoffUp60();
+    VSTGUI::CDrawContext picture(1496, 796);
+    ASSERT_TRUE(screenshot(TARVIK_SCREENSHOT_2X_PATH, picture));
+    EXPECT_GT(picture.getPixelColor(1012, 192).red, 90);  // the value display, at 506, 96 units
+    button(false);
+    runIdle(100);
+
+    // The program menu's popup at twice the size, below the name at 553, 285
+    // units, moved to stay on the 1600 x 900 screen.
+    pointerTo(1200, 548);
+    button(true);
+    button(false);
+    XWindowAttributes popup{};
+    ASSERT_TRUE(popupShown(true, popup));
+    EXPECT_NEAR(popup.width, 2 * 534, 16);
+    EXPECT_EQ(popup.height, 2 * 434);
+    EXPECT_EQ(popup.x, std::min(originX + 1106, 1600 - popup.width));
+    EXPECT_EQ(popup.y, std::min(originY + 570, 900 - popup.height));
+    const int column = (popup.width - 4) / 4;
+    chooseProgram73At(popup.x + 2 + 3 * column + column / 2, popup.y + 2 + 36 + 18);
+    plugin.dispatch(effEditClose);
+}
+
+// A host that resizes its window: 200 % chosen in the option menu shows at once.
+TEST_F(EmbeddedWindowAt200, AZoomChosenInTheMenuShowsAtOnceWhereTheHostResizes) {
+    ASSERT_NE(plugin.effect, nullptr);
+    hostWindow.display = display;
+    hostWindow.window = parent;
+    XResizeWindow(display, parent, 748, 398);
+    ASSERT_EQ(plugin.dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(static_cast<uintptr_t>(parent))), 1);
+    runIdle(100);
+    Window child;
+    XTranslateCoordinates(display, parent, DefaultRootWindow(display), 0, 0, &originX, &originY, &child);
+    auto panelSize = [&] {
+        Window root, up, *children = nullptr;
+        unsigned count = 0;
+        XWindowAttributes a{};
+        if (XQueryTree(display, parent, &root, &up, &children, &count) && count == 1)
+            XGetWindowAttributes(display, children[0], &a);
+        if (children) XFree(children);
+        return std::to_string(a.width) + "x" + std::to_string(a.height);
+    };
+    EXPECT_EQ(panelSize(), "748x398");
+
+    // OPT, then "Zoom" (the third entry), then "200 %" (the third) in the submenu.
+    pointerTo(720, 274);
+    button(true);
+    button(false);
+    for (int level = 0; level < 2; ++level) {
+        XWindowAttributes popup{};
+        ASSERT_TRUE(popupShown(true, popup));
+        XTestFakeMotionEvent(display, DefaultScreen(display), popup.x + 30, popup.y + 1 + 2 * 18 + 9, CurrentTime);
+        XFlush(display);
+        runIdle(60);
+        if (level == 1) {
+            button(true);
+            button(false);
+        }
+    }
+    runIdle(100);
+    EXPECT_EQ(hostWindow.asked, "1496x796 ");
+    EXPECT_EQ(panelSize(), "1496x796");
+    dragCutoffUp60();  // at the new zoom's pixels
+    button(false);
+    plugin.dispatch(effEditClose);
+}
+
+// The same desktop on a screen too small for 200 %: the default steps down
+// to 150 %; GDK_SCALE overrides Xft.dpi.
+class EmbeddedWindowOnALaptop : public EmbeddedWindow {
+protected:
+    EmbeddedWindowOnALaptop() : EmbeddedWindow("1280x800x24") {}
+};
+
+TEST_F(EmbeddedWindowOnALaptop, TheDefaultZoomFitsTheScreen) {
+    ASSERT_NE(plugin.effect, nullptr);
+    setDesktopDpi(192);
+    EXPECT_EQ(editorSize(), "1122x597");
+    // GDK_SCALE, where it is set, speaks for the desktop.
+    setenv("GDK_SCALE", "1", 1);
+    EXPECT_EQ(editorSize(), "748x398");
+    unsetenv("GDK_SCALE");
 }
 
 }  // namespace

@@ -1,0 +1,113 @@
+#include "Plugin.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#ifndef TARVIK_BUILD_PLUGIN
+#define TARVIK_BUILD_PLUGIN ""
+#endif
+
+namespace app {
+
+namespace {
+
+bool isFile(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+std::string executableDirectory() {
+    char path[4096];
+    const ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
+    if (length <= 0) return {};
+    path[length] = '\0';
+    const std::string text(path);
+    return text.substr(0, text.find_last_of('/'));
+}
+
+std::string lower(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+}  // namespace
+
+VstIntPtr AppAnswers::answer(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
+                             float opt) {
+    switch (opcode) {
+        case audioMasterGetSampleRate: return sampleRate.load();
+        case audioMasterGetBlockSize: return blockSize.load();
+        case audioMasterGetVendorString: return hostkit::answerString(ptr, "Morvath Audio");
+        case audioMasterGetProductString: return hostkit::answerString(ptr, "Tarvik");
+        case audioMasterGetVendorVersion: return 1;
+        case audioMasterCanDo: return hostkit::answerCanDo(ptr, {"sendVstEvents", "sendVstMidiEvent"});
+        case audioMasterUpdateDisplay: displayChanged = true; return 1;
+        case audioMasterSizeWindow: return resizeWindow && resizeWindow(index, static_cast<int>(value)) ? 1 : 0;
+        default: return HostCallback::answer(effect, opcode, index, value, ptr, opt);
+    }
+}
+
+std::string findPlugin(const std::string& given) {
+    // dlopen searches the library path for names without a slash; a user means a file.
+    if (!given.empty()) return given.find('/') == std::string::npos ? "./" + given : given;
+    std::vector<std::string> candidates;
+    const std::string here = executableDirectory();
+    if (!here.empty()) candidates.push_back(here + "/../lib/tarvik/Tarvik.so");
+    if (std::strlen(TARVIK_BUILD_PLUGIN) > 0) candidates.emplace_back(TARVIK_BUILD_PLUGIN);
+    for (const std::string& path : candidates)
+        if (isFile(path)) return path;
+    return {};
+}
+
+bool HostedPlugin::load(const std::string& path, std::string& error) {
+    if (!library.open(path)) {
+        error = "cannot load " + path + ": " + library.lastError();
+        return false;
+    }
+    const hostkit::PluginEntry entry = library.entry();
+    if (entry == nullptr) {
+        error = path + " is not a VST 2 plug-in";
+        return false;
+    }
+    if (instance.create(entry, &answers) != hostkit::PluginInstance::Created::ok) {
+        error = path + " gave no plug-in";
+        return false;
+    }
+    const AEffect* effect = instance.aeffect();
+    if (effect->numOutputs < 2 || (effect->flags & effFlagsProgramChunks) == 0 ||
+        effect->processReplacing == nullptr) {
+        error = path + " is not the Tarvik instrument";
+        return false;
+    }
+    return true;
+}
+
+int findProgram(const hostkit::PluginInstance& plugin, const std::string& nameOrIndex) {
+    const int count = plugin.aeffect()->numPrograms;
+    std::vector<std::string> names;
+    for (int i = 0; i < count; ++i) names.push_back(plugin.text(effGetProgramNameIndexed, i));
+    for (int i = 0; i < count; ++i)
+        if (names[static_cast<size_t>(i)] == nameOrIndex) return i;
+    int match = -1, matches = 0;
+    for (int i = 0; i < count; ++i)
+        if (lower(names[static_cast<size_t>(i)]) == lower(nameOrIndex)) {
+            match = i;
+            ++matches;
+        }
+    if (matches == 1) return match;
+    char* end = nullptr;
+    const long index = std::strtol(nameOrIndex.c_str(), &end, 10);
+    if (!nameOrIndex.empty() && std::isdigit(static_cast<unsigned char>(nameOrIndex[0])) && *end == '\0' &&
+        index < count)
+        return static_cast<int>(index);
+    return -1;
+}
+
+std::string programName(const hostkit::PluginInstance& plugin) { return plugin.text(effGetProgramName); }
+
+}  // namespace app

@@ -1,0 +1,59 @@
+// The application's saved state: the plug-in's bank chunk in a small
+// container that says whose it is and whether it arrived whole.
+//
+//   offset  size  field
+//   0       8     "TRVKSTAT"
+//   8       4     format version, 1
+//   12      4     plug-in unique id
+//   16      4     chunk bytes (n)
+//   20      4     CRC-32 of the chunk (the zip polynomial)
+//   24      n     the chunk as effGetChunk (bank) gave it
+// Integers little-endian. Main thread only; so are the file helpers below,
+// which --load and --save share with the state.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace app {
+
+constexpr uint32_t kStateVersion = 1;
+constexpr size_t kStateHeaderSize = 24;
+constexpr size_t kMaxStateChunk = 16u << 20;  // bytes; far beyond any bank of ours
+
+struct StateLoad {
+    enum class Result { loaded, missing, bad } result = Result::missing;
+    std::vector<unsigned char> chunk;  // when loaded
+    std::string reason;                // when bad: why, in a few words
+};
+
+std::vector<unsigned char> encodeState(uint32_t pluginId, const std::vector<unsigned char>& chunk);
+// Checks the container; the chunk itself is the plug-in's to judge.
+StateLoad decodeState(uint32_t pluginId, const std::vector<unsigned char>& bytes);
+
+// Reads the file at `path`; missing when there is none.
+StateLoad readStateFile(const std::string& path, uint32_t pluginId);
+// Writes beside the file and renames over it, so the file is always either
+// the old state or the new one. False with `error` set on failure.
+bool writeStateFile(const std::string& path, uint32_t pluginId, const std::vector<unsigned char>& chunk,
+                    std::string& error);
+// The same discipline for any file: written beside it and renamed over it.
+bool replaceFile(const std::string& path, const std::vector<unsigned char>& bytes, std::string& error);
+// Whether replaceFile() can be expected to succeed: the folder exists and
+// may be written, and the name is not a folder's. False with `error` set.
+bool canReplace(const std::string& path, std::string& error);
+// The whole file, at most maxBytes. False with a one-line `error` naming it.
+bool readFile(const std::string& path, size_t maxBytes, std::vector<unsigned char>& bytes,
+              std::string& error);
+// Renames a file that cannot be used to path + ".bad"; the name it got, or
+// empty with `error` set.
+std::string setAside(const std::string& path, std::string& error);
+
+// $XDG_CONFIG_HOME/tarvik/state, else ~/.config/tarvik/state; empty when
+// neither variable is set.
+std::string defaultStatePath();
+
+uint32_t crc32(const unsigned char* data, size_t size);
+
+}  // namespace app

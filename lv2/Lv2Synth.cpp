@@ -1,0 +1,334 @@
+#include "Lv2Synth.h"
+
+#include <lv2/atom/util.h>
+#include <lv2/buf-size/buf-size.h>
+#include <lv2/midi/midi.h>
+#include <lv2/options/options.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <limits>
+#include <memory>
+
+#include "VstXSynth.h"
+
+namespace {
+
+constexpr VstInt32 kDefaultBlockSize = 4096;  // told to the shell when the host names no block length
+
+const void* findFeature(const LV2_Feature* const* features, const char* uri) {
+    for (int i = 0; features != nullptr && features[i] != nullptr; ++i)
+        if (std::strcmp(features[i]->URI, uri) == 0) return features[i]->data;
+    return nullptr;
+}
+
+// The host's block length from its options: the nominal one, else the bound.
+VstInt32 blockLength(const LV2_Options_Option* options, LV2_URID_Map* map) {
+    if (options == nullptr) return kDefaultBlockSize;
+    const LV2_URID atomInt = map->map(map->handle, LV2_ATOM__Int);
+    const LV2_URID nominal = map->map(map->handle, LV2_BUF_SIZE__nominalBlockLength);
+    const LV2_URID maximum = map->map(map->handle, LV2_BUF_SIZE__maxBlockLength);
+    VstInt32 found = 0;
+    for (const LV2_Options_Option* o = options; o->key != 0; ++o) {
+        if (o->type != atomInt || o->size != sizeof(int32_t) || o->value == nullptr) continue;
+        const int32_t v = *static_cast<const int32_t*>(o->value);
+        if (v <= 0) continue;
+        if (o->key == nominal) return v;
+        if (o->key == maximum) found = v;
+    }
+    return found > 0 ? found : kDefaultBlockSize;
+}
+
+// Bytes after the status byte of a channel message.
+uint32_t dataBytes(uint8_t status) { return (status & 0xE0) == 0xC0 ? 1 : 2; }
+
+}  // namespace
+
+Lv2Synth* Lv2Synth::create(double sampleRate, const LV2_Feature* const* features) {
+    auto* map = static_cast<LV2_URID_Map*>(const_cast<void*>(findFeature(features, LV2_URID__map)));
+    auto* log = static_cast<LV2_Log_Log*>(const_cast<void*>(findFeature(features, LV2_LOG__log)));
+    LV2_Log_Logger logger;
+    lv2_log_logger_init(&logger, map, map != nullptr ? log : nullptr);
+    if (map == nullptr) {
+        lv2_log_error(&logger, "Tarvik: the host offers no urid:map, which the plug-in needs; not loaded.\n");
+        return nullptr;
+    }
+    if (!std::isfinite(sampleRate) || sampleRate <= 0.0 || sampleRate > 1.0e6) {
+        lv2_log_error(&logger, "Tarvik: the sample rate %g Hz is unusable; not loaded.\n", sampleRate);
+        return nullptr;
+    }
+    Urids u;
+    auto id = [map](const char* uri) { return map->map(map->handle, uri); };
+    u.midiEvent = id(LV2_MIDI__MidiEvent);
+    u.atomSequence = id(LV2_ATOM__Sequence);
+    u.atomChunk = id(LV2_ATOM__Chunk);
+    u.atomInt = id(LV2_ATOM__Int);
+    u.atomLong = id(LV2_ATOM__Long);
+    u.beatTime = id(LV2_ATOM__beatTime);
+    u.chunkKey = id(lv2layout::kChunkUri);
+    u.programKey = id(lv2layout::kProgramUri);
+    const auto* options = static_cast<const LV2_Options_Option*>(findFeature(features, LV2_OPTIONS__options));
+    const VstInt32 blockSize = blockLength(options, map);
+
+    // Out of memory throws; the entry point turns that into no instance.
+    auto synth = std::make_unique<VstXSynth>(&hostkit::versionCallback);
+    std::unique_ptr<Lv2Synth> self(new Lv2Synth(synth.get(), u, logger));
+    synth.release();  // the kit's instance closes it
+    self->msg.map(map);
+    lv2_atom_forge_init(&self->forge, map);
+    self->synth->editorHooks = &self->outbox;
+    self->readProgramNames();
+    self->shell.prepare(static_cast<float>(sampleRate), blockSize);
+    for (int i = 0; i < kHostParamCount; ++i) self->applied[i] = self->shell.getParameter(i);
+    return self.release();
+}
+
+Lv2Synth::Lv2Synth(VstXSynth* synth, const Urids& urids, const LV2_Log_Logger& logger)
+    : synth(synth), urids(urids), logger(logger) {
+    shell.adopt(synth->getAeffect());
+}
+
+// The kit's instance suspends and closes the shell.
+Lv2Synth::~Lv2Synth() = default;
+
+void Lv2Synth::connect(uint32_t port, void* data) {
+    if (port < lv2layout::kEventsPort)
+        controls[port - lv2layout::kFirstControlPort] = static_cast<const float*>(data);
+    else if (port == lv2layout::kEventsPort)
+        events = static_cast<const LV2_Atom_Sequence*>(data);
+    else if (port == lv2layout::kLeftPort || port == lv2layout::kRightPort)
+        outputs[port - lv2layout::kLeftPort] = static_cast<float*>(data);
+    else if (port == lv2layout::kNotifyPort)
+        notify = static_cast<LV2_Atom_Sequence*>(data);
+}
+
+void Lv2Synth::activate() {
+    shell.resume();
+    if (hasRun) silenceNotes = true;
+}
+
+void Lv2Synth::deactivate() { shell.suspend(); }
+
+void Lv2Synth::run(uint32_t frames) {
+    // An event call first: it makes this thread the shell's audio thread, so
+    // the parameter changes below take the audio path (no lock, no wait).
+    list.clear();
+    if (silenceNotes) {
+        const uint8_t allNotesOff[3] = {0xB0, 123, 0};
+        addMidi(0, allNotesOff, 3);
+        silenceNotes = false;
+    }
+    flushEvents();
+    applyControls();
+    feedEvents();
+    hasRun = true;
+    if (outputs[0] != nullptr && outputs[1] != nullptr && frames > 0) {
+        const auto n =
+            static_cast<VstInt32>(std::min<uint32_t>(frames, std::numeric_limits<VstInt32>::max()));
+        shell.processReplacing(nullptr, outputs, n);
+    }
+    writeNotify();
+}
+
+// A port acts as the host's setParameter, and only when its value changed.
+void Lv2Synth::applyControls() {
+    const bool absorb = absorbPorts.exchange(false, std::memory_order_acquire);
+    for (int i = 0; i < kHostParamCount; ++i) {
+        if (controls[i] == nullptr) continue;
+        const float v = *controls[i];
+        if (!std::isfinite(v) || v == applied[i]) continue;
+        applied[i] = v;
+        if (!absorb) shell.setParameter(i, v);
+    }
+}
+
+// The block's MIDI, in the host's order, offsets as given (the shell places
+// those outside the block, as from a VST host); events of other types are
+// skipped, and a sequence whose sizes run past its end is read up to its last
+// whole event.
+void Lv2Synth::feedEvents() {
+    if (events == nullptr || events->atom.type != urids.atomSequence) {
+        flushEvents();
+        return;
+    }
+    const bool inFrames = events->body.unit != urids.beatTime;
+    const uint32_t total = events->atom.size;
+    const auto* body = reinterpret_cast<const uint8_t*>(&events->body);
+    uint32_t at = sizeof(LV2_Atom_Sequence_Body);
+    while (at + sizeof(LV2_Atom_Event) <= total) {
+        // Copied out: some hosts hand over sequences only 4-byte aligned.
+        LV2_Atom_Event ev;
+        std::memcpy(&ev, body + at, sizeof ev);
+        const uint32_t room = total - at - static_cast<uint32_t>(sizeof(LV2_Atom_Event));
+        if (ev.body.size > room) break;
+        const int64_t when = inFrames ? ev.time.frames : 0;
+        const auto delta = static_cast<int32_t>(std::clamp<int64_t>(when, std::numeric_limits<int32_t>::min(),
+                                                                    std::numeric_limits<int32_t>::max()));
+        const uint8_t* atom = body + at + offsetof(LV2_Atom_Event, body);
+        if (ev.body.type == urids.midiEvent)
+            addMidi(delta, atom + sizeof(LV2_Atom), ev.body.size);
+        else
+            takeMessage(delta, reinterpret_cast<const LV2_Atom*>(atom),
+                        static_cast<uint32_t>(sizeof(LV2_Atom)) + ev.body.size);
+        at += lv2_atom_pad_size(static_cast<uint32_t>(sizeof(LV2_Atom_Event)) + ev.body.size);
+    }
+    flushEvents();
+}
+
+// Channel messages only, whole: no running status, no system messages.
+void Lv2Synth::addMidi(int32_t deltaFrames, const uint8_t* bytes, uint32_t size) {
+    if (size == 0 || bytes[0] < 0x80 || bytes[0] >= 0xF0 || size < 1 + dataBytes(bytes[0])) return;
+    if (list.full()) flushEvents();
+    list.add(bytes[0], bytes[1], dataBytes(bytes[0]) == 2 ? bytes[2] : 0, deltaFrames);
+}
+
+void Lv2Synth::flushEvents() {
+    shell.send(list);
+    list.clear();
+}
+
+LV2_State_Status Lv2Synth::save(LV2_State_Store_Function store, LV2_State_Handle handle) {
+    void* data = nullptr;
+    const VstIntPtr size = dispatch(effGetChunk, 0, 0, &data);
+    if (size <= 0 || data == nullptr) return LV2_STATE_ERR_UNKNOWN;
+    return store(handle, urids.chunkKey, data, static_cast<size_t>(size), urids.atomChunk,
+                 LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
+}
+
+LV2_State_Status Lv2Synth::restore(LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle) {
+    LV2_State_Status status = LV2_STATE_SUCCESS;
+    bool restored = false;
+    size_t size = 0;
+    uint32_t type = 0, flags = 0;
+    const void* chunk = retrieve(handle, urids.chunkKey, &size, &type, &flags);
+    if (chunk != nullptr) {
+        if (type == urids.atomChunk) {
+            // The shell reads what it can of a short or long chunk, as from a VST host.
+            dispatch(effSetChunk, 0, static_cast<VstIntPtr>(std::min<size_t>(size, 0x7fffffff)),
+                     const_cast<void*>(chunk));
+            restored = true;
+        } else {
+            lv2_log_warning(&logger,
+                            "Tarvik: the saved state's chunk is not an atom:Chunk; state not restored.\n");
+            status = LV2_STATE_ERR_BAD_TYPE;
+        }
+    }
+    const void* program = retrieve(handle, urids.programKey, &size, &type, &flags);
+    if (program != nullptr) {
+        int64_t n = -1;
+        if (type == urids.atomInt && size == sizeof(int32_t))
+            n = *static_cast<const int32_t*>(program);
+        else if (type == urids.atomLong && size == sizeof(int64_t))
+            n = *static_cast<const int64_t*>(program);
+        if (n >= 0 && n < kNumPrograms) {
+            dispatch(effSetProgram, 0, static_cast<VstIntPtr>(n));
+            restored = true;
+        } else {
+            lv2_log_warning(&logger, "Tarvik: the preset names no program 0..95; program not changed.\n");
+            status = LV2_STATE_ERR_BAD_TYPE;
+        }
+    }
+    if (restored) {
+        readProgramNames();
+        absorbPorts.store(true, std::memory_order_release);
+    }
+    return status;
+}
+
+// Non-audio thread.
+void Lv2Synth::readProgramNames() {
+    for (int p = 0; p < kNumPrograms; ++p) {
+        char text[64] = {};
+        dispatch(effGetProgramNameIndexed, p, 0, text);
+        std::memcpy(names[p], text, sizeof names[p] - 1);
+    }
+    namesVersion.fetch_add(1, std::memory_order_release);
+}
+
+// A panel's message, in the block's order: notes as MIDI at their frame,
+// programs and the editor's own settings as the VST editor sets them.
+void Lv2Synth::takeMessage(int32_t deltaFrames, const LV2_Atom* atom, uint32_t size) {
+    messages::Message m;
+    if (!messages::read(msg, atom, size, m)) return;
+    if (m.type == msg.note && m.key >= 0 && m.key < 128 && m.velocity >= 0 && m.velocity < 128) {
+        const uint8_t bytes[3] = {static_cast<uint8_t>(m.velocity > 0 ? 0x90 : 0x80),
+                                  static_cast<uint8_t>(m.key), static_cast<uint8_t>(m.velocity)};
+        addMidi(deltaFrames, bytes, 3);
+    } else if (m.type == msg.program && m.number >= 0 && m.number < kNumPrograms) {
+        flushEvents();
+        dispatch(effSetProgram, 0, m.number);
+    } else if (m.type == msg.value && std::isfinite(m.value)) {
+        flushEvents();
+        if (m.index == kPitchWheelIndex)
+            synth->setParameterAutomated(m.index, m.value);
+        else if (m.index == kPolyphonyIndex || m.index == kBendRangeIndex)
+            shell.setParameter(m.index, m.value);
+    } else if (m.type == msg.hello) {
+        for (int i = 0; i < Outbox::kValues; ++i) {
+            outbox.valueBits[i].store(SharedCell::toBits(shell.getParameter(i)), std::memory_order_relaxed);
+            outbox.valueDirty[i].store(i < kHostParamCount || i >= kPitchWheelIndex,
+                                       std::memory_order_release);
+        }
+        outbox.program.store(static_cast<int32_t>(dispatch(effGetProgram)), std::memory_order_release);
+        for (int k = 0; k < 128; ++k) outbox.keyDirty[k].store(true, std::memory_order_release);
+        nameCursor = 0;
+        sentPolyphony = sentBendRange = -1;
+    }
+}
+
+// After the block: what the panel must follow, as far as the port has room.
+// What does not fit stays marked for the next block.
+void Lv2Synth::writeNotify() {
+    if (notify == nullptr) return;
+    constexpr uint32_t kRoomPerMessage = 160;  // bytes; the largest message is a program name
+    const uint32_t capacity = notify->atom.size;
+    lv2_atom_forge_set_buffer(&forge, reinterpret_cast<uint8_t*>(notify), capacity);
+    LV2_Atom_Forge_Frame frame;
+    if (!lv2_atom_forge_sequence_head(&forge, &frame, 0)) return;
+    auto room = [&] { return forge.offset + kRoomPerMessage <= capacity; };
+    auto event = [&] { return lv2_atom_forge_frame_time(&forge, 0) != 0; };
+
+    const int32_t program = outbox.program.exchange(-1, std::memory_order_acq_rel);
+    if (program >= 0 && !(room() && event() && messages::writeProgram(forge, msg, program)))
+        outbox.program.store(program, std::memory_order_release);
+    for (int i = 0; i < Outbox::kValues && room(); ++i) {
+        if (!outbox.valueDirty[i].exchange(false, std::memory_order_acq_rel)) continue;
+        const float v = SharedCell::fromBits(outbox.valueBits[i].load(std::memory_order_acquire));
+        if (!(event() && messages::writeValue(forge, msg, i, v))) outbox.valueDirty[i].store(true);
+    }
+    for (int k = 0; k < 128 && room(); ++k) {
+        if (!outbox.keyDirty[k].exchange(false, std::memory_order_acq_rel)) continue;
+        const bool on = outbox.keyOn[k].load(std::memory_order_acquire);
+        if (!(event() && messages::writeNote(forge, msg, k, on ? 127 : 0))) outbox.keyDirty[k].store(true);
+    }
+    const int32_t polyphony = synth->getPolyphony(), bendRange = synth->getBendRange();
+    if ((polyphony != sentPolyphony || bendRange != sentBendRange) && room() && event() &&
+        messages::writeSettings(forge, msg, polyphony, bendRange)) {
+        sentPolyphony = polyphony;
+        sentBendRange = bendRange;
+    }
+    const uint32_t version = namesVersion.load(std::memory_order_acquire);
+    if (version != sentNames) {
+        sentNames = version;
+        nameCursor = 0;
+    }
+    for (; nameCursor < kNumPrograms && room(); ++nameCursor)
+        if (!(event() && messages::writeProgramName(forge, msg, nameCursor, names[nameCursor]))) break;
+    lv2_atom_forge_pop(&forge, &frame);
+}
+
+void Lv2Synth::Outbox::setParameter(int32_t index, float value) {
+    if (index < 0 || index >= kValues) return;
+    valueBits[index].store(SharedCell::toBits(value), std::memory_order_relaxed);
+    valueDirty[index].store(true, std::memory_order_release);
+}
+
+void Lv2Synth::Outbox::programChanged(int32_t number) { program.store(number, std::memory_order_release); }
+
+void Lv2Synth::Outbox::noteDisplay(int32_t note, bool on) {
+    if (note < 0 || note >= 128) return;
+    keyOn[note].store(on, std::memory_order_relaxed);
+    keyDirty[note].store(true, std::memory_order_release);
+}

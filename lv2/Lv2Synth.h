@@ -1,0 +1,105 @@
+// One LV2 instance: the VST shell behind its own AEffect record, driven
+// through the host kit exactly as a VST host drives it, so both formats
+// render the same samples from the same events.
+#pragma once
+
+#include <lv2/atom/atom.h>
+#include <lv2/log/logger.h>
+#include <lv2/state/state.h>
+#include <lv2/urid/urid.h>
+
+#include <atomic>
+#include <cstdint>
+
+#include "EditorHooks.h"
+#include "EventList.h"
+#include "Lv2Layout.h"
+#include "Messages.h"
+#include "PluginInstance.h"
+
+class VstXSynth;
+
+class Lv2Synth {
+public:
+    // MIDI events handed to the shell per processEvents call; more in a block take more calls.
+    static constexpr int kEventsPerCall = 256;
+
+    // Instantiation: null with a logged one-line reason when the host lacks
+    // what the plug-in needs.
+    static Lv2Synth* create(double sampleRate, const LV2_Feature* const* features);
+    ~Lv2Synth();
+    Lv2Synth(const Lv2Synth&) = delete;
+    Lv2Synth& operator=(const Lv2Synth&) = delete;
+
+    // Audio thread (the host's audio class): ports, activation and one block.
+    void connect(uint32_t port, void* data);
+    void activate();
+    void deactivate();
+    void run(uint32_t frames);
+
+    // Non-audio thread: the whole chunk as one state property; a factory
+    // preset's program number.
+    LV2_State_Status save(LV2_State_Store_Function store, LV2_State_Handle handle);
+    LV2_State_Status restore(LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle);
+
+private:
+    struct Urids {
+        LV2_URID midiEvent, atomSequence, atomChunk, atomInt, atomLong, beatTime, chunkKey, programKey;
+    };
+    // What the shell tells its editor, kept for the panel's messages. Called
+    // by the engine's owner (audio thread, or a thread restoring state):
+    // atomics only.
+    struct Outbox final : EditorHooks {
+        static constexpr int kValues = 67;  // store indices 0..66
+        std::atomic<uint32_t> valueBits[kValues] = {};
+        std::atomic<bool> valueDirty[kValues] = {};
+        std::atomic<int32_t> program{-1};
+        std::atomic<bool> keyOn[128] = {};
+        std::atomic<bool> keyDirty[128] = {};
+        void setParameter(int32_t index, float value) override;
+        void programChanged(int32_t program) override;
+        void noteDisplay(int32_t note, bool on) override;
+    };
+
+    Lv2Synth(VstXSynth* synth, const Urids& urids, const LV2_Log_Logger& logger);
+    VstIntPtr dispatch(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr,
+                       float opt = 0.0f) {
+        return shell.dispatch(opcode, index, value, ptr, opt);
+    }
+    void applyControls();
+    void feedEvents();
+    void addMidi(int32_t deltaFrames, const uint8_t* bytes, uint32_t size);
+    void flushEvents();
+    void takeMessage(int32_t deltaFrames, const LV2_Atom* atom, uint32_t size);
+    void writeNotify();
+    void readProgramNames();
+
+    VstXSynth* synth;               // deleted by the shell's close
+    hostkit::PluginInstance shell;  // synth's record
+    Urids urids;
+    messages::Urids msg;
+    LV2_Log_Logger logger;
+    Outbox outbox;
+
+    // Audio thread only.
+    const float* controls[kHostParamCount] = {};
+    float applied[kHostParamCount] = {};  // the value last handed to setParameter, per port
+    const LV2_Atom_Sequence* events = nullptr;
+    float* outputs[2] = {};
+    LV2_Atom_Sequence* notify = nullptr;
+    LV2_Atom_Forge forge;
+    int32_t nameCursor = kNumPrograms;  // next program name to send; kNumPrograms: none
+    uint32_t sentNames = 0;
+    int32_t sentPolyphony = -1, sentBendRange = -1;
+    bool hasRun = false;        // a block ran since instantiation
+    bool silenceNotes = false;  // reactivated: the first block starts with no note sounding
+    hostkit::EventList list{kEventsPerCall};
+
+    // The bank's names, read off the audio thread whenever they may change.
+    char names[kNumPrograms][32] = {};
+    std::atomic<uint32_t> namesVersion{0};
+
+    // Set by a restore: the ports' values at the next block are what the
+    // restored state already holds, not changes.
+    std::atomic<bool> absorbPorts{false};
+};
