@@ -30,8 +30,8 @@ constexpr float kRestingRate = 44100.0f;
 inline void requireFinite(const float* samples, VstInt32 frames, const char* where) {
     for (VstInt32 i = 0; i < frames; ++i) {
         if (!std::isfinite(samples[i])) {
-            std::fprintf(stderr, "non-finite output %g at frame %d after %s\n", static_cast<double>(samples[i]),
-                         static_cast<int>(i), where);
+            std::fprintf(stderr, "non-finite output %g at frame %d after %s\n",
+                         static_cast<double>(samples[i]), static_cast<int>(i), where);
             std::abort();
         }
     }

@@ -378,13 +378,14 @@ void idleFor(const Instance& p, HostWindow& window, int times) {
 }
 
 // A hundred opens and closes while notes play: each close leaves no window
-// behind, and the instance plays on.
+// behind, the process does not grow (counted after a first open, which
+// builds what every window shares), and the instance plays on.
 void editorHundredTimes(Context& c) {
     Instance p(c.editorEntry, 44100.0f, kBlock);
     std::unique_ptr<HostWindow> window = hostWindow();
     play(p, chord(), kBlock);
-    const long memoryBefore = residentKiB();
-    for (int i = 0; i < 100; ++i) {
+    long memoryBefore = -1;
+    for (int i = 0; i <= 100; ++i) {
         openEditor(p, *window);
         play(p, {}, 64);
         idleFor(p, *window, 2);
@@ -392,12 +393,13 @@ void editorHundredTimes(Context& c) {
         window->pump();
         require(window->pluginWindows() <= 0,
                 "a closed editor left its window behind (round " + num(i) + ")");
+        if (i == 0) memoryBefore = residentKiB();
     }
     requireSounding(play(p, {}, kBlock), "the chord after 100 editors");
     const long memoryAfter = residentKiB();
     if (c.log) std::fprintf(c.log, "editor 100 times: resident %ld -> %ld KiB\n", memoryBefore, memoryAfter);
     // The address checker keeps freed memory aside, so the process grows there.
-    require(kFreedMemoryKept || memoryBefore < 0 || memoryAfter - memoryBefore < 8192,
+    require(kFreedMemoryKept || memoryBefore < 0 || memoryAfter - memoryBefore < 4096,
             "100 editors grew the process by " + num(memoryAfter - memoryBefore) + " KiB");
     requireReleases(p, 44100.0f, "the chord after 100 editors");
 }
