@@ -1,6 +1,8 @@
 // Lookup tables and wave buffers.
 #include "Tarvik850.h"
 
+#include <algorithm>
+
 #include "Parameters.h"
 #include "Saturate.h"
 #include "TarvikMath.h"
@@ -90,8 +92,13 @@ void Tarvik850::buildCutoffTable() {
 // Mix weights are 0..128 (the mapping keeps them there), so the integer mix
 // stays within int16.
 void Tarvik850::rebuildWaves() {
-    mixWaves(waveBuf1.get(), waveLevel1, footageMask1 & 15, mix1);
-    mixWaves(waveBuf2.get(), waveLevel2, footageMask2 & 15, mix2);
+    if (wavesHeld) return;
+    const int32_t wanted[4] = {footageMask1 & 15, mix1, footageMask2 & 15, mix2};
+    if (wanted[0] != wavesBuilt[0] || wanted[1] != wavesBuilt[1])
+        mixWaves(waveBuf1.get(), waveLevel1, static_cast<uint8_t>(wanted[0]), mix1);
+    if (wanted[2] != wavesBuilt[2] || wanted[3] != wavesBuilt[3])
+        mixWaves(waveBuf2.get(), waveLevel2, static_cast<uint8_t>(wanted[2]), mix2);
+    std::copy(wanted, wanted + 4, wavesBuilt);
 }
 
 void Tarvik850::onePoleCoefficients(float frequency, float& a1, float& b0) const {

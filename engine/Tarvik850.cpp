@@ -73,10 +73,13 @@ void Tarvik850::setProgram(int32_t index) {
     currentProgram = index;
     reset();
     const ProgramRecord& record = programs[index];
+    wavesHeld = true;
     for (int32_t i = 0; i < kHostParamCount; ++i) {
         paramValues[static_cast<size_t>(i)] = record.values[i];
         setParameter(i, record.values[i]);
     }
+    wavesHeld = false;
+    rebuildWaves();
 }
 
 void Tarvik850::setPolyphony(int32_t count) { polyphony = std::clamp<int32_t>(count, 0, kMaxVoices); }

@@ -56,6 +56,8 @@ public:
     void buildPitchTables(double rate);
     void buildCutoffTable();
     void rebuildWaves();
+    bool wavesHeld = false;  // while a program applies: one rebuild at its end instead of one per setting
+    int32_t wavesBuilt[4] = {-1, -1, -1, -1};  // footage mask and mix of each buffer as last mixed
     void onePoleCoefficients(float frequency, float& a1, float& b0) const;
     // ParameterMapping.cpp
     float expMap(float x, float a, float b) const;

@@ -25,6 +25,39 @@ namespace {
 
 constexpr Time kDoubleClickMs = 400;
 
+// A host may destroy its window, and ours inside it, before it closes the
+// editor. Xlib's default answer to a request on a window that is gone ends
+// the process, so while a trap is set the errors of this frame's own
+// connection are dropped; any other connection's go to the handler that was
+// there before. The handler is the process's: set and restored on the
+// user-interface thread, around each of the frame's turns.
+class ErrorTrap {
+public:
+    explicit ErrorTrap(Display* display) : display(display), outer(trapped), outerHandler(previous) {
+        trapped = display;
+        previous = XSetErrorHandler(&drop);
+    }
+    ~ErrorTrap() {
+        XSync(display, False);  // the replies to every request made meanwhile, errors included
+        XSetErrorHandler(previous);
+        trapped = outer;
+        previous = outerHandler;
+    }
+    ErrorTrap(const ErrorTrap&) = delete;
+    ErrorTrap& operator=(const ErrorTrap&) = delete;
+
+private:
+    static int drop(Display* source, XErrorEvent* error) {
+        if (source == trapped || previous == nullptr) return 0;
+        return previous(source, error);
+    }
+    static inline Display* trapped = nullptr;
+    static inline XErrorHandler previous = nullptr;
+    Display* display;
+    Display* outer;
+    XErrorHandler outerHandler;
+};
+
 struct PopupWindow {
     Window window = 0;
     CRect rect;  // frame coordinates
@@ -52,18 +85,21 @@ public:
     }
 
     ~X11Frame() override {
-        closePopupWindows(0);
-        if (display) {
+        if (!display) return;
+        {
+            const ErrorTrap trap(display);
+            closePopupWindows(0);
             if (gc) XFreeGC(display, gc);
             if (window) XDestroyWindow(display, window);
-            XCloseDisplay(display);
         }
+        XCloseDisplay(display);
     }
 
     bool hasWindow() const override { return window != 0; }
 
     void pumpEvents() override {
         if (!window) return;
+        const ErrorTrap trap(display);
         while (XPending(display)) {
             XEvent event;
             XNextEvent(display, &event);
@@ -73,6 +109,7 @@ public:
 
     void present(const CRect& area) override {
         if (!window) return;
+        const ErrorTrap trap(display);
         CDrawContext& buffer = frame->getBackBuffer();
         put(window, buffer, frame->toPixels(area));
         XFlush(display);
@@ -87,6 +124,7 @@ public:
 
     void popupChanged() override {
         if (!window) return;
+        const ErrorTrap trap(display);
         CPopupMenu* popup = frame->getOpenPopup();
         int levels = popup ? popup->getLevelCount() : 0;
         closePopupWindows(unchangedPopupLevels(popup, popups));

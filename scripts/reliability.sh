@@ -3,8 +3,13 @@
 #   scripts/reliability.sh asan        whole test suite built with address, undefined and float-cast-overflow checks
 #   scripts/reliability.sh tsan        the thread tests under the thread checker (stress for TARVIK_STRESS_SECONDS, 10)
 #   scripts/reliability.sh noinline    the engine and golden tests built without inlining (wide paths must not depend on it)
-#   scripts/reliability.sh fuzz-short  each fuzzer for 60 s (TARVIK_FUZZ_SECONDS), both at once
-#   scripts/reliability.sh fuzz-long   each fuzzer for an hour, both at once, each on its own core
+#   scripts/reliability.sh fuzz-short  each fuzzer for 60 s (TARVIK_FUZZ_SECONDS), all at once
+#   scripts/reliability.sh fuzz-long   each fuzzer for an hour, all at once, each on its own core
+#   scripts/reliability.sh fuzz-deep [SECONDS]
+#                                      the chunk and host fuzzers on all cores (TARVIK_FUZZ_JOBS) from the
+#                                      kept and the working corpus for SECONDS (default 1800), then the
+#                                      working corpus merged and minimised; TARVIK_FUZZ_KEEP=1 adds what
+#                                      gained coverage to the kept corpus under fuzz/corpus
 #   scripts/reliability.sh soak-short  one minute of seeded random MIDI at 48 kHz (TARVIK_SOAK_SECONDS)
 #   scripts/reliability.sh soak        the same for an hour
 #   scripts/reliability.sh deps        only install the Debian packages
@@ -59,7 +64,7 @@ cmd_asan() {
   # exception pool of the C++ runtime linked into it; the leak checker reports
   # that pool (with no stack, the module being gone), so those programs run
   # with every check but the leak check.
-  local loaders='RenderTool|PluginBinary|EmbeddedWindow|plugin_host_checks|lv2|tarvik_app'
+  local loaders='RenderTool|PluginBinary|EmbeddedWindow|plugin_host_checks|plugin_host_habits|lv2|tarvik_app'
   ctest --test-dir "$dir" -j "$jobs" --output-on-failure --timeout 1200 -E "$loaders"
   ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0" \
     ctest --test-dir "$dir" -j "$jobs" --output-on-failure --timeout 1200 -R "$loaders"
@@ -80,12 +85,14 @@ build_fuzzers() {
   cmake --build "$root/build-fuzz" -j "$jobs"
 }
 
-# Runs both fuzzers at once for $1 seconds, the second on the next core.
+fuzzers=(fuzz_chunk fuzz_host fuzz_midifile)
+declare -A max_len=([fuzz_chunk]=40000 [fuzz_host]=16384 [fuzz_midifile]=16384)
+
+# Runs every fuzzer at once for $1 seconds, each on the next core.
 # New inputs go to build-fuzz/corpus-<name>; the kept seeds are only read.
 run_fuzzers() {
   local seconds=$1 dir="$root/build-fuzz" pids=() name core=${TARVIK_FUZZ_FIRST_CORE:-}
-  declare -A max_len=([fuzz_chunk]=40000 [fuzz_host]=16384)
-  for name in fuzz_chunk fuzz_host; do
+  for name in "${fuzzers[@]}"; do
     mkdir -p "$dir/corpus-$name" "$dir/artifacts"
     local pin=()
     if [ -n "$core" ] && command -v taskset > /dev/null; then pin=(taskset -c "$core"); core=$((core + 1)); fi
@@ -95,12 +102,58 @@ run_fuzzers() {
     pids+=($!)
   done
   local failed=0 i=0
-  for name in fuzz_chunk fuzz_host; do
+  for name in "${fuzzers[@]}"; do
     if ! wait "${pids[$i]}"; then failed=1; echo "$name: FINDING, see $dir/$name.log and $dir/artifacts" >&2; fi
     i=$((i + 1))
     echo "$name: $(grep -E '^#[0-9]+.*DONE' "$dir/$name.log" | tail -1)"
     grep -E '^stat::(number_of_executed_units|peak_rss_mb)' "$dir/$name.log" || true
     grep -E '^largest peak' "$dir/$name.log" | tail -1 || true
+  done
+  return "$failed"
+}
+
+# The chunk and host fuzzers on $1 cores together for $2 seconds, as libFuzzer
+# jobs sharing one working corpus per fuzzer (each job picks up the others'
+# inputs); then the working corpus merged and minimised. The figures for
+# docs/robustness.md: executions, rate, coverage, corpus and findings.
+run_deep() {
+  local cores=$1 seconds=$2 dir="$root/build-fuzz" name pids=() failed=0
+  declare -A jobs=([fuzz_chunk]=$(((cores + 1) / 2)) [fuzz_host]=$((cores / 2 > 0 ? cores / 2 : 1)))
+  for name in fuzz_chunk fuzz_host; do
+    rm -rf "$dir/deep-$name"
+    mkdir -p "$dir/deep-$name" "$dir/corpus-$name" "$dir/artifacts"
+    touch "$dir/deep-$name/started"
+    (cd "$dir/deep-$name" && "$dir/$name" -jobs="${jobs[$name]}" -workers="${jobs[$name]}" \
+      -max_total_time="$seconds" -max_len="${max_len[$name]}" -timeout=60 -len_control=0 -rss_limit_mb=4096 \
+      -print_final_stats=1 -artifact_prefix="$dir/artifacts/$name-" \
+      "$dir/corpus-$name" "$root/fuzz/corpus/$name" > launcher.log 2>&1) &
+    pids+=($!)
+  done
+  for name in 0 1; do wait "${pids[$name]}" || true; done
+  for name in fuzz_chunk fuzz_host; do
+    local runs cov units findings size
+    runs=$(awk '/^stat::number_of_executed_units/ {s += $2} END {print s + 0}' "$dir/deep-$name"/fuzz-*.log)
+    cov=$(cat "$dir/deep-$name"/fuzz-*.log | grep -Eo 'cov: [0-9]+ ft: [0-9]+' | sort -t' ' -k2,2n | tail -1)
+    # Minimised: only the inputs that keep all the coverage the working and kept corpus reach.
+    rm -rf "$dir/corpus-$name.min"
+    mkdir -p "$dir/corpus-$name.min"
+    "$dir/$name" -merge=1 -max_len="${max_len[$name]}" -len_control=0 -rss_limit_mb=4096 \
+      -artifact_prefix="$dir/artifacts/$name-merge-" \
+      "$dir/corpus-$name.min" "$dir/corpus-$name" "$root/fuzz/corpus/$name" > "$dir/deep-$name/merge.log" 2>&1
+    rm -rf "$dir/corpus-$name"
+    mv "$dir/corpus-$name.min" "$dir/corpus-$name"
+    units=$(find "$dir/corpus-$name" -type f | wc -l)
+    findings=$(find "$dir/artifacts" -name "$name-*" -newer "$dir/deep-$name/started" 2>/dev/null | wc -l)
+    if [ "${TARVIK_FUZZ_KEEP:-0}" = 1 ]; then
+      "$dir/$name" -merge=1 -max_len="${max_len[$name]}" -len_control=0 \
+        -artifact_prefix="$dir/artifacts/$name-merge-" \
+        "$root/fuzz/corpus/$name" "$dir/corpus-$name" > "$dir/deep-$name/keep.log" 2>&1
+    fi
+    size=$(du -sh --apparent-size "$dir/corpus-$name" | cut -f1)
+    echo "$name: ${jobs[$name]} jobs, $seconds s: $runs executions" \
+      "($((runs / seconds / jobs[$name])) per second and job), $cov, corpus $units inputs ($size)," \
+      "findings $findings"
+    [ "$findings" = 0 ] || { failed=1; echo "$name: FINDING, see $dir/deep-$name and $dir/artifacts" >&2; }
   done
   return "$failed"
 }
@@ -138,7 +191,8 @@ case "${1:-}" in
   noinline) cmd_noinline ;;
   fuzz-short) build_fuzzers; run_fuzzers "${TARVIK_FUZZ_SECONDS:-60}" ;;
   fuzz-long) build_fuzzers; run_fuzzers "${TARVIK_FUZZ_SECONDS:-3600}" ;;
+  fuzz-deep) build_fuzzers; run_deep "${TARVIK_FUZZ_JOBS:-$jobs}" "${2:-1800}" ;;
   soak-short) cmd_soak "${TARVIK_SOAK_SECONDS:-60}" ;;
   soak) cmd_soak "${TARVIK_SOAK_SECONDS:-3600}" ;;
-  *) sed -n '2,13p' "$0"; exit 2 ;;
+  *) sed -n '2,18p' "$0"; exit 2 ;;
 esac

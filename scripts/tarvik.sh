@@ -5,7 +5,9 @@
 #   scripts/tarvik.sh test     install what is missing (test tools too), build and run the whole test suite
 #   scripts/tarvik.sh windows  cross-build the 32- and 64-bit Windows DLLs, check them under wine,
 #                              compare their rendering with the Linux build bit for bit, and work
-#                              their editor in a window under Xvfb against the Linux panel
+#                              their editor in a window under Xvfb against the Linux panel, and run
+#                              the host-habits scenarios on all three builds with their editors in
+#                              real windows
 #   scripts/tarvik.sh release  build the three plug-in binaries into dist/, with the factory bank,
 #                              install notes and licences
 #   scripts/tarvik.sh format   check that every C++ source is laid out as .clang-format says
@@ -250,6 +252,11 @@ cmd_windows() {
       step "editor at $zoom % (64-bit DLL, $display)" env DISPLAY="$display" timeout 120 \
         "$wine64" "$host64" editor "$dll64" "$out/editor-win64-$zoom" "$out/editor-win64-$zoom.txt" "$zoom"
     done
+    # Hosts' habits, the editors in real windows: X11 for the Linux build, Win32 under wine.
+    step "host habits (Linux, $display)" env DISPLAY="$display" timeout 300 "$linux_host" habits "$linux_so"
+    step "host habits (32-bit DLL, $display)" env DISPLAY="$display" timeout 300 wine "$host32" habits "$dll32"
+    step "host habits (64-bit DLL, $display)" env DISPLAY="$display" timeout 300 \
+      "$wine64" "$host64" habits "$dll64"
   else
     step "starting Xvfb" false
   fi
@@ -345,5 +352,5 @@ case "${1:-}" in
   test) cmd_test ;;
   windows) cmd_windows ;;
   release) cmd_release ;;
-  *) sed -n '2,12p' "$0"; exit 2 ;;
+  *) sed -n '2,14p' "$0"; exit 2 ;;
 esac

@@ -18,6 +18,7 @@ bool PluginGUIEditor::getRect(ERect** r) {
 
 bool PluginGUIEditor::open(void* parentWindow) {
     systemWindow = parentWindow;
+    opener.store(std::this_thread::get_id(), std::memory_order_relaxed);
     return editor->open(parentWindow);
 }
 
@@ -26,7 +27,9 @@ void PluginGUIEditor::close() {
     systemWindow = nullptr;
 }
 
-void PluginGUIEditor::idle() { editor->idle(); }
+void PluginGUIEditor::idle() {
+    if (std::this_thread::get_id() == opener.load(std::memory_order_relaxed)) editor->idle();
+}
 
 bool PluginGUIEditor::setKnobMode(VstInt32 mode) {
     editor->setKnobMode(mode);

@@ -1,7 +1,12 @@
 // The VST editor interface bridged to the kit: the host's open, close,
 // getRect, idle and knob-mode calls reach a format-free GUIEditor, which
-// this bridge owns. Host user-interface thread only.
+// this bridge owns. Host user-interface thread only; an idle call from a
+// thread other than the one that opened the editor is ignored (the window and
+// its events belong to that thread; on Win32 the window's own timer idles it).
 #pragma once
+
+#include <atomic>
+#include <thread>
 
 #include "AudioEffect.h"
 #include "GUIEditor.h"
@@ -26,4 +31,5 @@ public:
 private:
     GUIEditor* editor;
     ERect rect{};
+    std::atomic<std::thread::id> opener{};
 };

@@ -1,9 +1,11 @@
 // Both host threads at full speed for TARVIK_STRESS_SECONDS (default 2): the
 // audio thread renders blocks of varied size (1 to 40000 frames) with MIDI
 // that also changes parameters and programs, while a user-interface thread
-// hammers every state call and a third thread only reads. The output stays
-// finite, and once the audio side plays notes only, the state shows exactly
-// what the user-interface thread's last calls set.
+// hammers every state call and opens, idles and closes the editor (offscreen
+// backend), and a third thread only reads (and idles the editor, which only
+// the thread that opened it may do). The output stays finite, and once
+// the audio side plays notes only, the state shows exactly what the
+// user-interface thread's last calls set.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -27,7 +29,7 @@ double stressSeconds() {
 }
 
 TEST(ThreadStress, EveryStateCallAgainstVariedBlocks) {
-    TestHost host;
+    TestHost host((new VstXSynth(&TestHost::callback, &createTarvikEditor))->getAeffect(), 44100.0f);
     VstXSynth& synth = host.synth();
     AEffect* e = host.effect;
     std::atomic<bool> stop{false}, notesOnly{false}, quiet{false}, nonFinite{false};
@@ -74,6 +76,7 @@ TEST(ThreadStress, EveryStateCallAgainstVariedBlocks) {
             for (VstInt32 i = 0; i < 59; i += 7) EXPECT_TRUE(std::isfinite(e->getParameter(e, i)));
             host.text(effGetParamDisplay, 20);
             host.text(effGetProgramNameIndexed, static_cast<VstInt32>(program));
+            host.dispatch(effEditIdle);  // not the editor's thread: ignored
         }
     });
 
@@ -99,6 +102,15 @@ TEST(ThreadStress, EveryStateCallAgainstVariedBlocks) {
                                 0.01f * (1 + random() % 12));
                 break;
             case 7: host.text(effGetProgramNameIndexed, static_cast<VstInt32>(random() % 96)); break;
+            case 8:
+                if (i % 48 == 8) {  // the window opens with what the plug-in holds, and closes again
+                    EXPECT_EQ(host.dispatch(effEditOpen), 1);
+                    for (int k = 0; k < 3; ++k) host.dispatch(effEditIdle);
+                    host.dispatch(effEditClose);
+                } else {
+                    host.dispatch(effEditIdle);  // closed: nothing to do
+                }
+                break;
             default: break;
         }
     }

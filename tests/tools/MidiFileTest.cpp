@@ -270,6 +270,10 @@ TEST(MidiFile, RmidIsReadAsTheSongItWraps) {
     Bytes cut = rmid;
     cut.resize(cut.size() - 4);
     EXPECT_THROW(parse(cut), MidiError);
+    // No data chunk, and a last chunk of odd size without its pad byte: an error, not a read past the end.
+    const Bytes unpadded = concat(
+        {{'R', 'I', 'F', 'F'}, le(4 + 9), {'R', 'M', 'I', 'D'}, {'D', 'I', 'S', 'P', 1, 0, 0, 0, 'x'}});
+    EXPECT_THROW(parse(unpadded), MidiError);
 }
 
 TEST(MidiFile, ReadingNamesTheFile) {

@@ -13,6 +13,7 @@
 //                                          times processReplacing under bench/compare-peers' workload
 //                                          (default 44100 16 10); prints
 //                                          "Tarvik rate voices ns_per_frame realtime_multiple peak"
+//   tarvik-wintest habits PLUGIN           runs the host-habits scenarios, one line each on stdout
 // Exit code 0 on success; otherwise 1 with a one-line reason on stderr.
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +23,7 @@
 #include "Bench.h"
 #include "EditorScript.h"
 #include "HostChecks.h"
+#include "HostHabits.h"
 #include "Picture.h"
 #include "RenderSuite.h"
 
@@ -67,6 +69,17 @@ int runBenchMode(int argc, char** argv) {
     return 0;
 }
 
+int runHabits(const std::string& plugin) {
+    PluginLibrary library;
+    if (!library.open(plugin)) return fail(plugin + ": " + library.lastError());
+    auto entry = reinterpret_cast<PluginEntry>(library.symbol("VSTPluginMain"));
+    if (entry == nullptr) return fail("VSTPluginMain is not exported");
+    const std::string result = runHostHabits(entry, stdout);
+    if (!result.empty()) return fail("habits: " + result);
+    std::printf("host habits hold: %s\n", plugin.c_str());
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -86,10 +99,12 @@ int main(int argc, char** argv) {
     if (mode == "editor" && (argc == 5 || argc == 6))
         return runEditor(argv[2], argv[3], argv[4], argc == 6 ? std::atoi(argv[5]) : 100);
     if (mode == "bench" && (argc == 3 || argc == 6)) return runBenchMode(argc, argv);
+    if (mode == "habits" && argc == 3) return runHabits(argv[2]);
     if ((mode != "check" && mode != "suite") || argc < 3 || argc > 4 || (mode == "suite" && argc != 4))
         return fail(
             "usage: tarvik-wintest check PLUGIN [TEXTS] | suite PLUGIN OUT | compare A B | "
-            "editor PLUGIN PREFIX REPORT [ZOOM] | compare-pictures A B | bench PLUGIN [RATE VOICES SECONDS]");
+            "editor PLUGIN PREFIX REPORT [ZOOM] | compare-pictures A B | bench PLUGIN [RATE VOICES SECONDS] | "
+            "habits PLUGIN");
 
     PluginLibrary library;
     if (!library.open(argv[2])) return fail(std::string(argv[2]) + ": " + library.lastError());

@@ -182,7 +182,8 @@ uint32_t littleEndian32(const uint8_t* p) {
 // The song inside an RMID file: RIFF chunks with little-endian sizes, padded to even lengths.
 void unwrapRmid(const uint8_t*& data, size_t& size) {
     size_t pos = 12;
-    while (size - pos >= 8) {
+    // A last chunk of odd length may have no pad byte: pos can then pass the end by one.
+    while (pos <= size && size - pos >= 8) {
         const uint32_t length = littleEndian32(data + pos + 4);
         if (std::memcmp(data + pos, "data", 4) == 0) {
             if (length > size - pos - 8) throw MidiError("truncated data chunk in the RMID file");
