@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "Tarvik850.h"
+#include "WideVectors.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -338,6 +339,18 @@ void chorusChunk(Stereo& s, const Coefficients& c, Ramp& ramp, const SweepChunk&
     else
         chorusFrames<kGains>(s, c, ramp, sw, WrappedReads{s, oldDelay}, from, n, sharedBuffer);
 }
+
+#if defined(TARVIK_AVX2_MIX)
+// chorusChunk with every call inlined and the three-operand encoding AVX2
+// processors have: the same operations in the same order, without the register
+// copies the two-operand one needs.
+template <Gains kGains>
+TARVIK_AVX2 __attribute__((flatten)) void chorusChunkAvx2(Stereo& s, const Coefficients& c, Ramp& ramp,
+                                                          const SweepChunk& sw, int32_t oldDelay,
+                                                          int32_t from, int32_t n, bool sharedBuffer) {
+    chorusChunk<kGains>(s, c, ramp, sw, oldDelay, from, n, sharedBuffer);
+}
+#endif
 
 }  // namespace
 

@@ -389,6 +389,8 @@ bool allowWideVectors(bool allowed) {
     return allowed;
 }
 
+bool wideVectorsInUse() { return wideVectors.load(std::memory_order_relaxed); }
+
 void Tarvik850::renderSlice(int32_t count, float* left, float* right) {
     const int32_t voiceCount = std::clamp(polyphony, 0, kMaxVoices);  // records above are frozen
 

@@ -157,3 +157,5 @@ public:
 // Lets the render use AVX2 where the processor has it (the default) or keeps
 // it to SSE2; both give the same output. Returns whether AVX2 is now in use.
 bool allowWideVectors(bool allowed);
+// Whether the render uses AVX2 now.
+bool wideVectorsInUse();

@@ -137,4 +137,39 @@ TEST(ChorusRuns, OneBufferForBothOutputsFeedsTheLeftResultToTheRight) {
     expectSameState(shared, separate);
 }
 
+// The pass built for AVX2 processors gives the SSE2 pass's output bit for bit:
+// steady gains, ramping gains and a delay change, with reads far from the
+// line's end and across it.
+TEST(ChorusRuns, WidePassMatchesTheSse2PassBitForBit) {
+    if (!allowWideVectors(true)) GTEST_SKIP() << "the processor has no AVX2";
+    enum class Change { none, gains, delay };
+    const int32_t length = kChorusLineCapacity, frames = 3000;
+    const RunCase c{48000.0, 1000.0f, 200.0f};
+    const std::vector<float> inLeft = input(frames, 0.05f), inRight = input(frames, 0.031f);
+    for (const Change change : {Change::none, Change::gains, Change::delay}) {
+        for (const int32_t start : {length / 2, 37, length - 700}) {
+            SCOPED_TRACE(testing::Message() << "change " << static_cast<int>(change) << ", start " << start);
+            std::vector<float> left[2], right[2];
+            Tarvik850 e[2] = {{nullptr, nullptr}, {nullptr, nullptr}};
+            for (int wide = 0; wide < 2; ++wide) {
+                allowWideVectors(wide == 1);
+                prepare(e[wide], c, {start, start + 1});
+                if (change == Change::gains) {
+                    e[wide].chorusDryGain = 0.2f;
+                    e[wide].chorusWetGain = 1.0f;
+                }
+                if (change == Change::delay) e[wide].chorusDelay = 700.0f;
+                left[wide] = inLeft;
+                right[wide] = inRight;
+                e[wide].chorusStage(frames, left[wide].data(), right[wide].data(), true);
+            }
+            allowWideVectors(true);
+            EXPECT_TRUE(sameBits(left[0], left[1]));
+            EXPECT_TRUE(sameBits(right[0], right[1]));
+            EXPECT_NE(right[1], inRight);
+            expectSameState(e[0], e[1]);
+        }
+    }
+}
+
 }  // namespace
