@@ -47,7 +47,8 @@ VstIntPtr AppAnswers::answer(AEffect* effect, VstInt32 opcode, VstInt32 index, V
         case audioMasterGetVendorVersion: return 1;
         case audioMasterCanDo: return hostkit::answerCanDo(ptr, {"sendVstEvents", "sendVstMidiEvent"});
         case audioMasterUpdateDisplay: displayChanged = true; return 1;
-        case audioMasterSizeWindow: return resizeWindow && resizeWindow(index, static_cast<int>(value)) ? 1 : 0;
+        case audioMasterSizeWindow:
+            return resizeWindow && resizeWindow(index, static_cast<int>(value)) ? 1 : 0;
         default: return HostCallback::answer(effect, opcode, index, value, ptr, opt);
     }
 }

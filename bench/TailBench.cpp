@@ -55,8 +55,9 @@ public:
 };
 
 void perFrame(benchmark::State& state) {
-    state.counters["ns/frame"] = benchmark::Counter(static_cast<double>(state.iterations()) * kBlock,
-                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns/frame"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * kBlock,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void BM_Playing(benchmark::State& state) {
@@ -96,7 +97,8 @@ void BM_Silence(benchmark::State& state) {
 }
 
 // Programs: the first, two pads with long releases, and a resonant pad.
-#define TARVIK_TAIL_BENCH(name) BENCHMARK(name)->ArgName("program")->Arg(0)->Arg(3)->Arg(7)->Arg(41)->Unit(benchmark::kMicrosecond)
+#define TARVIK_TAIL_BENCH(name) \
+    BENCHMARK(name)->ArgName("program")->Arg(0)->Arg(3)->Arg(7)->Arg(41)->Unit(benchmark::kMicrosecond)
 TARVIK_TAIL_BENCH(BM_Playing);
 TARVIK_TAIL_BENCH(BM_Tail);
 TARVIK_TAIL_BENCH(BM_DeepTail);

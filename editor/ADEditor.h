@@ -37,7 +37,7 @@ struct PanelBitmapSet;
 
 class ADEditor : public GUIEditor, public VSTGUI::CControlListener, public EditorHooks {
 public:
-    static constexpr int kKeyCount = 60;     // keys 0..59 play notes 24..83
+    static constexpr int kKeyCount = 60;          // keys 0..59 play notes 24..83
     static constexpr int32_t kTagZoomMenu = 102;  // the option menu's third submenu
     static constexpr int kLowestNote = 24;
     static constexpr int kWatchedIndices = 67;  // parameter indices 0..66
@@ -118,9 +118,9 @@ private:
     int refusedZoom = 0;
     bool sizeTold = false;  // getRect answered since the window last closed
     std::shared_ptr<const PanelBitmapSet> bitmaps;
-    std::atomic<uint8_t> keyPressed[kKeyCount];    // 1 while shown pressed
-    std::atomic<uint8_t> keyDirty[kKeyCount];      // 1 until drawn in its current state
-    CMyParamDisplay* valueDisplay = nullptr;  // owned by the frame
+    std::atomic<uint8_t> keyPressed[kKeyCount];                // 1 while shown pressed
+    std::atomic<uint8_t> keyDirty[kKeyCount];                  // 1 until drawn in its current state
+    CMyParamDisplay* valueDisplay = nullptr;                   // owned by the frame
     VSTGUI::CControl* controls[editorlayout::kTagCount] = {};  // owned by the frame
 
     // Written by the hooks (any thread), taken by idle.

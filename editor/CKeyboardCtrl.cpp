@@ -27,9 +27,9 @@ struct WhiteKey {
     CRect upper, lower;
 };
 const WhiteKey kWhiteKeys[] = {
-    {0, CRect(0, 0, 10, 55), CRect(0, 55, 17, 91)},      {2, CRect(20, 0, 32, 55), CRect(18, 55, 35, 91)},
-    {4, CRect(42, 0, 53, 55), CRect(36, 55, 53, 91)},    {5, CRect(54, 0, 64, 55), CRect(54, 55, 71, 91)},
-    {7, CRect(74, 0, 84, 55), CRect(72, 55, 89, 91)},    {9, CRect(94, 0, 105, 55), CRect(90, 55, 107, 91)},
+    {0, CRect(0, 0, 10, 55), CRect(0, 55, 17, 91)},        {2, CRect(20, 0, 32, 55), CRect(18, 55, 35, 91)},
+    {4, CRect(42, 0, 53, 55), CRect(36, 55, 53, 91)},      {5, CRect(54, 0, 64, 55), CRect(54, 55, 71, 91)},
+    {7, CRect(74, 0, 84, 55), CRect(72, 55, 89, 91)},      {9, CRect(94, 0, 105, 55), CRect(90, 55, 107, 91)},
     {11, CRect(114, 0, 125, 55), CRect(108, 55, 125, 91)},
 };
 
@@ -103,7 +103,8 @@ int32_t ADEditor::playKey(CCoord x, CCoord y) {
     const CCoord octave = dx / kOctaveWidth, f = dx - kOctaveWidth * octave;
     int32_t key = -1;
     for (const BlackKey& b : kBlackKeys)
-        if (f >= b.left && f < b.left + kBlackWidth && dy <= kBlackHitBottom) key = kKeysPerOctave * octave + b.semitone;
+        if (f >= b.left && f < b.left + kBlackWidth && dy <= kBlackHitBottom)
+            key = kKeysPerOctave * octave + b.semitone;
     if (key < 0) key = kKeysPerOctave * octave + kWhiteKeys[(dx / kWhiteKeyWidth) % 7].semitone;
     if (key >= kKeyCount) return -1;
     link.playNote(key + kLowestNote, 127);

@@ -10,7 +10,8 @@ class ADEditor;
 
 class CKeyboardCtrl : public VSTGUI::CKnob {
 public:
-    CKeyboardCtrl(const VSTGUI::CRect& size, VSTGUI::CControlListener* listener, int32_t tag, ADEditor* editor);
+    CKeyboardCtrl(const VSTGUI::CRect& size, VSTGUI::CControlListener* listener, int32_t tag,
+                  ADEditor* editor);
 
     void draw(VSTGUI::CDrawContext* context) override;
     VSTGUI::CMouseEventResult onMouseDown(VSTGUI::CPoint& where, const int32_t& buttons) override;

@@ -9,8 +9,8 @@ class ADEditor;
 
 class CKeyboardWheel : public VSTGUI::CKnob {
 public:
-    CKeyboardWheel(const VSTGUI::CRect& size, VSTGUI::CControlListener* listener, int32_t tag, ADEditor* editor,
-                   bool isPitch);
+    CKeyboardWheel(const VSTGUI::CRect& size, VSTGUI::CControlListener* listener, int32_t tag,
+                   ADEditor* editor, bool isPitch);
 
     void draw(VSTGUI::CDrawContext* context) override;
     VSTGUI::CMouseEventResult onMouseDown(VSTGUI::CPoint& where, const int32_t& buttons) override;

@@ -21,8 +21,8 @@ CMorvathKnob::CMorvathKnob(const CRect& size, CControlListener* listener, int32_
 CMouseEventResult CMorvathKnob::onMouseDown(CPoint& where, const int32_t& buttons) {
     const bool showing = display != nullptr && (buttons & kLButton);
     if (showing) {
-        display->setViewSize(CRect(size.left - kDisplayWiden, size.bottom + kDisplayGap, size.right + kDisplayWiden,
-                                   size.bottom + kDisplayGap + kDisplayHeight));
+        display->setViewSize(CRect(size.left - kDisplayWiden, size.bottom + kDisplayGap,
+                                   size.right + kDisplayWiden, size.bottom + kDisplayGap + kDisplayHeight));
         display->setText("");
         display->setDirty();
         display->setVisible(true);

@@ -6,7 +6,9 @@
 
 #include "Tarvik850.h"
 
-EnvelopeState loadEg3(const Tarvik850& e) { return {e.eg3Level, e.eg3Rate, e.eg3Target, e.eg3Stage, e.eg3Phase}; }
+EnvelopeState loadEg3(const Tarvik850& e) {
+    return {e.eg3Level, e.eg3Rate, e.eg3Target, e.eg3Stage, e.eg3Phase};
+}
 
 void storeEg3(Tarvik850& e, const EnvelopeState& eg) {
     e.eg3Level = eg.level;

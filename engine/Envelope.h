@@ -11,9 +11,9 @@ class Tarvik850;
 
 struct EnvelopeState {
     float level;
-    float rate;    // of the current stage
-    float target;  // ends the current stage; +-1000 in Sustain
-    int32_t stage; // 0 Attack, 1 Decay, 2 Slope, 3 Sustain
+    float rate;     // of the current stage
+    float target;   // ends the current stage; +-1000 in Sustain
+    int32_t stage;  // 0 Attack, 1 Decay, 2 Slope, 3 Sustain
     EgPhase phase;
 };
 
@@ -39,8 +39,10 @@ inline void envelopeNextStage(EnvelopeState& eg, const EnvelopeSettings& setting
     }
     eg.rate = settings.rates[eg.stage];
     eg.target = settings.targets[eg.stage];
-    if (eg.phase == Rising && eg.target < eg.level) eg.phase = Falling;
-    else if (eg.phase == Falling && eg.target > eg.level) eg.phase = Rising;
+    if (eg.phase == Rising && eg.target < eg.level)
+        eg.phase = Falling;
+    else if (eg.phase == Falling && eg.target > eg.level)
+        eg.phase = Rising;
 }
 
 // One frame of Rising or Falling. The crossing frame keeps its overshoot.
@@ -113,7 +115,8 @@ inline void releaseGains(EnvelopeState& eg, float releaseRate, float* gains, int
 // the running values in locals and one loop per phase. In Sustain the level
 // no longer moves once it has taken its first step (a rate of 0 can only turn
 // -0 into +0), so the rest of the run is one value.
-inline void amplitudeEnvelopeGains(EnvelopeState& eg, const EnvelopeSettings& settings, float* gains, int32_t n) {
+inline void amplitudeEnvelopeGains(EnvelopeState& eg, const EnvelopeSettings& settings, float* gains,
+                                   int32_t n) {
     int32_t j = 0;
     while (j < n) {
         if (eg.phase == Releasing) {

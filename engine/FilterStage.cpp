@@ -8,11 +8,11 @@
 // the filter's past (cutoff row, noisy input) four frames at a time, then the
 // recursive filters. Every frame still takes the same float and double
 // operations in the same order as one frame done start to finish.
-#include "Tarvik850.h"
-
 #include <algorithm>
 #include <cmath>
 #include <utility>
+
+#include "Tarvik850.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

@@ -1,9 +1,9 @@
 // Modulation generator: one global delayed sine, written a run of frames at a
 // time for the oscillators (vibrato) and the filter stage (cutoff).
 // Audio thread only.
-#include "Tarvik850.h"
-
 #include <algorithm>
+
+#include "Tarvik850.h"
 
 void Tarvik850::generateModulation(int32_t count, float* out) {
     // Low 32 bits of the truncated 64-bit product: wraps like the phase.

@@ -2,10 +2,10 @@
 // parameter value store.
 #pragma once
 
-#include "ProgramRecord.h"
-
 #include <cstdint>
 #include <memory>
+
+#include "ProgramRecord.h"
 
 class Module {
 public:
@@ -30,8 +30,8 @@ public:
     float sampleRate = 0.0f;
     float pitchBend = 0.0f;  // pitch units (1/128 semitone), positive is up
     int32_t paramCount = 0;
-    int32_t polyphony = 0;   // voices in use, 0..20
-    int32_t bendRange = 0;   // semitones; read by the shell only
+    int32_t polyphony = 0;  // voices in use, 0..20
+    int32_t bendRange = 0;  // semitones; read by the shell only
     int32_t currentProgram = 0;
     uint8_t sustainPedal = 0;
     uint8_t optionByte = 0;

@@ -10,9 +10,8 @@
 #include <emmintrin.h>
 #endif
 
-#include "WideVectors.h"
-
 #include "Tarvik850.h"
+#include "WideVectors.h"
 
 constexpr int32_t kMaxNoteStartPitch = 15359;
 constexpr int32_t kBandsPerOctave = 12;  // semitones per wave band
@@ -58,8 +57,9 @@ inline float oscillatorSample(const int16_t* wave, uint32_t phase, float amp) {
 // past n may be written too. Returns the phase after the n frames.
 inline uint32_t fillPhases(uint32_t phase, uint32_t inc, uint32_t* phases, int32_t n) {
 #if defined(__SSE2__)
-    __m128i v = _mm_setr_epi32(static_cast<int32_t>(phase), static_cast<int32_t>(phase + inc),
-                               static_cast<int32_t>(phase + 2u * inc), static_cast<int32_t>(phase + 3u * inc));
+    __m128i v =
+        _mm_setr_epi32(static_cast<int32_t>(phase), static_cast<int32_t>(phase + inc),
+                       static_cast<int32_t>(phase + 2u * inc), static_cast<int32_t>(phase + 3u * inc));
     const __m128i step = _mm_set1_epi32(static_cast<int32_t>(4u * inc));
     for (int32_t j = 0; j < n; j += 4) {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(phases + j), v);
@@ -85,8 +85,9 @@ inline __m128 oscillatorSamples4(const int16_t* wave, __m128i phase, __m128 amp)
         std::memcpy(&both, wave + i, sizeof both);  // x86 is little-endian: sample i in the low half
         return both;
     };
-    const __m128i pairs = _mm_setr_epi32(pair(_mm_extract_epi16(index, 0)), pair(_mm_extract_epi16(index, 2)),
-                                         pair(_mm_extract_epi16(index, 4)), pair(_mm_extract_epi16(index, 6)));
+    const __m128i pairs =
+        _mm_setr_epi32(pair(_mm_extract_epi16(index, 0)), pair(_mm_extract_epi16(index, 2)),
+                       pair(_mm_extract_epi16(index, 4)), pair(_mm_extract_epi16(index, 6)));
     const __m128i s0 = _mm_srai_epi32(_mm_slli_epi32(pairs, 16), 16);
     const __m128i wraps = _mm_cmpeq_epi32(index, _mm_set1_epi32(kWaveLength - 1));
     const __m128i s1 = _mm_or_si128(_mm_andnot_si128(wraps, _mm_srai_epi32(pairs, 16)),
@@ -117,9 +118,10 @@ inline void mixVoice(const int16_t* wave1, const uint32_t* phases1, float amp1, 
     const __m128d r1 = _mm_set1_pd(pan.right1), r2 = _mm_set1_pd(pan.right2);
     // Both halves of four frames: out + (a x p1 + b x p2), narrowed.
     auto mix4 = [](__m128 out, __m128d aLo, __m128d aHi, __m128d bLo, __m128d bHi, __m128d p1, __m128d p2) {
-        const __m128d lo = _mm_add_pd(_mm_cvtps_pd(out), _mm_add_pd(_mm_mul_pd(aLo, p1), _mm_mul_pd(bLo, p2)));
-        const __m128d hi =
-            _mm_add_pd(_mm_cvtps_pd(_mm_movehl_ps(out, out)), _mm_add_pd(_mm_mul_pd(aHi, p1), _mm_mul_pd(bHi, p2)));
+        const __m128d lo =
+            _mm_add_pd(_mm_cvtps_pd(out), _mm_add_pd(_mm_mul_pd(aLo, p1), _mm_mul_pd(bLo, p2)));
+        const __m128d hi = _mm_add_pd(_mm_cvtps_pd(_mm_movehl_ps(out, out)),
+                                      _mm_add_pd(_mm_mul_pd(aHi, p1), _mm_mul_pd(bHi, p2)));
         return _mm_movelh_ps(_mm_cvtpd_ps(lo), _mm_cvtpd_ps(hi));
     };
     for (; j + 4 <= n; j += 4) {
@@ -184,9 +186,9 @@ TARVIK_AVX2_INLINE __m256 oscillatorSamples8(const int16_t* wave, __m256i first,
 
 // Four frames of one channel: out + (a x p1 + b x p2) in double, narrowed.
 TARVIK_AVX2_INLINE void mixFour(float* out, __m128 a, __m128 b, __m256d p1, __m256d p2) {
-    const __m256d sum = _mm256_add_pd(_mm256_cvtps_pd(_mm_loadu_ps(out)),
-                                      _mm256_add_pd(_mm256_mul_pd(_mm256_cvtps_pd(a), p1),
-                                                    _mm256_mul_pd(_mm256_cvtps_pd(b), p2)));
+    const __m256d sum = _mm256_add_pd(
+        _mm256_cvtps_pd(_mm_loadu_ps(out)),
+        _mm256_add_pd(_mm256_mul_pd(_mm256_cvtps_pd(a), p1), _mm256_mul_pd(_mm256_cvtps_pd(b), p2)));
     _mm_storeu_ps(out, _mm256_cvtpd_ps(sum));
 }
 
@@ -224,7 +226,7 @@ TARVIK_AVX2 inline void mixVoiceAvx2(const int16_t* wave1, const uint32_t* phase
         }
         j += m;
     }
-    mixVoice(wave1, phases1 + j, amp1, gains1 + j, wave2, phases2 + j, amp2, gains2 + j, pan, left + j, right + j,
-             n - j);
+    mixVoice(wave1, phases1 + j, amp1, gains1 + j, wave2, phases2 + j, amp2, gains2 + j, pan, left + j,
+             right + j, n - j);
 }
 #endif

@@ -1,18 +1,17 @@
 // Parameter mapping: normalised values into working fields. Arithmetic is in
 // double; each result is stored as float unless the field is an integer.
-#include "Tarvik850.h"
-
 #include <algorithm>
 
 #include "Parameters.h"
 #include "Saturate.h"
+#include "Tarvik850.h"
 #include "TarvikMath.h"
 
 namespace {
 
 constexpr float kSettingFactor = 100.01f;  // n x 0.01 sent as a float comes back as n
 constexpr float kMixRounding = 0.01f;
-constexpr int32_t kMaxBendRange = 1024;    // semitones; keeps the shell's int32 bend product in range
+constexpr int32_t kMaxBendRange = 1024;  // semitones; keeps the shell's int32 bend product in range
 constexpr int32_t kGlideFrames = 2000;
 
 float narrow(double v) { return static_cast<float>(v); }
@@ -155,7 +154,8 @@ void Tarvik850::setParameter(int32_t index, float x) {
         }
         case kPolyphony: setPolyphony(sat::trunc<int32_t>(static_cast<double>(kSettingFactor) * x)); break;
         case kBendRange:
-            bendRange = std::clamp(sat::trunc<int32_t>(static_cast<double>(kSettingFactor) * x), 0, kMaxBendRange);
+            bendRange =
+                std::clamp(sat::trunc<int32_t>(static_cast<double>(kSettingFactor) * x), 0, kMaxBendRange);
             break;
         default: break;  // the editor-only entries map to nothing; anything else is unknown
     }

@@ -1,6 +1,4 @@
 // The render loop: slice pipeline and voice pass. Audio thread only.
-#include "Tarvik850.h"
-
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -10,6 +8,7 @@
 #include "EnvelopePasses.h"
 #include "Oscillator.h"
 #include "Saturate.h"
+#include "Tarvik850.h"
 #include "TarvikMath.h"
 
 namespace {
@@ -42,8 +41,8 @@ PanGains panLaw(float position, float gain) {
 struct SliceConstants {
     PanGains osc1, osc2;                  // at the set pans
     PanGains osc1Mirrored, osc2Mirrored;  // for the second voice of a dual pair
-    float bendB, bendA;    // ~10 Hz one-pole bend smoother
-    float pitchModDepth;   // pitch units per unit of modulation
+    float bendB, bendA;                   // ~10 Hz one-pole bend smoother
+    float pitchModDepth;                  // pitch units per unit of modulation
 };
 
 // Event frames of this slice. A release at or before its note's start (a
@@ -81,7 +80,8 @@ struct VoiceRun {
 };
 
 inline float bendStep(const SliceConstants& k, float pitchBend, float bendIn, float bend) {
-    return static_cast<float>(k.bendB * (static_cast<double>(pitchBend) + bendIn) - static_cast<double>(k.bendA) * bend);
+    return static_cast<float>(k.bendB * (static_cast<double>(pitchBend) + bendIn) -
+                              static_cast<double>(k.bendA) * bend);
 }
 
 inline bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
@@ -144,8 +144,8 @@ void phasesFromSegments(OscillatorRun& osc, const uint32_t* table, const OffsetS
 
 // Frames [from, from + n) of one voice, inside the run `shared` covers, with
 // no note event inside; mixed into the outputs.
-void voiceFrames(const Tarvik850& e, VoiceRun& r, const SliceConstants& k, bool steadyModulation, int32_t from,
-                 int32_t n, float* left, float* right, SharedOffsets& shared) {
+void voiceFrames(const Tarvik850& e, VoiceRun& r, const SliceConstants& k, bool steadyModulation,
+                 int32_t from, int32_t n, float* left, float* right, SharedOffsets& shared) {
     const float pitchBend = e.pitchBend;
 
     // Pitch offset of each frame: bend smoother plus modulation. Once the
@@ -203,8 +203,8 @@ void voiceFrames(const Tarvik850& e, VoiceRun& r, const SliceConstants& k, bool 
     const VoicePan pan{r.pan1.left, r.pan2.left, r.pan1.right, r.pan2.right};
 #if defined(TARVIK_AVX2_MIX)
     if (wide) {
-        mixVoiceAvx2(r.osc1.wave, phases1, r.osc1.amp, u1, r.osc2.wave, phases2, r.osc2.amp, u2, pan, left + from,
-                     right + from, n);
+        mixVoiceAvx2(r.osc1.wave, phases1, r.osc1.amp, u1, r.osc2.wave, phases2, r.osc2.amp, u2, pan,
+                     left + from, right + from, n);
         return;
     }
 #endif
@@ -351,15 +351,17 @@ public:
     void run(int32_t from, int32_t n, const float* modulation, float* left, float* right) {
         // With no modulation depth the pitch offset is the bend alone (the
         // product with a finite value is zero).
-        const bool steadyModulation = k.pitchModDepth == 0.0f &&
-                                      std::all_of(modulation, modulation + n, [](float x) { return std::isfinite(x); });
+        const bool steadyModulation =
+            k.pitchModDepth == 0.0f &&
+            std::all_of(modulation, modulation + n, [](float x) { return std::isfinite(x); });
         SharedOffsets shared;
         shared.from = from;
         shared.count = n;
         shared.modulation = modulation;
         formEnvelopeGains(e, voices, shared, runs, envelopeGains);
         for (int32_t i = 0; i < voices; ++i)
-            if (e.voices[i].active != 0) voiceRun(e, e.voices[i], runs[i], k, steadyModulation, left, right, shared);
+            if (e.voices[i].active != 0)
+                voiceRun(e, e.voices[i], runs[i], k, steadyModulation, left, right, shared);
     }
 
     void finish() {
@@ -413,7 +415,8 @@ void Tarvik850::renderSlice(int32_t count, float* left, float* right) {
         for (int32_t i = 0; i < voiceCount; ++i)
             if (voices[i].active != 0 && voices[i].released == 0) allReleased = 0;
         for (int32_t i = 0; i < voiceCount; ++i)
-            if (voices[i].active != 0 && voices[i].startOffset == 0 && (multiTrigger != 0 || allReleased != 0))
+            if (voices[i].active != 0 && voices[i].startOffset == 0 &&
+                (multiTrigger != 0 || allReleased != 0))
                 trigger = true;
 
         SliceConstants k;
@@ -439,8 +442,10 @@ void Tarvik850::renderSlice(int32_t count, float* left, float* right) {
         const double direction = filterInvert != 0 ? -1.0 : 1.0;
         const double velocityFactor = 1.0 - filterVelSens + static_cast<double>(filterVelSens) * lastVelocity;
         const float filterEnvAmount = static_cast<float>(direction * filterEgAmount * velocityFactor * 0.6);
-        if (trigger) eg3Start();
-        else if (allReleased != 0) eg3Phase = Releasing;
+        if (trigger)
+            eg3Start();
+        else if (allReleased != 0)
+            eg3Phase = Releasing;
 
         float modulation[kRunFrames];
         for (int32_t from = 0; from < count; from += kRunFrames) {

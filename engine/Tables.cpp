@@ -1,10 +1,9 @@
 // Lookup tables and wave buffers.
-#include "Tarvik850.h"
-
 #include <algorithm>
 
 #include "Parameters.h"
 #include "Saturate.h"
+#include "Tarvik850.h"
 #include "TarvikMath.h"
 #include "WaveRom.h"
 
@@ -27,7 +26,8 @@ struct SharedTables {
             triangle[i] = static_cast<float>(i < 1024 ? i / 1024.0 : (2048 - i) / 1024.0);
         }
         sine[kModTableSize - 1] = sine[0];  // sin(2 pi) is not exactly 0
-        for (int k = 0; k < kKeyTrackSize; ++k) keyTrack[k] = static_cast<float>(tmath::pow(2.0, (k - 60) / 12.0));
+        for (int k = 0; k < kKeyTrackSize; ++k)
+            keyTrack[k] = static_cast<float>(tmath::pow(2.0, (k - 60) / 12.0));
         for (int i = 0; i < kCutoffTableSize; ++i) cutoff[i] = cutoffTableEntry(i);
     }
 };

@@ -9,7 +9,8 @@ Tarvik850::Tarvik850(const ProgramRecord* factoryBank, const ParamInfo* table) {
     waveBuf1.reset(new int16_t[kWaveLevels * kWaveLength + kWaveBufferSpare]());
     waveBuf2.reset(new int16_t[kWaveLevels * kWaveLength + kWaveBufferSpare]());
     for (int s = 0; s < chorusStages; ++s)
-        for (int c = 0; c < 2; ++c) chorusLine[s][c].reset(new float[static_cast<size_t>(chorusLineLength)]());
+        for (int c = 0; c < 2; ++c)
+            chorusLine[s][c].reset(new float[static_cast<size_t>(chorusLineLength)]());
 
     paramTable = table;
     if (factoryBank != nullptr) std::memcpy(programs, factoryBank, sizeof(programs));

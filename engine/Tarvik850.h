@@ -2,16 +2,16 @@
 // the plug-in shell serialises every call (see plugin/).
 #pragma once
 
+#include <cstdint>
+#include <memory>
+
 #include "Module.h"
 #include "ParamInfo.h"
 #include "Parameters.h"
 #include "Voice.h"
 
-#include <cstdint>
-#include <memory>
-
 constexpr int kMaxVoices = 20;
-constexpr int kMaxSlice = 32768;           // frames one render call may produce
+constexpr int kMaxSlice = 32768;  // frames one render call may produce
 // Frames the voice pass and the filter stage take at a time, modulation
 // values for them included: per-frame scratch lives on the stack.
 constexpr int kSliceRun = 128;
@@ -20,9 +20,9 @@ constexpr int kWaveLength = 2048;
 // Wave buffers hold kWaveLevels bands and this many spare samples after them,
 // so a two-sample read at the last sample of the last band stays inside.
 constexpr int kWaveBufferSpare = 2;
-constexpr int kPitchTableSize = 18432;     // 12 octaves of 1536 pitch units
+constexpr int kPitchTableSize = 18432;  // 12 octaves of 1536 pitch units
 constexpr int kCutoffTableSize = 4096;
-constexpr int kChorusLineCapacity = 50000; // frames: the longest delay at 192 kHz plus the taps
+constexpr int kChorusLineCapacity = 50000;  // frames: the longest delay at 192 kHz plus the taps
 
 class Tarvik850 : public Module {
 public:

@@ -245,7 +245,8 @@ struct Split {
 
 Split splitAngle(DD r) {
     const int j = static_cast<int>(r.hi * kTableSteps + 0.5);  // r >= 0
-    Split s{kSineCosine.sine[j], kSineCosine.cosine[j], quickTwoSum(r.hi - j / static_cast<double>(kTableSteps), r.lo), 0.0, 0.0};
+    Split s{kSineCosine.sine[j], kSineCosine.cosine[j],
+            quickTwoSum(r.hi - j / static_cast<double>(kTableSteps), r.lo), 0.0, 0.0};
     // Short series suffice: d^2 <= 2^-14; both are below 2^-15 of the result.
     const double z = s.d.hi * s.d.hi;
     s.sinD = s.d.hi * z * (-1.0 / 6.0 + z * (1.0 / 120.0 - z * (1.0 / 5040.0)));
@@ -318,8 +319,8 @@ double cos(double x) {
 
 double exp(double x) {
     if (x != x) return x;
-    if (x > 709.782712893384) return kInf;  // past log(DBL_MAX)
-    if (x < -745.1332191019412) return 0.0;   // below half the smallest subnormal
+    if (x > 709.782712893384) return kInf;   // past log(DBL_MAX)
+    if (x < -745.1332191019412) return 0.0;  // below half the smallest subnormal
     int k = 0;
     const DD p = expCore(DD{x, 0.0}, k);
     return scaleByPowerOfTwo(value(p), k);

@@ -1,7 +1,7 @@
 // Voice allocation and note events. Called between render calls only.
-#include "Tarvik850.h"
-
 #include <algorithm>
+
+#include "Tarvik850.h"
 
 namespace {
 

@@ -165,15 +165,40 @@ void readText(fuzzhost::Plugin& p, VstInt32 opcode, VstInt32 index, size_t capac
 // Opcodes without a pointer argument, or with one the plug-in may fill into
 // a large zeroed record. The editor's and the event and chunk calls are
 // driven separately.
-const VstInt32 kPlainOpcodes[] = {effGetProgram, effGetVu, effSetBlockSize, effMainsChanged, effCanBeAutomated,
-                                  27, effGetProgramNameIndexed, effGetInputProperties,
-                                  effGetOutputProperties, effGetPlugCategory, effSetBypass, effGetEffectName,
-                                  effGetVendorString, effGetProductString, effGetVendorVersion, effVendorSpecific,
-                                  effCanDo, effGetTailSize, effGetParameterProperties, effGetVstVersion,
-                                  effGetMidiProgramName, effGetCurrentMidiProgram, effGetMidiKeyName,
-                                  effBeginSetProgram, effEndSetProgram, effStartProcess, effStopProcess,
-                                  effSetTotalSampleToProcess, effSetProcessPrecision, effGetNumMidiInputChannels,
-                                  effGetNumMidiOutputChannels, 80, 200, -1};
+const VstInt32 kPlainOpcodes[] = {effGetProgram,
+                                  effGetVu,
+                                  effSetBlockSize,
+                                  effMainsChanged,
+                                  effCanBeAutomated,
+                                  27,
+                                  effGetProgramNameIndexed,
+                                  effGetInputProperties,
+                                  effGetOutputProperties,
+                                  effGetPlugCategory,
+                                  effSetBypass,
+                                  effGetEffectName,
+                                  effGetVendorString,
+                                  effGetProductString,
+                                  effGetVendorVersion,
+                                  effVendorSpecific,
+                                  effCanDo,
+                                  effGetTailSize,
+                                  effGetParameterProperties,
+                                  effGetVstVersion,
+                                  effGetMidiProgramName,
+                                  effGetCurrentMidiProgram,
+                                  effGetMidiKeyName,
+                                  effBeginSetProgram,
+                                  effEndSetProgram,
+                                  effStartProcess,
+                                  effStopProcess,
+                                  effSetTotalSampleToProcess,
+                                  effSetProcessPrecision,
+                                  effGetNumMidiInputChannels,
+                                  effGetNumMidiOutputChannels,
+                                  80,
+                                  200,
+                                  -1};
 
 }  // namespace
 
@@ -209,11 +234,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             case 7: {
                 const float v = p.effect->getParameter(p.effect, anyIndex(in, 128));
                 (void)v;
-                readText(p, effGetParamDisplay + in.ConsumeIntegralInRange<VstInt32>(-1, 1), anyIndex(in, 58), 32);
+                readText(p, effGetParamDisplay + in.ConsumeIntegralInRange<VstInt32>(-1, 1), anyIndex(in, 58),
+                         32);
                 break;
             }
-            case 8: p.dispatch(effSetProgram, 0, in.ConsumeBool() ? in.ConsumeIntegralInRange<VstIntPtr>(-2, 130)
-                                                                 : in.ConsumeIntegral<VstIntPtr>());
+            case 8:
+                p.dispatch(effSetProgram, 0,
+                           in.ConsumeBool() ? in.ConsumeIntegralInRange<VstIntPtr>(-2, 130)
+                                            : in.ConsumeIntegral<VstIntPtr>());
                 break;
             case 9:
                 p.dispatch(effSetProgramName, 0, 0, anyText(in));
@@ -227,7 +255,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
             case 11: {
                 void* chunk = nullptr;
-                const VstIntPtr n = p.dispatch(effGetChunk, in.ConsumeIntegralInRange<VstInt32>(0, 1), 0, &chunk);
+                const VstIntPtr n =
+                    p.dispatch(effGetChunk, in.ConsumeIntegralInRange<VstInt32>(0, 1), 0, &chunk);
                 if (chunk == nullptr || n <= 0) std::abort();
                 saved.assign(static_cast<const uint8_t*>(chunk), static_cast<const uint8_t*>(chunk) + n);
                 break;
@@ -261,8 +290,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 const VstInt32 opcode = kPlainOpcodes[in.ConsumeIntegralInRange<size_t>(
                     0, sizeof kPlainOpcodes / sizeof kPlainOpcodes[0] - 1)];
                 alignas(16) unsigned char record[512] = {};
-                p.dispatch(opcode, anyIndex(in, 96), in.ConsumeIntegral<VstIntPtr>(), in.ConsumeBool() ? record : nullptr,
-                           anyValue(in));
+                p.dispatch(opcode, anyIndex(in, 96), in.ConsumeIntegral<VstIntPtr>(),
+                           in.ConsumeBool() ? record : nullptr, anyValue(in));
                 break;
             }
             default:

@@ -62,7 +62,8 @@ int main(int argc, char** argv) {
     write(chunks + "preset-program7", withControl(1, real));
     write(chunks + "legacy-3-programs", withControl(0, legacy));
     write(chunks + "header-only", withControl(0, Bytes(real.begin(), real.begin() + 48)));
-    write(chunks + "ten-records-claimed-short", withControl(4, Bytes(real.begin(), real.begin() + 48 + 10 * 324)));
+    write(chunks + "ten-records-claimed-short",
+          withControl(4, Bytes(real.begin(), real.begin() + 48 + 10 * 324)));
     Bytes huge = Bytes(real.begin(), real.begin() + 48 + 2 * 324);
     putInt(huge, 4, 0x7fffffff);
     putInt(huge, 8, -5);
@@ -75,8 +76,11 @@ int main(int argc, char** argv) {
     const std::string host = dir + "/fuzz_host/";
     write(host + "notes-and-blocks",
           Bytes{0, 4, 1, 0x90, 60, 100, 0, 1, 0, 0, 2, 1, 0, 2, 0, 0, 0, 0, 1, 0x80, 60, 0, 0, 2, 1, 0, 2});
-    write(host + "parameters", Bytes{5, 1, 21, 0, 6, 1, 47, 3, 5, 0, 0xff, 0xff, 0xff, 0x7f, 1, 2, 1, 0, 128});
-    write(host + "chunk-round-trip", Bytes{11, 0, 12, 0, 3, 0x10, 0x20, 0x30, 2, 1, 0, 200, 13, 5, 0x40, 0x40});
-    write(host + "rates", Bytes{13, 0, 13, 4, 0, 0, 0x80, 0x3f, 2, 1, 0, 64, 13, 7, 0xff, 0xff, 0, 0, 2, 1, 0, 64});
+    write(host + "parameters",
+          Bytes{5, 1, 21, 0, 6, 1, 47, 3, 5, 0, 0xff, 0xff, 0xff, 0x7f, 1, 2, 1, 0, 128});
+    write(host + "chunk-round-trip",
+          Bytes{11, 0, 12, 0, 3, 0x10, 0x20, 0x30, 2, 1, 0, 200, 13, 5, 0x40, 0x40});
+    write(host + "rates",
+          Bytes{13, 0, 13, 4, 0, 0, 0x80, 0x3f, 2, 1, 0, 64, 13, 7, 0xff, 0xff, 0, 0, 2, 1, 0, 64});
     return 0;
 }

@@ -5,9 +5,9 @@
 // strips keep their frames apart by the same proportion.
 #pragma once
 
-#include "CDrawContext.h"
-
 #include <vector>
+
+#include "CDrawContext.h"
 
 namespace VSTGUI {
 

@@ -1,10 +1,10 @@
 #include "CDrawContext.h"
 
-#include "Font.h"
-#include "Zoom.h"
-
 #include <cmath>
 #include <cstdlib>
+
+#include "Font.h"
+#include "Zoom.h"
 
 namespace VSTGUI {
 
@@ -137,8 +137,10 @@ void CDrawContext::drawString(const char* text, const CRect& unitRect, CHoriTxtA
     const int size = fontPixels();
     font::TextMetrics m = font::measure(text, size);
     float x = static_cast<float>(rect.left);
-    if (align == kCenterText) x += (rect.width() - m.width) * 0.5f;
-    else if (align == kRightText) x += rect.width() - m.width;
+    if (align == kCenterText)
+        x += (rect.width() - m.width) * 0.5f;
+    else if (align == kRightText)
+        x += rect.width() - m.width;
     // Centre the font's ascent+descent box, the way GDI centres a line.
     float baseline = rect.top + (rect.height() - (m.ascent + m.descent)) * 0.5f + m.ascent;
     x = std::round(x);

@@ -4,10 +4,10 @@
 // pixels. User-interface thread only.
 #pragma once
 
-#include "GuiTypes.h"
-
 #include <cstdint>
 #include <vector>
+
+#include "GuiTypes.h"
 
 namespace VSTGUI {
 

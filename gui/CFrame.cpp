@@ -1,11 +1,11 @@
 #include "CFrame.h"
 
+#include <algorithm>
+
 #include "COptionMenu.h"
 #include "CPopupMenu.h"
 #include "Platform.h"
 #include "Zoom.h"
-
-#include <algorithm>
 
 namespace VSTGUI {
 
@@ -38,7 +38,8 @@ void CFrame::setZoom(int newZoom) {
     if (!isZoomLevel(newZoom) || newZoom == zoom) return;
     dismissPopup();
     zoom = newZoom;
-    backBuffer = CDrawContext(VSTGUI::toPixels(size.width(), zoom), VSTGUI::toPixels(size.height(), zoom), zoom);
+    backBuffer =
+        CDrawContext(VSTGUI::toPixels(size.width(), zoom), VSTGUI::toPixels(size.height(), zoom), zoom);
     if (platform) platform->resized();
     invalid();
 }
@@ -66,7 +67,9 @@ bool CFrame::removeView(CView* view, bool deleteView) {
     return true;
 }
 
-bool CFrame::isChild(const CView* view) const { return std::find(views.begin(), views.end(), view) != views.end(); }
+bool CFrame::isChild(const CView* view) const {
+    return std::find(views.begin(), views.end(), view) != views.end();
+}
 
 CView* CFrame::getView(int index) const {
     return index >= 0 && index < getNbViews() ? views[static_cast<size_t>(index)] : nullptr;
@@ -186,7 +189,8 @@ bool CFrame::onWheel(const CPoint& where, float distance, int32_t buttons) {
     bool handled = false;
     for (auto it = views.rbegin(); it != views.rend() && !handled; ++it) {
         CView* view = *it;
-        if (view->isVisible() && view->getViewSize().pointInside(where)) handled = view->onWheel(where, distance, buttons);
+        if (view->isVisible() && view->getViewSize().pointInside(where))
+            handled = view->onWheel(where, distance, buttons);
     }
     paint();
     return handled;

@@ -6,12 +6,12 @@
 // and toFrame. User-interface thread.
 #pragma once
 
+#include <memory>
+#include <vector>
+
 #include "CDrawContext.h"
 #include "CView.h"
 #include "FrameListener.h"
-
-#include <memory>
-#include <vector>
 
 namespace VSTGUI {
 

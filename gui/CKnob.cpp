@@ -88,8 +88,10 @@ CMouseEventResult CKnob::onMouseMoved(CPoint& where, const int32_t& buttons) {
     } else {
         float v = vmin + valueFromPoint(where) * (vmax - vmin);
         float half = (vmax - vmin) * 0.5f;
-        if (v - circularPrevious > half) v = vmin;  // would jump across the gap
-        else if (circularPrevious - v > half) v = vmax;
+        if (v - circularPrevious > half)
+            v = vmin;  // would jump across the gap
+        else if (circularPrevious - v > half)
+            v = vmax;
         circularPrevious = v;
         setValue(v);
     }
@@ -118,7 +120,8 @@ bool CKnob::onWheel(const CPoint&, const float& distance, const int32_t& buttons
 
 CAnimKnob::CAnimKnob(const CRect& size, CControlListener* listener, int32_t tag, int32_t subPixmaps,
                      CCoord heightOfOneImage, CBitmap* background, const CPoint& offset)
-    : CKnob(size, listener, tag, background, nullptr, offset), subPixmaps(subPixmaps),
+    : CKnob(size, listener, tag, background, nullptr, offset),
+      subPixmaps(subPixmaps),
       heightOfOneImage(heightOfOneImage) {}
 
 CCoord CAnimKnob::frameTop(float value) const {

@@ -15,8 +15,10 @@ bool COptionMenu::addEntry(const char* text, int32_t index) {
     if (index < -1 || index > getNbEntries()) return false;
     Entry entry;
     entry.text = text ? text : "";
-    if (index == -1) entries.push_back(std::move(entry));
-    else entries.insert(entries.begin() + index, std::move(entry));
+    if (index == -1)
+        entries.push_back(std::move(entry));
+    else
+        entries.insert(entries.begin() + index, std::move(entry));
     return true;
 }
 

@@ -4,11 +4,11 @@
 // reports the entry index as the value, under the owning (sub)menu's tag.
 #pragma once
 
-#include "CParamDisplay.h"
-
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "CParamDisplay.h"
 
 namespace VSTGUI {
 

@@ -1,14 +1,14 @@
 #include "CPopupMenu.h"
 
-#include "COptionMenu.h"
-
 #include <cstring>
+
+#include "COptionMenu.h"
 
 namespace VSTGUI {
 
 namespace {
-constexpr CCoord kCheckArea = 18;   // left margin holding the check mark
-constexpr CCoord kArrowArea = 18;   // right margin holding the submenu arrow
+constexpr CCoord kCheckArea = 18;  // left margin holding the check mark
+constexpr CCoord kArrowArea = 18;  // right margin holding the submenu arrow
 constexpr CColor kMenuBack{246, 246, 246, 255};
 constexpr CColor kMenuText{20, 20, 20, 255};
 constexpr CColor kMenuBorder{120, 120, 120, 255};
@@ -31,9 +31,11 @@ void CPopupMenu::openLevel(COptionMenu* menu, const CPoint& where) {
     CDrawContext measure(1, 1, zoom);
     measure.setFont(kNormalFont);
     CCoord textWidth = 40;
-    for (int i = 0; i < count; ++i) textWidth = std::max(textWidth, measure.getStringWidth(menu->getEntry(i)));
+    for (int i = 0; i < count; ++i)
+        textWidth = std::max(textWidth, measure.getStringWidth(menu->getEntry(i)));
     Level level{menu, CRect(), rows, kCheckArea + textWidth + kArrowArea, -1};
-    level.rect = CRect(where.h, where.v, where.h + columns * level.columnWidth + 2, where.v + rows * kItemHeight + 2);
+    level.rect =
+        CRect(where.h, where.v, where.h + columns * level.columnWidth + 2, where.v + rows * kItemHeight + 2);
     levels.push_back(level);
 }
 
@@ -72,7 +74,8 @@ void CPopupMenu::drawLevel(int levelIndex, CDrawContext& context) const {
         const char* text = menu->getEntry(i);
         if (isSeparator(text)) {
             context.setFillColor(kSeparator);
-            context.fillRect(CRect(r.left + 4, r.top + r.height() / 2, r.right - 4, r.top + r.height() / 2 + 1));
+            context.fillRect(
+                CRect(r.left + 4, r.top + r.height() / 2, r.right - 4, r.top + r.height() / 2 + 1));
             continue;
         }
         bool lit = i == l.highlighted;
@@ -82,7 +85,8 @@ void CPopupMenu::drawLevel(int levelIndex, CDrawContext& context) const {
         }
         CColor ink = lit ? kHighlightText : kMenuText;
         context.setFontColor(ink);
-        context.drawString(text, CRect(r.left + kCheckArea, r.top, r.right - kArrowArea, r.bottom), kLeftText);
+        context.drawString(text, CRect(r.left + kCheckArea, r.top, r.right - kArrowArea, r.bottom),
+                           kLeftText);
         context.setFrameColor(ink);
         CCoord cy = r.top + r.height() / 2;
         if (menu->isEntryShownChecked(i)) {

@@ -7,9 +7,9 @@
 // User-interface thread.
 #pragma once
 
-#include "CDrawContext.h"
-
 #include <vector>
+
+#include "CDrawContext.h"
 
 namespace VSTGUI {
 

@@ -24,7 +24,8 @@ private:
 
 CSplashScreen::CSplashScreen(const CRect& size, CControlListener* listener, int32_t tag, CBitmap* background,
                              const CRect& toDisplay, const CPoint& offset)
-    : CControl(size, listener, tag, background), modalView(std::make_unique<SplashView>(this, toDisplay, offset)) {}
+    : CControl(size, listener, tag, background),
+      modalView(std::make_unique<SplashView>(this, toDisplay, offset)) {}
 
 CSplashScreen::~CSplashScreen() {
     if (frame && frame->getModalView() == modalView.get()) frame->setModalView(nullptr);

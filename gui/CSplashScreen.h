@@ -2,9 +2,9 @@
 // rectangle; a left click on that view removes it. Both steps report.
 #pragma once
 
-#include "CView.h"
-
 #include <memory>
+
+#include "CView.h"
 
 namespace VSTGUI {
 

@@ -22,9 +22,13 @@ CMouseEventResult COnOffButton::onMouseDown(CPoint&, const int32_t& buttons) {
     return kMouseDownEventHandledButDontNeedMovedOrUpEvents;
 }
 
-CRockerSwitch::CRockerSwitch(const CRect& size, CControlListener* listener, int32_t tag, CCoord heightOfOneImage,
-                             CBitmap* background, const CPoint& offset, int32_t style)
-    : CControl(size, listener, tag, background), heightOfOneImage(heightOfOneImage), offset(offset), style(style) {
+CRockerSwitch::CRockerSwitch(const CRect& size, CControlListener* listener, int32_t tag,
+                             CCoord heightOfOneImage, CBitmap* background, const CPoint& offset,
+                             int32_t style)
+    : CControl(size, listener, tag, background),
+      heightOfOneImage(heightOfOneImage),
+      offset(offset),
+      style(style) {
     vmin = -1.0f;
     vmax = 1.0f;
     defaultValue = 0.0f;
@@ -47,7 +51,8 @@ CMouseEventResult CRockerSwitch::onMouseDown(CPoint& where, const int32_t& butto
 CMouseEventResult CRockerSwitch::onMouseMoved(CPoint& where, const int32_t& buttons) {
     if (!(buttons & kLButton)) return kMouseEventHandled;
     // Edges count as inside; the middle row belongs to the first half.
-    bool inside = where.h >= size.left && where.h <= size.right && where.v >= size.top && where.v <= size.bottom;
+    bool inside =
+        where.h >= size.left && where.h <= size.right && where.v >= size.top && where.v <= size.bottom;
     float v = entryValue;
     if (inside) {
         bool firstHalf = (style & kHorizontal) ? where.h <= size.left + size.width() / 2

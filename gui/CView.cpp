@@ -39,8 +39,10 @@ void CControl::setDirty(bool state) {
 
 void CControl::bounceValue() {
     float v = getValue();
-    if (v > vmax) setValue(vmax);
-    else if (!(v >= vmin)) setValue(vmin);  // also NaN
+    if (v > vmax)
+        setValue(vmax);
+    else if (!(v >= vmin))
+        setValue(vmin);  // also NaN
 }
 
 void CControl::beginEdit() {

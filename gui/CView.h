@@ -3,10 +3,10 @@
 // a tag and a listener. User-interface thread unless stated.
 #pragma once
 
+#include <atomic>
+
 #include "CBitmap.h"
 #include "GuiTypes.h"
-
-#include <atomic>
 
 namespace VSTGUI {
 

@@ -38,7 +38,9 @@ TextMetrics measure(const char* text, int pixelSize) {
         int advance = 0, bearing = 0;
         stbtt_GetCodepointHMetrics(&info, codepointAt(text, i), &advance, &bearing);
         width += advance * scale;
-        if (text[i + 1]) width += scale * stbtt_GetCodepointKernAdvance(&info, codepointAt(text, i), codepointAt(text, i + 1));
+        if (text[i + 1])
+            width +=
+                scale * stbtt_GetCodepointKernAdvance(&info, codepointAt(text, i), codepointAt(text, i + 1));
     }
     return {width, ascent * scale, -descent * scale};
 }
@@ -63,7 +65,8 @@ void renderText(const char* text, int pixelSize, float x, float baseline, PlotFu
             for (int gy = 0; gy < h; ++gy)
                 for (int gx = 0; gx < w; ++gx)
                     if (int c = glyph[static_cast<size_t>(gy) * w + gx])
-                        plot(user, static_cast<int>(penFloor) + x0 + gx, static_cast<int>(baseFloor) + y0 + gy, c);
+                        plot(user, static_cast<int>(penFloor) + x0 + gx,
+                             static_cast<int>(baseFloor) + y0 + gy, c);
         }
         int advance = 0, bearing = 0;
         stbtt_GetCodepointHMetrics(&info, cp, &advance, &bearing);

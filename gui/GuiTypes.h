@@ -42,7 +42,9 @@ struct CRect {
         return *this;
     }
     // Right and bottom edges excluded.
-    bool pointInside(const CPoint& p) const { return p.h >= left && p.h < right && p.v >= top && p.v < bottom; }
+    bool pointInside(const CPoint& p) const {
+        return p.h >= left && p.h < right && p.v >= top && p.v < bottom;
+    }
     bool rectOverlap(const CRect& other) const {
         return left < other.right && other.left < right && top < other.bottom && other.top < bottom;
     }
@@ -101,9 +103,9 @@ struct CFontDesc {
     int size;
 };
 using CFontRef = const CFontDesc*;
-extern const CFontRef kNormalFontBig;      // Arial 14
-extern const CFontRef kNormalFont;         // Arial 12
-extern const CFontRef kNormalFontSmall;    // Arial 11
+extern const CFontRef kNormalFontBig;        // Arial 14
+extern const CFontRef kNormalFont;           // Arial 12
+extern const CFontRef kNormalFontSmall;      // Arial 11
 extern const CFontRef kNormalFontVerySmall;  // Arial 9
 
 }  // namespace VSTGUI

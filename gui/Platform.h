@@ -2,10 +2,10 @@
 // provides to the portable kit. Internal to the kit.
 #pragma once
 
+#include <memory>
+
 #include "CPopupMenu.h"
 #include "GuiTypes.h"
-
-#include <memory>
 
 namespace VSTGUI {
 

@@ -22,7 +22,9 @@ public:
 };
 }  // namespace
 
-std::unique_ptr<PlatformFrame> PlatformFrame::create(CFrame*, void*) { return std::make_unique<OffscreenFrame>(); }
+std::unique_ptr<PlatformFrame> PlatformFrame::create(CFrame*, void*) {
+    return std::make_unique<OffscreenFrame>();
+}
 
 // No desktop: no scale asked for and no screen to fit.
 zoomsetting::Desktop zoomsetting::desktopOf(void*) { return Desktop(); }

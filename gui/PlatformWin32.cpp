@@ -3,17 +3,17 @@
 // software drawing. Messages arrive through the host's message loop; the
 // host's idle calls, and a timer for hosts that call idle rarely, drive the
 // editor's redraws. User-interface thread only.
-#include "CFrame.h"
-#include "CPopupMenu.h"
-#include "Platform.h"
-#include "Zoom.h"
-
 #include <windows.h>
 #include <windowsx.h>
 
 #include <algorithm>
 #include <cstring>
 #include <vector>
+
+#include "CFrame.h"
+#include "CPopupMenu.h"
+#include "Platform.h"
+#include "Zoom.h"
 
 namespace VSTGUI {
 
@@ -62,7 +62,8 @@ public:
         auto* to = static_cast<uint32_t*>(bits);
         const uint32_t* from = pixels.getPixels();
         for (CCoord y = r.top; y < r.bottom; ++y)
-            std::memcpy(to + static_cast<size_t>(y) * width + r.left, from + static_cast<size_t>(y) * width + r.left,
+            std::memcpy(to + static_cast<size_t>(y) * width + r.left,
+                        from + static_cast<size_t>(y) * width + r.left,
                         static_cast<size_t>(r.width()) * sizeof(uint32_t));
         GdiFlush();  // the section's bits are read by GDI from here on
         BitBlt(target, r.left, r.top, r.width(), r.height(), dc, r.left, r.top, SRCCOPY);
@@ -103,7 +104,7 @@ struct PopupWindow {
     CRect rect;        // frame coordinates (units)
     CCoord width = 0;  // pixels
     CCoord height = 0;
-    POINT origin{};    // on the screen, moved to fit the monitor
+    POINT origin{};  // on the screen, moved to fit the monitor
     std::unique_ptr<CDrawContext> pixels;
     std::unique_ptr<Surface> surface;
 };
@@ -115,8 +116,8 @@ public:
         registerClasses();
         const CRect size = frame->getPixelSize();
         surface = std::make_unique<Surface>(size.width(), size.height());
-        window = CreateWindowExW(0, kFrameClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0, size.width(),
-                                 size.height(), parent, nullptr, moduleInstance(), this);
+        window = CreateWindowExW(0, kFrameClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0,
+                                 size.width(), size.height(), parent, nullptr, moduleInstance(), this);
         if (window) SetTimer(window, kIdleTimer, kIdleTimerMs, nullptr);
     }
 
@@ -172,7 +173,8 @@ public:
                 ReleaseDC(p.window, dc);
             }
         }
-        if (levels > 0 && GetCapture() != popups[0].window) SetCapture(popups[0].window);  // a press outside dismisses
+        if (levels > 0 && GetCapture() != popups[0].window)
+            SetCapture(popups[0].window);  // a press outside dismisses
         changing = false;
     }
 
@@ -261,112 +263,118 @@ private:
     // capture, so presses anywhere arrive here.
     LRESULT popupMessage(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
         switch (message) {
-        case WM_PAINT: {
-            PAINTSTRUCT ps;
-            HDC dc = BeginPaint(w, &ps);
-            const PopupWindow* p = popupOf(w);
-            if (p) p->surface->show(dc, *p->pixels, toRect(ps.rcPaint));
-            EndPaint(w, &ps);
-            return 0;
-        }
-        case WM_MOUSEACTIVATE: return MA_NOACTIVATE;
-        case WM_MOUSEMOVE: {
-            CPoint where;
-            if (popupPoint(w, lParam, where)) frame->popupMouseMoved(where);
-            return 0;
-        }
-        case WM_LBUTTONDOWN:
-        case WM_RBUTTONDOWN:
-        case WM_MBUTTONDOWN: {
-            // A press beside the popup closes it, as a native menu does.
-            CPoint where;
-            if (popupPoint(w, lParam, where)) frame->popupMouseDown(where);
-            else frame->dismissPopup();
-            return 0;
-        }
-        case WM_CAPTURECHANGED:
-            // Another window took the mouse: the popup goes.
-            if (!changing && frame->getOpenPopup() && !popupOf(reinterpret_cast<HWND>(lParam))) frame->dismissPopup();
-            return 0;
-        default: return DefWindowProcW(w, message, wParam, lParam);
+            case WM_PAINT: {
+                PAINTSTRUCT ps;
+                HDC dc = BeginPaint(w, &ps);
+                const PopupWindow* p = popupOf(w);
+                if (p) p->surface->show(dc, *p->pixels, toRect(ps.rcPaint));
+                EndPaint(w, &ps);
+                return 0;
+            }
+            case WM_MOUSEACTIVATE: return MA_NOACTIVATE;
+            case WM_MOUSEMOVE: {
+                CPoint where;
+                if (popupPoint(w, lParam, where)) frame->popupMouseMoved(where);
+                return 0;
+            }
+            case WM_LBUTTONDOWN:
+            case WM_RBUTTONDOWN:
+            case WM_MBUTTONDOWN: {
+                // A press beside the popup closes it, as a native menu does.
+                CPoint where;
+                if (popupPoint(w, lParam, where))
+                    frame->popupMouseDown(where);
+                else
+                    frame->dismissPopup();
+                return 0;
+            }
+            case WM_CAPTURECHANGED:
+                // Another window took the mouse: the popup goes.
+                if (!changing && frame->getOpenPopup() && !popupOf(reinterpret_cast<HWND>(lParam)))
+                    frame->dismissPopup();
+                return 0;
+            default: return DefWindowProcW(w, message, wParam, lParam);
         }
     }
 
     LRESULT frameMessage(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
         switch (message) {
-        case WM_PAINT: {
-            // Pending requests first, so the paint shows the latest state.
-            painting = true;
-            frame->paint();
-            painting = false;
-            PAINTSTRUCT ps;
-            HDC dc = BeginPaint(w, &ps);
-            surface->show(dc, frame->getBackBuffer(), toRect(ps.rcPaint));
-            EndPaint(w, &ps);
-            return 0;
-        }
-        case WM_ERASEBKGND: return 1;
-        case WM_TIMER:
-            if (wParam == kIdleTimer && frame->getListener()) frame->getListener()->idleTick();
-            return 0;
-        case WM_LBUTTONDOWN:
-        case WM_LBUTTONDBLCLK:
-        case WM_RBUTTONDOWN:
-        case WM_RBUTTONDBLCLK:
-        case WM_MBUTTONDOWN:
-        case WM_MBUTTONDBLCLK: {
-            int32_t buttons = heldButtons(wParam);
-            if (message == WM_LBUTTONDBLCLK || message == WM_RBUTTONDBLCLK || message == WM_MBUTTONDBLCLK)
-                buttons |= kDoubleClick;
-            SetFocus(w);  // the wheel goes to the focus window
-            lastPoint = toFrame(lParam);
-            pressed = true;
-            SetCapture(w);
-            CPoint where = lastPoint;
-            frame->onMouseDown(where, buttons);
-            return 0;
-        }
-        case WM_MOUSEMOVE: {
-            lastPoint = toFrame(lParam);
-            CPoint where = lastPoint;
-            frame->onMouseMoved(where, heldButtons(wParam));
-            return 0;
-        }
-        case WM_LBUTTONUP:
-        case WM_RBUTTONUP:
-        case WM_MBUTTONUP: {
-            int32_t flag = message == WM_LBUTTONUP ? kLButton : message == WM_RBUTTONUP ? kRButton : kMButton;
-            CPoint where = toFrame(lParam);
-            if (!(wParam & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON))) {
-                pressed = false;  // first: releasing the capture is no lost press
-                if (GetCapture() == w) ReleaseCapture();
+            case WM_PAINT: {
+                // Pending requests first, so the paint shows the latest state.
+                painting = true;
+                frame->paint();
+                painting = false;
+                PAINTSTRUCT ps;
+                HDC dc = BeginPaint(w, &ps);
+                surface->show(dc, frame->getBackBuffer(), toRect(ps.rcPaint));
+                EndPaint(w, &ps);
+                return 0;
             }
-            frame->onMouseUp(where, flag | modifiers());
-            return 0;
-        }
-        case WM_CAPTURECHANGED:
-            // The mouse was taken mid-press (another window, a popup of
-            // another program): end the gesture where it was, so no knob
-            // drag or key stays held. Our own popups take it on purpose.
-            if (pressed) {
-                pressed = false;
+            case WM_ERASEBKGND: return 1;
+            case WM_TIMER:
+                if (wParam == kIdleTimer && frame->getListener()) frame->getListener()->idleTick();
+                return 0;
+            case WM_LBUTTONDOWN:
+            case WM_LBUTTONDBLCLK:
+            case WM_RBUTTONDOWN:
+            case WM_RBUTTONDBLCLK:
+            case WM_MBUTTONDOWN:
+            case WM_MBUTTONDBLCLK: {
+                int32_t buttons = heldButtons(wParam);
+                if (message == WM_LBUTTONDBLCLK || message == WM_RBUTTONDBLCLK || message == WM_MBUTTONDBLCLK)
+                    buttons |= kDoubleClick;
+                SetFocus(w);  // the wheel goes to the focus window
+                lastPoint = toFrame(lParam);
+                pressed = true;
+                SetCapture(w);
                 CPoint where = lastPoint;
-                if (!popupOf(reinterpret_cast<HWND>(lParam))) frame->onMouseUp(where, kLButton | modifiers());
+                frame->onMouseDown(where, buttons);
+                return 0;
             }
-            return 0;
-        case WM_MOUSEWHEEL: {
-            POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};  // screen coordinates
-            ScreenToClient(w, &pt);
-            // Fine-grained wheels send parts of a notch; they add up.
-            wheelDelta += GET_WHEEL_DELTA_WPARAM(wParam);
-            int notches = wheelDelta / WHEEL_DELTA;
-            wheelDelta -= notches * WHEEL_DELTA;
-            if (notches)
-                frame->onWheel(frame->toFrame(CPoint(pt.x, pt.y)), static_cast<float>(notches),
-                               heldButtons(GET_KEYSTATE_WPARAM(wParam)));
-            return 0;
-        }
-        default: return DefWindowProcW(w, message, wParam, lParam);
+            case WM_MOUSEMOVE: {
+                lastPoint = toFrame(lParam);
+                CPoint where = lastPoint;
+                frame->onMouseMoved(where, heldButtons(wParam));
+                return 0;
+            }
+            case WM_LBUTTONUP:
+            case WM_RBUTTONUP:
+            case WM_MBUTTONUP: {
+                int32_t flag = message == WM_LBUTTONUP   ? kLButton
+                               : message == WM_RBUTTONUP ? kRButton
+                                                         : kMButton;
+                CPoint where = toFrame(lParam);
+                if (!(wParam & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON))) {
+                    pressed = false;  // first: releasing the capture is no lost press
+                    if (GetCapture() == w) ReleaseCapture();
+                }
+                frame->onMouseUp(where, flag | modifiers());
+                return 0;
+            }
+            case WM_CAPTURECHANGED:
+                // The mouse was taken mid-press (another window, a popup of
+                // another program): end the gesture where it was, so no knob
+                // drag or key stays held. Our own popups take it on purpose.
+                if (pressed) {
+                    pressed = false;
+                    CPoint where = lastPoint;
+                    if (!popupOf(reinterpret_cast<HWND>(lParam)))
+                        frame->onMouseUp(where, kLButton | modifiers());
+                }
+                return 0;
+            case WM_MOUSEWHEEL: {
+                POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};  // screen coordinates
+                ScreenToClient(w, &pt);
+                // Fine-grained wheels send parts of a notch; they add up.
+                wheelDelta += GET_WHEEL_DELTA_WPARAM(wParam);
+                int notches = wheelDelta / WHEEL_DELTA;
+                wheelDelta -= notches * WHEEL_DELTA;
+                if (notches)
+                    frame->onWheel(frame->toFrame(CPoint(pt.x, pt.y)), static_cast<float>(notches),
+                                   heldButtons(GET_KEYSTATE_WPARAM(wParam)));
+                return 0;
+            }
+            default: return DefWindowProcW(w, message, wParam, lParam);
         }
     }
 
@@ -394,11 +402,11 @@ private:
     HWND window = nullptr;
     std::unique_ptr<Surface> surface;
     std::vector<PopupWindow> popups;
-    bool changing = false;   // popup windows being rebuilt
-    bool painting = false;   // inside WM_PAINT
-    bool pressed = false;    // a button went down in the frame and is not released
-    CPoint lastPoint;        // of the last press or move, frame coordinates
-    int wheelDelta = 0;      // part of a notch not yet turned
+    bool changing = false;  // popup windows being rebuilt
+    bool painting = false;  // inside WM_PAINT
+    bool pressed = false;   // a button went down in the frame and is not released
+    CPoint lastPoint;       // of the last press or move, frame coordinates
+    int wheelDelta = 0;     // part of a notch not yet turned
 };
 
 }  // namespace

@@ -2,11 +2,6 @@
 // its own. Events are handled when the host calls idle; the back buffer is
 // shown with XPutImage; popups are override-redirect windows drawn with the
 // kit's software drawing. User-interface thread only.
-#include "CFrame.h"
-#include "CPopupMenu.h"
-#include "Platform.h"
-#include "Zoom.h"
-
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -18,6 +13,11 @@
 #include <mutex>
 #include <string>
 #include <vector>
+
+#include "CFrame.h"
+#include "CPopupMenu.h"
+#include "Platform.h"
+#include "Zoom.h"
 
 namespace VSTGUI {
 
@@ -77,8 +77,8 @@ public:
         attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask;
         attributes.background_pixel = BlackPixel(display, screen);
         window = XCreateWindow(display, parent, 0, 0, static_cast<unsigned>(size.width()),
-                               static_cast<unsigned>(size.height()), 0, CopyFromParent, InputOutput, CopyFromParent,
-                               CWEventMask | CWBackPixel, &attributes);
+                               static_cast<unsigned>(size.height()), 0, CopyFromParent, InputOutput,
+                               CopyFromParent, CWEventMask | CWBackPixel, &attributes);
         gc = XCreateGC(display, window, 0, nullptr);
         XMapWindow(display, window);
         XFlush(display);
@@ -118,7 +118,8 @@ public:
     void resized() override {
         if (!window) return;
         const CRect size = frame->getPixelSize();
-        XResizeWindow(display, window, static_cast<unsigned>(size.width()), static_cast<unsigned>(size.height()));
+        XResizeWindow(display, window, static_cast<unsigned>(size.width()),
+                      static_cast<unsigned>(size.height()));
         XFlush(display);
     }
 
@@ -242,51 +243,55 @@ private:
             return;
         }
         for (PopupWindow& p : popups)
-            if (p.window == e.window) put(p.window, *p.pixels, CRect(e.x, e.y, e.x + e.width, e.y + e.height));
+            if (p.window == e.window)
+                put(p.window, *p.pixels, CRect(e.x, e.y, e.x + e.width, e.y + e.height));
     }
 
     void handle(XEvent& event) {
         CPoint where;
         switch (event.type) {
-        case Expose: handleExpose(event.xexpose); break;
-        case ButtonPress: {
-            const XButtonEvent& b = event.xbutton;
-            if (!toFrame(b.window, b.x, b.y, where)) break;
-            if (frame->getOpenPopup()) {
-                if (buttonFlag(b.button)) frame->popupMouseDown(where);
+            case Expose: handleExpose(event.xexpose); break;
+            case ButtonPress: {
+                const XButtonEvent& b = event.xbutton;
+                if (!toFrame(b.window, b.x, b.y, where)) break;
+                if (frame->getOpenPopup()) {
+                    if (buttonFlag(b.button)) frame->popupMouseDown(where);
+                    break;
+                }
+                if (b.button == Button4 || b.button == Button5) {
+                    frame->onWheel(where, b.button == Button4 ? 1.0f : -1.0f, modifiers(b.state));
+                    break;
+                }
+                int32_t flag = buttonFlag(b.button);
+                if (!flag) break;
+                int32_t buttons = flag | modifiers(b.state);
+                if (flag == lastPressButton && b.time - lastPressTime < kDoubleClickMs)
+                    buttons |= kDoubleClick;
+                lastPressButton = flag;
+                lastPressTime = b.time;
+                frame->onMouseDown(where, buttons);
                 break;
             }
-            if (b.button == Button4 || b.button == Button5) {
-                frame->onWheel(where, b.button == Button4 ? 1.0f : -1.0f, modifiers(b.state));
+            case ButtonRelease: {
+                const XButtonEvent& b = event.xbutton;
+                int32_t flag = buttonFlag(b.button);
+                if (!flag || frame->getOpenPopup() || !toFrame(b.window, b.x, b.y, where)) break;
+                frame->onMouseUp(where, flag | modifiers(b.state));
                 break;
             }
-            int32_t flag = buttonFlag(b.button);
-            if (!flag) break;
-            int32_t buttons = flag | modifiers(b.state);
-            if (flag == lastPressButton && b.time - lastPressTime < kDoubleClickMs) buttons |= kDoubleClick;
-            lastPressButton = flag;
-            lastPressTime = b.time;
-            frame->onMouseDown(where, buttons);
-            break;
-        }
-        case ButtonRelease: {
-            const XButtonEvent& b = event.xbutton;
-            int32_t flag = buttonFlag(b.button);
-            if (!flag || frame->getOpenPopup() || !toFrame(b.window, b.x, b.y, where)) break;
-            frame->onMouseUp(where, flag | modifiers(b.state));
-            break;
-        }
-        case MotionNotify: {
-            // Only the latest position of a burst of moves matters.
-            while (XCheckTypedWindowEvent(display, event.xmotion.window, MotionNotify, &event)) {
+            case MotionNotify: {
+                // Only the latest position of a burst of moves matters.
+                while (XCheckTypedWindowEvent(display, event.xmotion.window, MotionNotify, &event)) {
+                }
+                const XMotionEvent& m = event.xmotion;
+                if (!toFrame(m.window, m.x, m.y, where)) break;
+                if (frame->getOpenPopup())
+                    frame->popupMouseMoved(where);
+                else
+                    frame->onMouseMoved(where, heldButtons(m.state));
+                break;
             }
-            const XMotionEvent& m = event.xmotion;
-            if (!toFrame(m.window, m.x, m.y, where)) break;
-            if (frame->getOpenPopup()) frame->popupMouseMoved(where);
-            else frame->onMouseMoved(where, heldButtons(m.state));
-            break;
-        }
-        default: break;
+            default: break;
         }
     }
 

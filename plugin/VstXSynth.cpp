@@ -39,7 +39,8 @@ int32_t wheelBend(float position) {
 }
 
 // A record bigger than the ring could never be pushed.
-static_assert(2 * (sizeof(CommandRing::Header) + sizeof(LoadChunkCmd) + sizeof(ProgramRecord) * kNumPrograms) <=
+static_assert(2 * (sizeof(CommandRing::Header) + sizeof(LoadChunkCmd) +
+                   sizeof(ProgramRecord) * kNumPrograms) <=
                   CommandRing::kCapacity,
               "two whole-bank loads must fit the command ring");
 

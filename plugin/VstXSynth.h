@@ -96,7 +96,7 @@ public:
     std::unique_ptr<QueuedNote[]> queuedNotes;  // kNoteQueueCapacity
     int8_t paramController[kHostParamCount];
     int8_t controllerParam[kMidiControllers];
-    bool bendToEditor = true;  // incoming MIDI bend also moves the editor's wheel
+    bool bendToEditor = true;            // incoming MIDI bend also moves the editor's wheel
     EditorHooks* editorHooks = nullptr;  // the editor's side, owned with the editor; null without one
 
 protected:

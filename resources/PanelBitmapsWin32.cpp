@@ -3,8 +3,6 @@
 // with LoadImage and GetDIBits, and kept for the process as the same 24-bit
 // RGB rows the compiled-in data holds on other systems; a zoom never shown
 // costs no memory.
-#include "PanelBitmaps.h"
-
 #include <windows.h>
 
 #include <cstdint>
@@ -12,6 +10,8 @@
 #include <memory>
 #include <mutex>
 #include <vector>
+
+#include "PanelBitmaps.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "AudioEffect.h"
 
-#include "DenormalGuard.h"
-
 #include <cstring>
+
+#include "DenormalGuard.h"
 
 namespace {
 
@@ -133,20 +133,32 @@ VstIntPtr AudioEffect::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr val
             return 0;
         case effGetParamLabel:
             if (ptr == nullptr) return 0;
-            if (paramInRange) getParameterLabel(index, static_cast<char*>(ptr)); else static_cast<char*>(ptr)[0] = 0;
+            if (paramInRange)
+                getParameterLabel(index, static_cast<char*>(ptr));
+            else
+                static_cast<char*>(ptr)[0] = 0;
             return 0;
         case effGetParamDisplay:
             if (ptr == nullptr) return 0;
-            if (paramInRange) getParameterDisplay(index, static_cast<char*>(ptr)); else static_cast<char*>(ptr)[0] = 0;
+            if (paramInRange)
+                getParameterDisplay(index, static_cast<char*>(ptr));
+            else
+                static_cast<char*>(ptr)[0] = 0;
             return 0;
         case effGetParamName:
             if (ptr == nullptr) return 0;
-            if (paramInRange) getParameterName(index, static_cast<char*>(ptr)); else static_cast<char*>(ptr)[0] = 0;
+            if (paramInRange)
+                getParameterName(index, static_cast<char*>(ptr));
+            else
+                static_cast<char*>(ptr)[0] = 0;
             return 0;
         case effSetSampleRate: setSampleRate(opt); return 0;
         case effSetBlockSize: setBlockSize(static_cast<VstInt32>(value)); return 0;
         case effMainsChanged:
-            if (value != 0) resume(); else suspend();
+            if (value != 0)
+                resume();
+            else
+                suspend();
             return 0;
         case effEditGetRect:
             if (ptr == nullptr) return 0;

@@ -8,7 +8,8 @@ VstIntPtr AudioEffectX::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr va
         case effString2Parameter: return 0;
         case effGetProgramNameIndexed:
             if (ptr == nullptr) return 0;
-            return getProgramNameIndexed(static_cast<VstInt32>(value), index, static_cast<char*>(ptr)) ? 1 : 0;
+            return getProgramNameIndexed(static_cast<VstInt32>(value), index, static_cast<char*>(ptr)) ? 1
+                                                                                                       : 0;
         case effCopyProgram: return copyProgram(index) ? 1 : 0;
         case effGetInputProperties:
             return ptr != nullptr && getInputProperties(index, static_cast<VstPinProperties*>(ptr)) ? 1 : 0;
@@ -24,7 +25,8 @@ VstIntPtr AudioEffectX::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr va
         case effGetVstVersion: return getVstVersion();
         case effEditKeyDown:
         case effEditKeyUp: return 0;
-        case effSetEditKnobMode: return (editor != nullptr && editor->setKnobMode(static_cast<VstInt32>(value))) ? 1 : 0;
+        case effSetEditKnobMode:
+            return (editor != nullptr && editor->setKnobMode(static_cast<VstInt32>(value))) ? 1 : 0;
         default: return AudioEffect::dispatcher(opcode, index, value, ptr, opt);
     }
 }

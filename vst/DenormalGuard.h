@@ -22,7 +22,7 @@ public:
     DenormalGuard& operator=(const DenormalGuard&) = delete;
 
 private:
-    static constexpr unsigned kFlushToZero = 0x8000;      // MXCSR bit 15
+    static constexpr unsigned kFlushToZero = 0x8000;       // MXCSR bit 15
     static constexpr unsigned kDenormalsAreZero = 0x0040;  // MXCSR bit 6
     bool active;
     unsigned saved = 0;

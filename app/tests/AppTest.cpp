@@ -396,7 +396,8 @@ TEST_F(Standalone, PanelWindowFollowsTheZoom) {
     auto openPanel = [&] {
         setenv("DISPLAY", display.name().c_str(), 1);
         app = std::make_unique<apptest::AppProcess>(
-            temp, std::vector<std::string>{"--name", synth, "--state", statePath, "--midi-in", probe->midiPort()});
+            temp,
+            std::vector<std::string>{"--name", synth, "--state", statePath, "--midi-in", probe->midiPort()});
         unsetenv("DISPLAY");
         for (int i = 0; i < 250; ++i) {
             const std::string found = apptest::capture(xdotool + "search --name '^Tarvik'");
@@ -408,7 +409,8 @@ TEST_F(Standalone, PanelWindowFollowsTheZoom) {
     auto size = [&](const std::string& window) {
         const std::string geometry = apptest::capture(xdotool + "getwindowgeometry " + window);
         const size_t at = geometry.find("Geometry: ");
-        return at == std::string::npos ? geometry : geometry.substr(at + 10, geometry.find('\n', at) - at - 10);
+        return at == std::string::npos ? geometry
+                                       : geometry.substr(at + 10, geometry.find('\n', at) - at - 10);
     };
     std::filesystem::create_directories(temp.path("config/tarvik"));
     std::ofstream(temp.path("config/tarvik/settings")) << "zoom=150\n";

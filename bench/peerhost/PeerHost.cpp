@@ -68,13 +68,20 @@ Options parse(int argc, char** argv) {
         const std::string arg = argv[i];
         if (i + 1 >= argc) usage(("missing value for " + arg).c_str());
         const char* value = argv[++i];
-        if (arg == "--plugin") o.plugin = value;
-        else if (arg == "--name") o.name = value;
-        else if (arg == "--rate") o.rate = std::atof(value);
-        else if (arg == "--voices") o.voices = std::atoi(value);
-        else if (arg == "--block") o.block = std::atoi(value);
-        else if (arg == "--seconds") o.seconds = std::atof(value);
-        else if (arg == "--program") o.program = std::atoi(value);
+        if (arg == "--plugin")
+            o.plugin = value;
+        else if (arg == "--name")
+            o.name = value;
+        else if (arg == "--rate")
+            o.rate = std::atof(value);
+        else if (arg == "--voices")
+            o.voices = std::atoi(value);
+        else if (arg == "--block")
+            o.block = std::atoi(value);
+        else if (arg == "--seconds")
+            o.seconds = std::atof(value);
+        else if (arg == "--program")
+            o.program = std::atoi(value);
         else if (arg == "--param") {
             const char* eq = std::strchr(value, '=');
             if (eq == nullptr) usage("--param wants INDEX=VALUE");
@@ -83,7 +90,8 @@ Options parse(int argc, char** argv) {
             usage(("unknown option " + arg).c_str());
     }
     if (o.plugin.empty()) usage("--plugin is required");
-    if (o.rate < 8000.0 || o.voices < 0 || o.voices > 88 || o.block < 1 || o.block > 32768 || o.seconds <= 0.0)
+    if (o.rate < 8000.0 || o.voices < 0 || o.voices > 88 || o.block < 1 || o.block > 32768 ||
+        o.seconds <= 0.0)
         usage("option out of range");
     return o;
 }
@@ -102,7 +110,8 @@ std::vector<TimedEvent> workload(const Options& o, long frames) {
             events.push_back({start, 0x90, static_cast<unsigned char>(40 + v), 100});
         const long off = start + static_cast<long>(0.75 * o.rate);
         if (off < frames)
-            for (int v = 0; v < o.voices; ++v) events.push_back({off, 0x80, static_cast<unsigned char>(40 + v), 0});
+            for (int v = 0; v < o.voices; ++v)
+                events.push_back({off, 0x80, static_cast<unsigned char>(40 + v), 0});
     }
     return events;
 }

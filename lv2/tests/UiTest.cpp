@@ -9,9 +9,9 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -66,7 +66,8 @@ protected:
             auto* host = static_cast<PanelHost*>(h);
             if (host->refusesResize) return 1;
             host->size = {width, height};
-            XResizeWindow(host->display, host->parent, static_cast<unsigned>(width), static_cast<unsigned>(height));
+            XResizeWindow(host->display, host->parent, static_cast<unsigned>(width),
+                          static_cast<unsigned>(height));
             XSync(host->display, False);
             return 0;
         };

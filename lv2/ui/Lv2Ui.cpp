@@ -162,7 +162,9 @@ LV2UI_Handle instantiate(const LV2UI_Descriptor*, const char*, const char*, LV2U
         }
         // The panel's size at the zoom it opened at; a later zoom asks through the link.
         const VSTGUI::CRect& size = panel->editor.getRect();
-        if (resize) resize->ui_resize(resize->handle, static_cast<int>(size.width()), static_cast<int>(size.height()));
+        if (resize)
+            resize->ui_resize(resize->handle, static_cast<int>(size.width()),
+                              static_cast<int>(size.height()));
         *widget = childOf(parent);
         panel->link.sayHello();
         return panel;

@@ -106,7 +106,9 @@ protected:
         press(x, y, buttons);
         release(x, y, buttons);
     }
-    void wheel(CCoord x, CCoord y, float notches, int32_t buttons = 0) { frame().onWheel(CPoint(x, y), notches, buttons); }
+    void wheel(CCoord x, CCoord y, float notches, int32_t buttons = 0) {
+        frame().onWheel(CPoint(x, y), notches, buttons);
+    }
 
     // The host sets a parameter; the window shows it at its next idle.
     void hostSets(VstInt32 index, float value) {

@@ -24,22 +24,23 @@ TEST_F(Keyboard, PressPlaysTheKeyUnderThePointer) {
         CCoord dx, dy;
         int note;
     } cases[] = {
-        {0, 0, 24},          // top-left corner: the lowest C
-        {628, 90, 83},       // right edge: the highest B
-        {11, 0, 25},         // C sharp from its left edge
-        {20, 0, 25},         // to its right edge
-        {21, 0, 26},         // then D
-        {15, 55, 25},        // the black key's last row of its hit area
-        {15, 56, 24},        // below it the white key, though the black key is drawn there
+        {0, 0, 24},     // top-left corner: the lowest C
+        {628, 90, 83},  // right edge: the highest B
+        {11, 0, 25},    // C sharp from its left edge
+        {20, 0, 25},    // to its right edge
+        {21, 0, 26},    // then D
+        {15, 55, 25},   // the black key's last row of its hit area
+        {15, 56, 24},   // below it the white key, though the black key is drawn there
         {15, 57, 24},
         {126 + 105, 30, 46},  // A sharp of the second octave
         {126 + 114, 30, 46},
-        {126 + 115, 30, 47},  // B
-        {4 * 126 + 64, 20, 77},   // F of the top octave, next to F sharp
+        {126 + 115, 30, 47},     // B
+        {4 * 126 + 64, 20, 77},  // F of the top octave, next to F sharp
         {4 * 126 + 65, 20, 78},
     };
     for (const auto& c : cases) {
-        for (int32_t buttons : {int32_t{kLButton}, int32_t{kRButton}, kMButton | kShift, kLButton | kControl | kAlt}) {
+        for (int32_t buttons :
+             {int32_t{kLButton}, int32_t{kRButton}, kMButton | kShift, kLButton | kControl | kAlt}) {
             click(kX0 + c.dx, kY0 + c.dy, buttons);
             const std::string note = std::to_string(c.note);
             EXPECT_EQ(takeNotes(), (std::vector<std::string>{"on " + note + " 127", "off " + note}))

@@ -10,7 +10,7 @@ using namespace editortest;
 namespace {
 
 constexpr int32_t kCutoff = param::kFltFrq;  // a knob at 519, 53
-constexpr CCoord kX = 529, kY = 61;         // inside it
+constexpr CCoord kX = 529, kY = 61;          // inside it
 const CRect kDisplayBelow(504, 94, 555, 110);
 
 class KnobDrag : public EditorTest {
@@ -106,7 +106,8 @@ TEST_F(KnobDrag, DisplayShowsTheValueTextBelowTheKnobWhileDragging) {
     EXPECT_STREQ(display().getText(), "20 kHz");
     idle();
     // Drawn over the panel: its red plate at the display's left edge.
-    EXPECT_EQ(frame().getBackBuffer().getPixelColor(kDisplayBelow.left, kDisplayBelow.top).red, 0);  // frame line
+    EXPECT_EQ(frame().getBackBuffer().getPixelColor(kDisplayBelow.left, kDisplayBelow.top).red,
+              0);  // frame line
     EXPECT_GT(frame().getBackBuffer().getPixelColor(kDisplayBelow.left + 2, kDisplayBelow.top + 2).red, 90);
     release(kX, kY - 200);
     EXPECT_FALSE(display().isVisible());

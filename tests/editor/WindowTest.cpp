@@ -100,7 +100,8 @@ TEST_F(Window, TagsAndIndicesWithoutAControlAreIgnored) {
     EXPECT_EQ(control(65), nullptr);
     EXPECT_EQ(control(-1), nullptr);
     const float before = control(20)->getValue();
-    for (VstInt32 index : {-1, 43, 59, 60, 61, 62, 63, 67, 128, 129, 100000}) editor().setParameter(index, 0.7f);
+    for (VstInt32 index : {-1, 43, 59, 60, 61, 62, 63, 67, 128, 129, 100000})
+        editor().setParameter(index, 0.7f);
     editor().noteDisplay(-5, true);
     editor().noteDisplay(200, true);
     idle();
@@ -168,7 +169,7 @@ TEST_F(Window, AboutImageComesAndGoesChangingNothing) {
     idle();
     const CBitmap* about = editor().getBitmap(editorlayout::kAboutImage);
     EXPECT_EQ(pixel(30, 60), about->getPixel(30, 60));  // over the knobs
-    click(530, 61);  // on a knob: the click only removes the image
+    click(530, 61);                                     // on a knob: the click only removes the image
     EXPECT_EQ(frame().getModalView(), nullptr);
     EXPECT_EQ(synth->getParameter(param::kFltFrq), value);
     EXPECT_EQ(synth->getProgram(), 0);
@@ -185,10 +186,11 @@ TEST_F(Window, AudioThreadReportsWhileTheWindowComesAndGoes) {
         std::vector<float> left(64), right(64);
         for (int block = 0; !stop.load() || block < 200; ++block) {
             const auto note = static_cast<unsigned char>(24 + block % 60);
-            host.sendMidi({{0x90, note, 100},
-                           {0x80, static_cast<unsigned char>(24 + (block + 30) % 60), 0},
-                           {0xB0, static_cast<unsigned char>(16 + block % 59), static_cast<unsigned char>(block % 128)},
-                           {0xE0, 0, static_cast<unsigned char>(block % 128)}});
+            host.sendMidi(
+                {{0x90, note, 100},
+                 {0x80, static_cast<unsigned char>(24 + (block + 30) % 60), 0},
+                 {0xB0, static_cast<unsigned char>(16 + block % 59), static_cast<unsigned char>(block % 128)},
+                 {0xE0, 0, static_cast<unsigned char>(block % 128)}});
             if (block % 17 == 0) host.sendMidi({{0xC0, static_cast<unsigned char>(block % 96), 0}});
             host.render(left, right);
         }

@@ -131,7 +131,9 @@ TEST(EnvelopeRelease, RetriggerAttacksFromTheHeldSquareRoot) {
 
 struct EnvelopeRender : EngineTest {
     // Normalised value for a stage time in ms, inverse of expMap(x, 2, top).
-    static float timeValue(double ms, double top) { return static_cast<float>(std::log(ms / 2.0) / std::log(top / 2.0)); }
+    static float timeValue(double ms, double top) {
+        return static_cast<float>(std::log(ms / 2.0) / std::log(top / 2.0));
+    }
 };
 
 TEST_F(EnvelopeRender, AttackAndReleaseTimesMatchTheSettings) {
@@ -308,15 +310,16 @@ TEST(EnvelopeRuns, Eg3LevelsMatchSingleStepsBitForBit) {
 TEST(EnvelopeSideBySide, GainsMatchTheScalarStageMachineBitForBit) {
     const EnvelopeSettings settings[3] = {
         settingsFor(0.0f, 0.02f, 0.7f, 0.05f, 0.0f, 0.01f),  // fast: stages end within one run
-        settingsFor(0.3f, 0.4f, 0.2f, 0.6f, 0.9f, 0.5f),      // breakpoint below sustain: falls, then rises
+        settingsFor(0.3f, 0.4f, 0.2f, 0.6f, 0.9f, 0.5f),     // breakpoint below sustain: falls, then rises
         settingsFor(0.1f, 0.0f, 1.0f, 0.0f, 0.5f, 0.0f),
     };
     std::vector<EnvelopeState> start;
     for (int i = 0; i < 30; ++i) {
         EnvelopeState eg = fresh(i % 4 == 3 ? 1.0f : 0.05f * static_cast<float>(i % 19));
         envelopeStart(eg, settings[i % 3]);
-        for (int f = 0; f < 37 * i; ++f) amplitudeEnvelopeStep(eg, settings[i % 3]);  // somewhere in its course
-        if (i % 5 == 4 || i >= 19) amplitudeEnvelopeRelease(eg);                      // 14 of 30 releasing
+        for (int f = 0; f < 37 * i; ++f)
+            amplitudeEnvelopeStep(eg, settings[i % 3]);           // somewhere in its course
+        if (i % 5 == 4 || i >= 19) amplitudeEnvelopeRelease(eg);  // 14 of 30 releasing
         start.push_back(eg);
     }
     start[7].level = -0.0f;

@@ -32,9 +32,9 @@ TEST_F(Oscillators, PitchAndBandAtNoteStart) {
         int32_t pitch, band;
     } cases[] = {
         {60, 0.5f, 0.5f, 7680, 5},
-        {0, 0.0f, 0.5f + 10 / 128.0f, 10, 0},   // semitone sum clamps to 0, fine survives
-        {0, 0.0f, 0.0f, 0, 0},                  // ... or the pitch clamps to 0
-        {127, 1.0f, 0.5f, 12800, 8},            // semitone sum clamps to 100
+        {0, 0.0f, 0.5f + 10 / 128.0f, 10, 0},  // semitone sum clamps to 0, fine survives
+        {0, 0.0f, 0.0f, 0, 0},                 // ... or the pitch clamps to 0
+        {127, 1.0f, 0.5f, 12800, 8},           // semitone sum clamps to 100
         {11, 0.5f, 1.0f, 11 * 128 + 64, 0},
         {12, 0.5f, 0.5f, 1536, 1},
         {69, 0.5f, 0.5f, 8832, 5},
@@ -66,11 +66,11 @@ TEST(OscillatorSample, InterpolatesInIntegersAndWrapsInTheBand) {
     wave[6] = 101;
     wave[kWaveLength - 1] = -1000;
     const float amp = 1.0f;
-    EXPECT_EQ(oscillatorSample(wave, 5u << 21, amp), -300.0f);               // fraction 0: the sample itself
-    EXPECT_EQ(oscillatorSample(wave, (5u << 21) | (128u << 13), amp), -100.0f);  // -300 + 401*128/256
+    EXPECT_EQ(oscillatorSample(wave, 5u << 21, amp), -300.0f);  // fraction 0: the sample itself
+    EXPECT_EQ(oscillatorSample(wave, (5u << 21) | (128u << 13), amp), -100.0f);        // -300 + 401*128/256
     EXPECT_EQ(oscillatorSample(wave, (5u << 21) | (1u << 13) | 8191u, amp), -299.0f);  // low bits ignored
-    EXPECT_EQ(oscillatorSample(wave, (2047u << 21) | (192u << 13), amp), 500.0f);  // toward sample 0
-    EXPECT_EQ(oscillatorSample(wave, (6u << 21) | (255u << 13), amp), 1.0f);   // 101 - 101*255/256 truncates
+    EXPECT_EQ(oscillatorSample(wave, (2047u << 21) | (192u << 13), amp), 500.0f);      // toward sample 0
+    EXPECT_EQ(oscillatorSample(wave, (6u << 21) | (255u << 13), amp), 1.0f);  // 101 - 101*255/256 truncates
 }
 
 // The four-frame mix against the per-frame definition, bit for bit: random
@@ -103,16 +103,16 @@ TEST(OscillatorSample, FourFrameMixMatchesTheSingleFrameDefinition) {
         wantLeft[j] = static_cast<float>(wantLeft[j] + (a * pan.left1 + b * pan.left2));
         wantRight[j] = static_cast<float>(wantRight[j] + (a * pan.right1 + b * pan.right2));
     }
-    using Mix = void (*)(const int16_t*, const uint32_t*, float, const float*, const int16_t*, const uint32_t*, float,
-                         const float*, const VoicePan&, float*, float*, int32_t);
+    using Mix = void (*)(const int16_t*, const uint32_t*, float, const float*, const int16_t*,
+                         const uint32_t*, float, const float*, const VoicePan&, float*, float*, int32_t);
     std::vector<Mix> mixes{mixVoice};
 #if defined(TARVIK_AVX2_MIX)
     if (allowWideVectors(true)) mixes.push_back(mixVoiceAvx2);
 #endif
     for (const Mix mix : mixes) {
         std::vector<float> l = left, r = right;
-        mix(band.data(), phases1.data(), amp1, gains1.data(), band.data(), phases2.data(), amp2, gains2.data(), pan,
-            l.data(), r.data(), n);
+        mix(band.data(), phases1.data(), amp1, gains1.data(), band.data(), phases2.data(), amp2,
+            gains2.data(), pan, l.data(), r.data(), n);
         EXPECT_EQ(std::memcmp(l.data(), wantLeft.data(), sizeof(float) * n), 0);
         EXPECT_EQ(std::memcmp(r.data(), wantRight.data(), sizeof(float) * n), 0);
     }
@@ -142,7 +142,8 @@ TEST_F(Oscillators, MeasuredPitchOfA4) {
     engine.noteOn(69, 100, 0);
     const harness::Stereo out = render(engine, 2 * 44100);
     const double expected = 42852270.0 * 44100.0 / 4294967296.0;
-    const double measured = audio::frequencyByZeroCrossings(audio::slice(out.left, 4410, out.left.size()), 44100.0);
+    const double measured =
+        audio::frequencyByZeroCrossings(audio::slice(out.left, 4410, out.left.size()), 44100.0);
     EXPECT_NEAR(measured, expected, 0.002);
     EXPECT_LT(measured, 440.0);
     EXPECT_GT(measured, 439.99);

@@ -30,8 +30,10 @@ TEST_P(Mapping, GivesTheDocumentedValue) {
     Tarvik850 engine(nullptr, nullptr);
     engine.setSampleRate(44100.0);
     engine.setParameter(c.index, c.x);
-    if (c.tolerance == 0.0) EXPECT_EQ(c.field(engine), c.expected);
-    else EXPECT_NEAR(c.field(engine), c.expected, c.tolerance);
+    if (c.tolerance == 0.0)
+        EXPECT_EQ(c.field(engine), c.expected);
+    else
+        EXPECT_NEAR(c.field(engine), c.expected, c.tolerance);
 }
 
 double semi1(const Tarvik850& e) { return e.semi1; }
@@ -63,8 +65,10 @@ INSTANTIATE_TEST_SUITE_P(
         MappingCase{"semi centre", 0, 0.5f, semi1, 0, 0}, MappingCase{"semi 0.49", 0, 0.49f, semi1, -1, 0},
         MappingCase{"semi top", 0, 1.0f, semi1, 12, 0}, MappingCase{"semi bottom", 0, 0.0f, semi1, -12, 0},
         MappingCase{"fine top", 1, 1.0f, fine1, 64, 0}, MappingCase{"fine bottom", 1, 0.0f, fine1, -64, 0},
-        MappingCase{"mix 1.0 is pure B", 2, 1.0f, mix1, 128, 0}, MappingCase{"mix 0.999", 2, 0.999f, mix1, 127, 0},
-        MappingCase{"level floor", 3, 0.0f, level1, 0.0001f, 0}, MappingCase{"level squared", 3, 0.5f, level1, 0.25, 0},
+        MappingCase{"mix 1.0 is pure B", 2, 1.0f, mix1, 128, 0},
+        MappingCase{"mix 0.999", 2, 0.999f, mix1, 127, 0},
+        MappingCase{"level floor", 3, 0.0f, level1, 0.0001f, 0},
+        MappingCase{"level squared", 3, 0.5f, level1, 0.25, 0},
         MappingCase{"attack 2 ms", 8, 0.0f, attack1, static_cast<float>(1.0 / (0.002 * 44100.0)), 0},
         MappingCase{"attack 14 s", 8, 1.0f, attack1, 1.0 / (14.0 * 44100.0), 1e-11},
         MappingCase{"release 9.5 s", 19, 1.0f, release2, 1.0 / (9.5 * 44100.0), 1e-11},
@@ -77,13 +81,17 @@ INSTANTIATE_TEST_SUITE_P(
         MappingCase{"chorus wet", 45, 1.0f, wetGain, kHalfRoot, 0},
         MappingCase{"chorus off", 45, 0.0f, dryGain, 1.0, 0},
         MappingCase{"noise", 44, 1.0f, noise, 1.0 / 65536.0, 0},
-        MappingCase{"reserved", 43, 1.0f, reserved, 1, 0}, MappingCase{"reserved 0.99", 43, 0.99f, reserved, 0, 0},
+        MappingCase{"reserved", 43, 1.0f, reserved, 1, 0},
+        MappingCase{"reserved 0.99", 43, 0.99f, reserved, 0, 0},
         MappingCase{"mod delay 1 s", 49, 1.0f, delaySamples, 44100, 0},
         MappingCase{"chorus delay 251.5 ms", 46, 1.0f, chorusDelay, 251.5 * 44.1, 0.01},
-        MappingCase{"chorus rate 0.55 Hz", 46, 0.3f, lfoInc, std::trunc(static_cast<float>(4294967296.0 / 44100) * 0.55), 0},
+        MappingCase{"chorus rate 0.55 Hz", 46, 0.3f, lfoInc,
+                    std::trunc(static_cast<float>(4294967296.0 / 44100) * 0.55), 0},
         MappingCase{"pan hard left", 55, 0.0f, pan1, -1.0, 0},
-        MappingCase{"voices 16", 65, 0.16f, polyphony, 16, 0}, MappingCase{"voices 25 clamps", 65, 0.25f, polyphony, 20, 0},
-        MappingCase{"bend 12", 66, 0.12f, bendRange, 12, 0}, MappingCase{"bend 48", 66, 0.48f, bendRange, 48, 0},
+        MappingCase{"voices 16", 65, 0.16f, polyphony, 16, 0},
+        MappingCase{"voices 25 clamps", 65, 0.25f, polyphony, 20, 0},
+        MappingCase{"bend 12", 66, 0.12f, bendRange, 12, 0},
+        MappingCase{"bend 48", 66, 0.48f, bendRange, 48, 0},
         // Out of the normalised range: saturating, never undefined.
         MappingCase{"semi huge", 0, 3.0e38f, semi1, 2147483636.0, 0},
         MappingCase{"semi huge negative", 0, -3.0e38f, semi1, std::numeric_limits<int32_t>::min(), 0},

@@ -140,7 +140,8 @@ TEST_F(Render, DualVoiceMirrorsPanAndDetune) {
     EXPECT_NEAR(audio::frequencyByZeroCrossings(audio::slice(out.right, 2000, 44100), 44100.0), up, 0.01);
     EXPECT_NEAR(audio::frequencyByZeroCrossings(audio::slice(out.left, 2000, 44100), 44100.0), down, 0.01);
     // Hard right: sqrt(2) x the gain on one side, nothing of that oscillator on the other.
-    EXPECT_NEAR(audio::peak(audio::slice(out.right, 2000, 44100)), audio::peak(audio::slice(out.left, 2000, 44100)), 0.01);
+    EXPECT_NEAR(audio::peak(audio::slice(out.right, 2000, 44100)),
+                audio::peak(audio::slice(out.left, 2000, 44100)), 0.01);
 }
 
 TEST_F(Render, DualVoicesBeatAtTheirFrequencyDifference) {

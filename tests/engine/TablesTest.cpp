@@ -38,7 +38,8 @@ TEST(Tables, PhaseStepsDoubleEachOctave) {
     // Each octave is computed from the first (one truncation), so an octave up
     // is twice the step to within the truncation of one entry.
     for (int n : {0, 700, 1535, 5000, 16000})
-        EXPECT_NEAR(static_cast<double>(engine.phaseIncTable[n + 1536]), 2.0 * engine.phaseIncTable[n], 2.0) << n;
+        EXPECT_NEAR(static_cast<double>(engine.phaseIncTable[n + 1536]), 2.0 * engine.phaseIncTable[n], 2.0)
+            << n;
 }
 
 TEST(Tables, SharedTablesAreShared) {
@@ -63,7 +64,8 @@ TEST_P(RebuildWaves, MixesTheRomsPerSample) {
     const WaveCase c = GetParam();
     Tarvik850 engine(nullptr, nullptr);
     harness::prepare(engine);
-    for (int bit = 0; bit < 4; ++bit) harness::set(engine, harness::kOsc1Foot2 + bit, (c.mask >> bit) & 1 ? 1.0f : 0.0f);
+    for (int bit = 0; bit < 4; ++bit)
+        harness::set(engine, harness::kOsc1Foot2 + bit, (c.mask >> bit) & 1 ? 1.0f : 0.0f);
     harness::set(engine, harness::kOsc1Mix, c.mixValue);
     const int m = engine.mix1;
     const int16_t* a = romSet(waveRomA, c.mask);
@@ -122,7 +124,8 @@ TEST(Construction, StoreAndDefaults) {
     Tarvik850 engine(factoryBank(), nullptr);
     EXPECT_EQ(engine.paramValues[param::kPitchWheel], 0.5f);
     EXPECT_EQ(engine.paramValues[param::kProgramRocker], 0.0f);
-    for (int i : {0, 20, 45, 58, 59, 60, 61, 63}) EXPECT_EQ(engine.paramValues[i], factoryBank()[0].values[i]) << i;
+    for (int i : {0, 20, 45, 58, 59, 60, 61, 63})
+        EXPECT_EQ(engine.paramValues[i], factoryBank()[0].values[i]) << i;
     EXPECT_EQ(engine.polyphony, 16);
     EXPECT_EQ(engine.bendRange, 2);
     EXPECT_EQ(engine.currentKey, 60);
@@ -145,8 +148,10 @@ TEST(Construction, PolyphonyClamps) {
 // Everything a rate change builds, compared between two engines.
 void expectSameRateState(Tarvik850& a, Tarvik850& b) {
     EXPECT_EQ(std::memcmp(a.phaseIncTable, b.phaseIncTable, sizeof(a.phaseIncTable)), 0);
-    EXPECT_EQ(std::memcmp(a.waveBuf1.get(), b.waveBuf1.get(), kWaveLevels * kWaveLength * sizeof(int16_t)), 0);
-    EXPECT_EQ(std::memcmp(a.waveBuf2.get(), b.waveBuf2.get(), kWaveLevels * kWaveLength * sizeof(int16_t)), 0);
+    EXPECT_EQ(std::memcmp(a.waveBuf1.get(), b.waveBuf1.get(), kWaveLevels * kWaveLength * sizeof(int16_t)),
+              0);
+    EXPECT_EQ(std::memcmp(a.waveBuf2.get(), b.waveBuf2.get(), kWaveLevels * kWaveLength * sizeof(int16_t)),
+              0);
     EXPECT_EQ(a.sampleRate, b.sampleRate);
     EXPECT_EQ(a.phasePerHz, b.phasePerHz);
     EXPECT_EQ(a.toneA1, b.toneA1);

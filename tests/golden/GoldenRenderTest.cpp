@@ -79,7 +79,7 @@ const std::vector<Step>& script() {
         {0.300, Step::kMidi, 0x80, 64, 0},
         {0.400, Step::kMidi, 0xE0, 0, 64},  // bend back to centre
         {0.450, Step::kMidi, 0x90, 72, 110},
-        {0.450, Step::kMidi, 0x80, 72, 0},  // on and off at the same frame
+        {0.450, Step::kMidi, 0x80, 72, 0},             // on and off at the same frame
         {0.500, Step::kParameter, 0, 0, 0, 20, 0.8f},  // Flt-Frq: cutoff glide
         {0.520, Step::kParameter, 0, 0, 0, 46, 0.6f},  // Ch-Dly: chorus crossfade
         {0.600, Step::kMidi, 0x80, 60, 0},
@@ -170,7 +170,8 @@ int regenerate() {
            "# only for an intended change of the sound, and say why in the commit.\n";
     for (const Case& c : cases())
         for (double rate : kRates)
-            for (int block : kBlocks) out << key(c.name, rate, block) << " " << hex(renderHash(c, rate, block)) << "\n";
+            for (int block : kBlocks)
+                out << key(c.name, rate, block) << " " << hex(renderHash(c, rate, block)) << "\n";
     out.close();
     if (!out) {
         std::fprintf(stderr, "could not write %s\n", TARVIK_GOLDEN_TABLE);

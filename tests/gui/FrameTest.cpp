@@ -1,13 +1,13 @@
 // The frame: redraw at idle of only what changed, paint requests, the modal
 // splash view, and text drawing.
+#include <gtest/gtest.h>
+
+#include <set>
+
 #include "CFrame.h"
 #include "CParamDisplay.h"
 #include "CSplashScreen.h"
 #include "GuiTestSupport.h"
-
-#include <gtest/gtest.h>
-
-#include <set>
 
 using namespace guitest;
 
@@ -73,7 +73,8 @@ TEST(FrameTest, SplashShowsModalViewUntilTheNextLeftClick) {
     RecordingListener listener;
     CFrame frame(CRect(0, 0, 748, 398), nullptr, nullptr);
     frame.setBackground(back.get());
-    auto* splash = new CSplashScreen(CRect(500, 206, 677, 253), &listener, 61, about.get(), CRect(0, 0, 748, 398));
+    auto* splash =
+        new CSplashScreen(CRect(500, 206, 677, 253), &listener, 61, about.get(), CRect(0, 0, 748, 398));
     auto* other = new CountingControl(CRect(0, 0, 40, 40), &listener, 3);
     frame.addView(other);
     frame.addView(splash);
@@ -83,9 +84,9 @@ TEST(FrameTest, SplashShowsModalViewUntilTheNextLeftClick) {
     EXPECT_TRUE(splash->isSplashed());
     EXPECT_EQ(frame.getModalView() != nullptr, true);
     frame.idle();
-    EXPECT_EQ(frame.getBackBuffer().getPixel(20, 20), 0xfaf0e6u);   // over the other control
-    EXPECT_EQ(frame.getBackBuffer().getPixel(700, 350), 0x282828u); // below the image: panel
-    click(frame, 700, 380, kRButton);  // only a left click removes it
+    EXPECT_EQ(frame.getBackBuffer().getPixel(20, 20), 0xfaf0e6u);    // over the other control
+    EXPECT_EQ(frame.getBackBuffer().getPixel(700, 350), 0x282828u);  // below the image: panel
+    click(frame, 700, 380, kRButton);                                // only a left click removes it
     EXPECT_TRUE(splash->isSplashed());
     click(frame, 20, 20);
     EXPECT_FALSE(splash->isSplashed());
@@ -109,9 +110,9 @@ TEST(FrameTest, ParamDisplayBlendsItsBackColourFramesAndCentresAntiAliasedText) 
     display->setValue(0.25f);  // shown as "0.25"
     frame.idle();
     const CDrawContext& buffer = frame.getBackBuffer();
-    EXPECT_EQ(buffer.getPixel(20, 10), 0u);          // frame colour black
+    EXPECT_EQ(buffer.getPixel(20, 10), 0u);  // frame colour black
     EXPECT_EQ(buffer.getPixel(70, 25), 0u);
-    EXPECT_EQ(buffer.getPixel(22, 12), 0x641414u);   // 255 * 100 / 255, 50 * 100 / 255
+    EXPECT_EQ(buffer.getPixel(22, 12), 0x641414u);  // 255 * 100 / 255, 50 * 100 / 255
     std::set<uint32_t> inks;
     CCoord minX = 999, maxX = -1;
     for (CCoord y = 11; y < 25; ++y)
@@ -121,7 +122,7 @@ TEST(FrameTest, ParamDisplayBlendsItsBackColourFramesAndCentresAntiAliasedText) 
                 minX = std::min(minX, x);
                 maxX = std::max(maxX, x);
             }
-    EXPECT_GT(inks.size(), 8u);  // many partial coverages between plate and white
+    EXPECT_GT(inks.size(), 8u);              // many partial coverages between plate and white
     EXPECT_GE(*inks.rbegin() >> 16, 0xe0u);  // stems come near full white
     EXPECT_NEAR((minX + maxX) / 2.0, 45.0, 1.5);
     EXPECT_NEAR(maxX - minX, buffer.getStringWidth("0.25"), 2);

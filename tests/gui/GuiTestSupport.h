@@ -3,12 +3,12 @@
 // a frame of the offscreen backend the way a user's mouse would send them.
 #pragma once
 
-#include "CFrame.h"
-#include "CView.h"
-
 #include <memory>
 #include <utility>
 #include <vector>
+
+#include "CFrame.h"
+#include "CView.h"
 
 namespace guitest {
 
@@ -21,7 +21,9 @@ struct Report {
 
 class RecordingListener : public CControlListener {
 public:
-    void valueChanged(CControl* control) override { reports.push_back({control->getTag(), control->getValue()}); }
+    void valueChanged(CControl* control) override {
+        reports.push_back({control->getTag(), control->getValue()});
+    }
     std::vector<Report> reports;
 };
 

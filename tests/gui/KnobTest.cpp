@@ -1,8 +1,8 @@
 // Knob input as a mouse drives it, and the film strip it shows.
+#include <gtest/gtest.h>
+
 #include "CKnob.h"
 #include "GuiTestSupport.h"
-
-#include <gtest/gtest.h>
 
 using namespace guitest;
 

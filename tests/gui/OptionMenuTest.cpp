@@ -1,12 +1,12 @@
 // Option menus: entries, submenus, current and checked entries, and the popup
 // a click opens, picked programmatically and with the mouse.
-#include "COptionMenu.h"
-#include "CPopupMenu.h"
-#include "GuiTestSupport.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "COptionMenu.h"
+#include "CPopupMenu.h"
+#include "GuiTestSupport.h"
 
 using namespace guitest;
 

@@ -1,10 +1,10 @@
 // The compiled-in panel bitmaps: numbers, sizes and frame layouts the editor
 // relies on, and knob and wheel frames that all differ from their neighbours.
-#include "PanelBitmaps.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
+
+#include "PanelBitmaps.h"
 
 namespace {
 
@@ -30,7 +30,8 @@ void expectFramesDiffer(int id, int frames, int rows) {
     ASSERT_NE(b, nullptr);
     size_t frameBytes = static_cast<size_t>(b->width) * rows * 3;
     for (int f = 1; f < frames; ++f)
-        EXPECT_NE(std::memcmp(b->rgb + frameBytes * (f - 1), b->rgb + frameBytes * f, frameBytes), 0) << id << " " << f;
+        EXPECT_NE(std::memcmp(b->rgb + frameBytes * (f - 1), b->rgb + frameBytes * f, frameBytes), 0)
+            << id << " " << f;
 }
 
 TEST(PanelBitmapsTest, StripFramesAllDiffer) {

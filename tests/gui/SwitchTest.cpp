@@ -1,8 +1,8 @@
 // On/off buttons and the three-state rocker, as a mouse and wheel drive them.
+#include <gtest/gtest.h>
+
 #include "CSwitches.h"
 #include "GuiTestSupport.h"
-
-#include <gtest/gtest.h>
 
 using namespace guitest;
 
@@ -40,7 +40,8 @@ class RockerTest : public SwitchFixture {
 protected:
     void SetUp() override {
         strip = makeStrip(16, 3, 21);
-        rocker = new CRockerSwitch(CRect(689, 264, 710, 286), &listener, 62, 21, strip.get(), CPoint(), kVertical);
+        rocker =
+            new CRockerSwitch(CRect(689, 264, 710, 286), &listener, 62, 21, strip.get(), CPoint(), kVertical);
         frame->addView(rocker);
         frame->idle();
     }

@@ -88,7 +88,8 @@ TEST(AccumulatingProcess, NotesInLaterPiecesSoundFromTheirOffset) {
         host.render(added.left, added.right, true);
         int first = -1;
         for (int i = 0; i < 3 * kAccumulatePiece && first < 0; ++i)
-            if (added.left[static_cast<size_t>(i)] != 0.25f || added.right[static_cast<size_t>(i)] != 0.25f) first = i;
+            if (added.left[static_cast<size_t>(i)] != 0.25f || added.right[static_cast<size_t>(i)] != 0.25f)
+                first = i;
         EXPECT_EQ(first, offset);
     }
 }

@@ -42,17 +42,22 @@ TEST(ThreadStress, EveryStateCallAgainstVariedBlocks) {
         while (!stop.load()) {
             const bool only = notesOnly.load();
             const VstInt32 frames = sizes[random() % 8];
-            std::vector<TestHost::Midi> midi = {
-                {0x90, static_cast<unsigned char>(36 + random() % 48), 100, static_cast<VstInt32>(random() % frames)},
-                {0x80, static_cast<unsigned char>(36 + random() % 48), 0, static_cast<VstInt32>(random() % frames)}};
+            std::vector<TestHost::Midi> midi = {{0x90, static_cast<unsigned char>(36 + random() % 48), 100,
+                                                 static_cast<VstInt32>(random() % frames)},
+                                                {0x80, static_cast<unsigned char>(36 + random() % 48), 0,
+                                                 static_cast<VstInt32>(random() % frames)}};
             if (!only) {
-                midi.push_back({0xB0, static_cast<unsigned char>(16 + random() % 59), static_cast<unsigned char>(random() % 128), 0});
-                if (random() % 50 == 0) midi.push_back({0xC0, static_cast<unsigned char>(random() % 96), 0, 0});
-                if (random() % 20 == 0) midi.push_back({0xE0, 0, static_cast<unsigned char>(random() % 128), 0});
+                midi.push_back({0xB0, static_cast<unsigned char>(16 + random() % 59),
+                                static_cast<unsigned char>(random() % 128), 0});
+                if (random() % 50 == 0)
+                    midi.push_back({0xC0, static_cast<unsigned char>(random() % 96), 0, 0});
+                if (random() % 20 == 0)
+                    midi.push_back({0xE0, 0, static_cast<unsigned char>(random() % 128), 0});
             }
             host.sendMidi(midi);
             if (!only && random() % 10 == 0)  // host automation between blocks
-                e->setParameter(e, static_cast<VstInt32>(random() % 59), static_cast<float>(random() % 1000) / 1000.0f);
+                e->setParameter(e, static_cast<VstInt32>(random() % 59),
+                                static_cast<float>(random() % 1000) / 1000.0f);
             float* outputs[2] = {left.data(), right.data()};
             if (random() % 2 == 0) {
                 e->processReplacing(e, nullptr, outputs, frames);
@@ -62,7 +67,8 @@ TEST(ThreadStress, EveryStateCallAgainstVariedBlocks) {
                 e->process(e, nullptr, outputs, frames);
             }
             for (VstInt32 i = 0; i < frames; ++i)
-                if (!std::isfinite(left[static_cast<size_t>(i)]) || !std::isfinite(right[static_cast<size_t>(i)]))
+                if (!std::isfinite(left[static_cast<size_t>(i)]) ||
+                    !std::isfinite(right[static_cast<size_t>(i)]))
                     nonFinite = true;
             ++blocks;
             if (only) quiet = true;  // whatever MIDI changed before has been applied

@@ -32,7 +32,8 @@ TEST_P(ExtremeRates, EveryProgramRendersBoundedAndFallsSilent) {
         host.dispatch(effSetProgram, 0, program);
         Player player(host, rate, block);
         const PlayOutcome out = player.playChord(0.1, kTailLimit);
-        SCOPED_TRACE(testing::Message() << "program " << program << ", " << rate << " Hz, blocks of " << block);
+        SCOPED_TRACE(testing::Message()
+                     << "program " << program << ", " << rate << " Hz, blocks of " << block);
         EXPECT_TRUE(out.finite);
         EXPECT_LT(out.peak, kPeakBound);
         EXPECT_TRUE(out.fellSilent) << "still sounding " << kTailLimit << " s after the note-offs";

@@ -10,8 +10,16 @@
 
 namespace {
 
-const float kBadValues[] = {-std::numeric_limits<float>::max(), -1e30f, -4.0f, -1.0f, 1.5f, 3.0f, 100.0f,
-                            1e30f, std::numeric_limits<float>::max(), std::numeric_limits<float>::denorm_min()};
+const float kBadValues[] = {-std::numeric_limits<float>::max(),
+                            -1e30f,
+                            -4.0f,
+                            -1.0f,
+                            1.5f,
+                            3.0f,
+                            100.0f,
+                            1e30f,
+                            std::numeric_limits<float>::max(),
+                            std::numeric_limits<float>::denorm_min()};
 
 TEST(OutOfRangeValues, FromTheHostOnEveryParameterRenderFinite) {
     for (VstInt32 index = 0; index < 59; ++index) {
@@ -45,8 +53,8 @@ TEST(OutOfRangeValues, FromAChunkRenderFinite) {
                 host.setChunk(chunk);
                 Player player(host, 44100.0, 512);
                 const PlayOutcome out = player.playChord(0.05, 0.2);
-                EXPECT_TRUE(out.finite) << (legacy ? "older layout" : "current layout") << ", value " << value
-                                        << " at " << bad;
+                EXPECT_TRUE(out.finite)
+                    << (legacy ? "older layout" : "current layout") << ", value " << value << " at " << bad;
             }
         }
     }

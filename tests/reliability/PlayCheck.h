@@ -12,7 +12,7 @@
 struct PlayOutcome {
     bool finite = true;
     double peak = 0.0;
-    bool fellSilent = false;  // exact zero for a second within the tail limit
+    bool fellSilent = false;   // exact zero for a second within the tail limit
     double tailSeconds = 0.0;  // from the note-offs to the last non-zero sample
 };
 
@@ -39,7 +39,8 @@ public:
         return silent;
     }
 
-    PlayOutcome playChord(double noteSeconds, double tailLimitSeconds, std::vector<unsigned char> keys = {36, 60, 84}) {
+    PlayOutcome playChord(double noteSeconds, double tailLimitSeconds,
+                          std::vector<unsigned char> keys = {36, 60, 84}) {
         PlayOutcome out;
         std::vector<TestHost::Midi> on, off;
         for (unsigned char k : keys) {

@@ -13,7 +13,8 @@ using Signal = std::vector<float>;
 inline Signal slice(const Signal& s, size_t begin, size_t end) {
     end = std::min(end, s.size());
     begin = std::min(begin, end);
-    return Signal(s.begin() + static_cast<std::ptrdiff_t>(begin), s.begin() + static_cast<std::ptrdiff_t>(end));
+    return Signal(s.begin() + static_cast<std::ptrdiff_t>(begin),
+                  s.begin() + static_cast<std::ptrdiff_t>(end));
 }
 
 inline double rms(const Signal& s) {
@@ -61,7 +62,8 @@ inline double frequencyByZeroCrossings(const Signal& s, double sampleRate) {
 // (use at least one period of the tone), one value per window.
 inline Signal peakEnvelope(const Signal& s, size_t window) {
     Signal env;
-    for (size_t i = 0; i + window <= s.size(); i += window) env.push_back(static_cast<float>(peak(slice(s, i, i + window))));
+    for (size_t i = 0; i + window <= s.size(); i += window)
+        env.push_back(static_cast<float>(peak(slice(s, i, i + window))));
     return env;
 }
 

@@ -43,7 +43,8 @@ float renderPeak(const Instance& plugin, int blocks) {
     float peak = 0.0f;
     for (int b = 0; b < blocks; ++b) {
         plugin.render(left.data(), right.data(), kBlock);
-        for (int j = 0; j < kBlock; ++j) peak = std::fmax(peak, std::fmax(std::fabs(left[j]), std::fabs(right[j])));
+        for (int j = 0; j < kBlock; ++j)
+            peak = std::fmax(peak, std::fmax(std::fabs(left[j]), std::fabs(right[j])));
     }
     return peak;
 }
@@ -94,7 +95,8 @@ void play(const Instance& plugin, const std::string& prefix, std::FILE* report, 
     for (int dy = 10; dy <= 60; dy += 10) window->move(px(kCutoffX), px(kCutoffY - dy));
     window->run(60);
     const float dragged = e.getParameter(&e, kCutoff);
-    require(std::fabs(dragged - (0.25f + 60.0f / 200.0f)) < 1e-6f, "the drag set the cutoff to " + num(dragged));
+    require(std::fabs(dragged - (0.25f + 60.0f / 200.0f)) < 1e-6f,
+            "the drag set the cutoff to " + num(dragged));
     std::fprintf(report, "cutoff after a 60-unit drag: %s\n", num(dragged).c_str());
     keep(*window, prefix + "-drag.bmp");  // the value display is up while the button is held
     window->release(px(kCutoffX), px(kCutoffY - 60));

@@ -3,8 +3,8 @@
 // and the back buffer as the picture.
 #include <new>
 
-#include "EditorScript.h"
 #include "CPopupMenu.h"
+#include "EditorScript.h"
 #include "PluginGUIEditor.h"
 #include "VstXSynth.h"
 #include "Zoom.h"
@@ -17,7 +17,8 @@ Picture pictureOf(const CDrawContext& context) {
     Picture picture;
     picture.width = context.getWidth();
     picture.height = context.getHeight();
-    picture.pixels.assign(context.getPixels(), context.getPixels() + static_cast<size_t>(picture.width) * picture.height);
+    picture.pixels.assign(context.getPixels(),
+                          context.getPixels() + static_cast<size_t>(picture.width) * picture.height);
     return picture;
 }
 
@@ -94,7 +95,8 @@ std::unique_ptr<EditorWindow> openEditorWindow(const Instance& plugin, std::stri
 }
 
 AEffect* VSTCALLBACK builtInPlugin(audioMasterCallback audioMaster) {
-    if (audioMaster == nullptr || audioMaster(nullptr, audioMasterVersion, 0, 0, nullptr, 0.0f) == 0) return nullptr;
+    if (audioMaster == nullptr || audioMaster(nullptr, audioMasterVersion, 0, 0, nullptr, 0.0f) == 0)
+        return nullptr;
     VstXSynth* synth = new (std::nothrow) VstXSynth(audioMaster, &createTarvikEditor);
     return synth != nullptr ? synth->getAeffect() : nullptr;
 }

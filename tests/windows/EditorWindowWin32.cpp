@@ -86,7 +86,8 @@ public:
         parent = CreateWindowExW(0, kParentClass, L"Tarvik", WS_POPUP | WS_VISIBLE, 0, 0, width, height,
                                  nullptr, nullptr, c.hInstance, nullptr);
         if (!parent) {
-            error = "no top-level window (is there a display?), GetLastError " + std::to_string(GetLastError());
+            error =
+                "no top-level window (is there a display?), GetLastError " + std::to_string(GetLastError());
             return;
         }
         if (plugin.dispatch(effEditOpen, 0, 0, parent) != 1) {

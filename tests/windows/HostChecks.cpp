@@ -66,19 +66,24 @@ void checkRecord(const AEffect& e) {
 void checkIdentity(const Instance& p, std::FILE* texts) {
     require(p.text(effGetEffectName) == "Tarvik", "effect name is \"" + p.text(effGetEffectName) + "\"");
     require(p.text(effGetProductString) == "Tarvik", "product is \"" + p.text(effGetProductString) + "\"");
-    require(p.text(effGetVendorString) == "Morvath Audio", "vendor is \"" + p.text(effGetVendorString) + "\"");
+    require(p.text(effGetVendorString) == "Morvath Audio",
+            "vendor is \"" + p.text(effGetVendorString) + "\"");
     require(p.dispatch(effGetVendorVersion) == 1, "vendor version is not 1");
     require(p.dispatch(effGetPlugCategory) == kPlugCategSynth, "category is not synth");
     require(p.dispatch(effGetVstVersion) == 2400, "VST version is not 2400");
     const struct {
         const char* text;
         VstIntPtr answer;
-    } canDos[] = {{"receiveVstEvents", 1}, {"receiveVstMidiEvent", 1}, {"receiveVstEvents ", -1},
-                  {"sendVstEvents", -1},   {"", -1}};
+    } canDos[] = {{"receiveVstEvents", 1},
+                  {"receiveVstMidiEvent", 1},
+                  {"receiveVstEvents ", -1},
+                  {"sendVstEvents", -1},
+                  {"", -1}};
     for (const auto& c : canDos) {
         char text[64];
         std::strcpy(text, c.text);
-        require(p.dispatch(effCanDo, 0, 0, text) == c.answer, std::string("canDo \"") + c.text + "\" is wrong");
+        require(p.dispatch(effCanDo, 0, 0, text) == c.answer,
+                std::string("canDo \"") + c.text + "\" is wrong");
     }
     VstPinProperties pin{};
     require(p.dispatch(effGetOutputProperties, 1, 0, &pin) == 1 && std::string(pin.label) == "Vstx 2",
@@ -94,13 +99,15 @@ void checkParameters(const Instance& p, std::FILE* texts) {
         const char* name;
     } names[] = {{0, "Osc1-Semi"}, {21, "Flt-Res"}, {42, "Dual Voice"}, {48, "Mod-Frq"}, {58, "Ch-Mod"}};
     for (const auto& n : names)
-        require(p.text(effGetParamName, n.index) == n.name, "parameter " + num(n.index) + " is not " + n.name);
+        require(p.text(effGetParamName, n.index) == n.name,
+                "parameter " + num(n.index) + " is not " + n.name);
     require(p.text(effGetParamName, kParams).empty(), "parameter 59 has a name");
     AEffect& e = p.aeffect();
     for (int i = 0; i < kParams; ++i) {
         const std::string name = p.text(effGetParamName, i);
         require(!name.empty() && name.size() < 32, "parameter " + num(i) + " has no proper name");
-        if (texts) std::fprintf(texts, "param %d %s [%s]", i, name.c_str(), p.text(effGetParamLabel, i).c_str());
+        if (texts)
+            std::fprintf(texts, "param %d %s [%s]", i, name.c_str(), p.text(effGetParamLabel, i).c_str());
         for (float v : {0.0f, 0.25f, 0.5f, 0.75f, 1.0f}) {
             e.setParameter(&e, i, v);
             require(e.getParameter(&e, i) == v, "parameter " + num(i) + " does not read back");
@@ -113,15 +120,17 @@ void checkParameters(const Instance& p, std::FILE* texts) {
 void checkPrograms(const Instance& p, std::FILE* texts) {
     for (int i = 0; i < kPrograms; ++i) {
         char name[256] = {};
-        require(p.dispatch(effGetProgramNameIndexed, i, 0, name) == 1 && name[0] != 0 && std::strlen(name) <= 24,
-                "program " + num(i) + " has no proper name");
+        require(
+            p.dispatch(effGetProgramNameIndexed, i, 0, name) == 1 && name[0] != 0 && std::strlen(name) <= 24,
+            "program " + num(i) + " has no proper name");
         if (texts) std::fprintf(texts, "program %d %s\n", i, name);
     }
     char name[256] = {};
     require(p.dispatch(effGetProgramNameIndexed, kPrograms, 0, name) == 0, "program 96 exists");
     p.dispatch(effSetProgram, 0, 5);
     require(p.dispatch(effGetProgram) == 5, "program 5 is not selected");
-    require(p.text(effGetProgramName) == p.text(effGetProgramNameIndexed, 5), "current name is not program 5's");
+    require(p.text(effGetProgramName) == p.text(effGetProgramNameIndexed, 5),
+            "current name is not program 5's");
 }
 
 std::vector<unsigned char> chunkOf(const Instance& p) {
@@ -153,8 +162,8 @@ struct Block {
     std::vector<float> left, right;
 };
 
-Block renderBlock(const Instance& p, const std::vector<MidiMessage>& midi, int32_t frames, bool accumulate = false,
-                  float prefill = 0.0f) {
+Block renderBlock(const Instance& p, const std::vector<MidiMessage>& midi, int32_t frames,
+                  bool accumulate = false, float prefill = 0.0f) {
     Block b{std::vector<float>(frames, prefill), std::vector<float>(frames, prefill)};
     p.sendMidi(midi);
     p.render(b.left.data(), b.right.data(), frames, accumulate);
@@ -201,7 +210,8 @@ void checkRender(PluginEntry entry) {
     const Block added = renderChord(entry, 480, true, 0.5f);
     for (size_t j = 0; j < replaced.left.size(); ++j)
         require(added.left[j] == 0.5f + replaced.left[j] && added.right[j] == 0.5f + replaced.right[j],
-                "the accumulating call differs from the replacing one at frame " + num(static_cast<long long>(j)));
+                "the accumulating call differs from the replacing one at frame " +
+                    num(static_cast<long long>(j)));
 }
 
 #if defined(__SSE2__)
@@ -217,7 +227,8 @@ void checkFloatMode(PluginEntry entry) {
         Instance p(entry, 44100.0f, 512);
         p.dispatch(effSetProgram, 0, 11);
         for (int i = 0; i < 8; ++i) {
-            const Block b = renderBlock(p, i == 0 ? std::vector<MidiMessage>{{3, 0x90, 67, 100}} : std::vector<MidiMessage>{}, 512);
+            const Block b = renderBlock(
+                p, i == 0 ? std::vector<MidiMessage>{{3, 0x90, 67, 100}} : std::vector<MidiMessage>{}, 512);
             blocks[pass].left.insert(blocks[pass].left.end(), b.left.begin(), b.left.end());
             require(_mm_getcsr() == host, "the host's MXCSR was not restored");
         }

@@ -43,7 +43,8 @@ int runEditor(const std::string& plugin, const std::string& prefix, const std::s
         entry = reinterpret_cast<PluginEntry>(library.symbol("VSTPluginMain"));
         if (entry == nullptr) return fail("VSTPluginMain is not exported");
     }
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> report(std::fopen(reportPath.c_str(), "wb"), &std::fclose);
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> report(std::fopen(reportPath.c_str(), "wb"),
+                                                           &std::fclose);
     if (!report) return fail("cannot write " + reportPath);
     const std::string result = runEditorScript(entry, prefix, report.get(), zoom);
     if (!result.empty()) return fail("editor: " + result);
@@ -103,7 +104,8 @@ int main(int argc, char** argv) {
     if ((mode != "check" && mode != "suite") || argc < 3 || argc > 4 || (mode == "suite" && argc != 4))
         return fail(
             "usage: tarvik-wintest check PLUGIN [TEXTS] | suite PLUGIN OUT | compare A B | "
-            "editor PLUGIN PREFIX REPORT [ZOOM] | compare-pictures A B | bench PLUGIN [RATE VOICES SECONDS] | "
+            "editor PLUGIN PREFIX REPORT [ZOOM] | compare-pictures A B | bench PLUGIN [RATE VOICES SECONDS] "
+            "| "
             "habits PLUGIN");
 
     PluginLibrary library;

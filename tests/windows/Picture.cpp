@@ -49,7 +49,8 @@ bool writePictureBmp(const Picture& picture, const std::string& path) {
     put(out, 0, 4);
     put(out, 0, 4);
     for (int y = picture.height - 1; y >= 0; --y) {
-        for (int x = 0; x < picture.width; ++x) put(out, picture.pixels[static_cast<size_t>(y) * picture.width + x], 3);
+        for (int x = 0; x < picture.width; ++x)
+            put(out, picture.pixels[static_cast<size_t>(y) * picture.width + x], 3);
         out.resize(out.size() + row - static_cast<size_t>(picture.width) * 3, 0);
     }
     File f(std::fopen(path.c_str(), "wb"));
@@ -60,12 +61,14 @@ bool readPictureBmp(const std::string& path, Picture& picture) {
     File f(std::fopen(path.c_str(), "rb"));
     if (!f) return false;
     unsigned char header[kHeaderSize];
-    if (std::fread(header, 1, kHeaderSize, f.get()) != kHeaderSize || header[0] != 'B' || header[1] != 'M') return false;
+    if (std::fread(header, 1, kHeaderSize, f.get()) != kHeaderSize || header[0] != 'B' || header[1] != 'M')
+        return false;
     const uint32_t offset = get(header + 10, 4);
     const int32_t width = static_cast<int32_t>(get(header + 18, 4));
     const int32_t height = static_cast<int32_t>(get(header + 22, 4));
     if (get(header + 28, 2) != 24 || get(header + 30, 4) != 0 || width <= 0 || width > 16384 || height == 0 ||
-        std::abs(height) > 16384 || offset < kHeaderSize || std::fseek(f.get(), static_cast<long>(offset), SEEK_SET) != 0)
+        std::abs(height) > 16384 || offset < kHeaderSize ||
+        std::fseek(f.get(), static_cast<long>(offset), SEEK_SET) != 0)
         return false;
     const int rows = std::abs(height);
     std::vector<unsigned char> row(rowBytes(width));
@@ -75,7 +78,8 @@ bool readPictureBmp(const std::string& path, Picture& picture) {
     for (int r = 0; r < rows; ++r) {
         if (std::fread(row.data(), 1, row.size(), f.get()) != row.size()) return false;
         const int y = height > 0 ? rows - 1 - r : r;
-        for (int x = 0; x < width; ++x) picture.pixels[static_cast<size_t>(y) * width + x] = get(&row[3 * x], 3);
+        for (int x = 0; x < width; ++x)
+            picture.pixels[static_cast<size_t>(y) * width + x] = get(&row[3 * x], 3);
     }
     return true;
 }
@@ -100,11 +104,12 @@ std::string comparePictureFiles(const std::string& pathA, const std::string& pat
             right = std::max(right, x);
             bottom = std::max(bottom, y);
             for (int shift : {0, 8, 16})
-                largest = std::max(largest, std::abs(static_cast<int>((p >> shift) & 255) - static_cast<int>((q >> shift) & 255)));
+                largest = std::max(largest, std::abs(static_cast<int>((p >> shift) & 255) -
+                                                     static_cast<int>((q >> shift) & 255)));
         }
     if (differing == 0) return "";
     char text[160];
-    std::snprintf(text, sizeof text, "%lld pixels differ, within %d,%d..%d,%d, by up to %d in a channel", differing,
-                  left, top, right + 1, bottom + 1, largest);
+    std::snprintf(text, sizeof text, "%lld pixels differ, within %d,%d..%d,%d, by up to %d in a channel",
+                  differing, left, top, right + 1, bottom + 1, largest);
     return text;
 }

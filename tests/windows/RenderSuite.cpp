@@ -23,9 +23,9 @@ struct ScriptEvent {
 // Chords over two channels, a note-off as velocity 0, the mod wheel, bends,
 // and controllers that remap the filter and the modulation rate mid-note.
 constexpr ScriptEvent kScript[] = {
-    {5.0, 0x90, 60, 100},   {30.0, 0x90, 64, 70},  {31.0, 0x91, 67, 127}, {60.0, 0xB0, 1, 80},
-    {80.0, 0xE0, 0, 80},    {90.0, 0xB0, 36, 30},  {100.0, 0xB0, 82, 100}, {120.0, 0x80, 60, 0},
-    {130.0, 0x90, 64, 0},   {160.0, 0xE0, 0, 64},  {170.0, 0x90, 48, 90},  {200.0, 0x81, 67, 0},
+    {5.0, 0x90, 60, 100},  {30.0, 0x90, 64, 70}, {31.0, 0x91, 67, 127},  {60.0, 0xB0, 1, 80},
+    {80.0, 0xE0, 0, 80},   {90.0, 0xB0, 36, 30}, {100.0, 0xB0, 82, 100}, {120.0, 0x80, 60, 0},
+    {130.0, 0x90, 64, 0},  {160.0, 0xE0, 0, 64}, {170.0, 0x90, 48, 90},  {200.0, 0x81, 67, 0},
     {220.0, 0x80, 48, 64},
 };
 
@@ -136,7 +136,8 @@ std::string compareRenderSuites(const std::string& pathA, const std::string& pat
         const size_t size = static_cast<size_t>(framesAt(s.rate)) * 8;
         bytesA.resize(size);
         bytesB.resize(size);
-        if (std::fread(bytesA.data(), 1, size, a.get()) != size || std::fread(bytesB.data(), 1, size, b.get()) != size) {
+        if (std::fread(bytesA.data(), 1, size, a.get()) != size ||
+            std::fread(bytesB.data(), 1, size, b.get()) != size) {
             first = "a file ends before " + describe(s);
             return false;
         }
@@ -159,7 +160,7 @@ std::string compareRenderSuites(const std::string& pathA, const std::string& pat
     if (std::fgetc(a.get()) != EOF || std::fgetc(b.get()) != EOF) return "a file is longer than the suite";
     if (differing == 0) return "";
     char summary[128];
-    std::snprintf(summary, sizeof summary, " (%lld of %lld samples differ, by at most %.3g)", differing, samples,
-                  maxDifference);
+    std::snprintf(summary, sizeof summary, " (%lld of %lld samples differ, by at most %.3g)", differing,
+                  samples, maxDifference);
     return "first difference at " + first + summary;
 }

@@ -30,8 +30,12 @@ static void fft(double* re, double* im, int n) {
         for (; j & bit; bit >>= 1) j ^= bit;
         j ^= bit;
         if (i < j) {
-            double t = re[i]; re[i] = re[j]; re[j] = t;
-            t = im[i]; im[i] = im[j]; im[j] = t;
+            double t = re[i];
+            re[i] = re[j];
+            re[j] = t;
+            t = im[i];
+            im[i] = im[j];
+            im[j] = t;
         }
     }
     for (int len = 2; len <= n; len <<= 1) {
@@ -41,8 +45,10 @@ static void fft(double* re, double* im, int n) {
                 const double wr = cos(a * k), wi = sin(a * k);
                 const int p = i + k, q = i + k + len / 2;
                 const double xr = re[q] * wr - im[q] * wi, xi = re[q] * wi + im[q] * wr;
-                re[q] = re[p] - xr; im[q] = im[p] - xi;
-                re[p] += xr; im[p] += xi;
+                re[q] = re[p] - xr;
+                im[q] = im[p] - xi;
+                re[p] += xr;
+                im[p] += xi;
             }
     }
 }
@@ -131,8 +137,8 @@ int main(int argc, char** argv) {
         }
     }
     const double silent = lastNonZero < 0 ? 0.0 : (lastNonZero + 1 - lastOff) / rate;
-    printf("lufs=%.2f tp=%.2f peak=%.2f rms=%.2f centroid=%.0f attack=%.3f release=%.3f silent=%.3f\n",
-           lufs, db(tp0 > tp1 ? tp0 : tp1), db(peak), db(lastOff > 0 ? sqrt(sum / lastOff) : 0.0),
+    printf("lufs=%.2f tp=%.2f peak=%.2f rms=%.2f centroid=%.0f attack=%.3f release=%.3f silent=%.3f\n", lufs,
+           db(tp0 > tp1 ? tp0 : tp1), db(peak), db(lastOff > 0 ? sqrt(sum / lastOff) : 0.0),
            power > 0.0 ? weighted / power : 0.0, attack, release, silent);
     free(env);
     free(audio);

@@ -14,10 +14,10 @@ struct Fonts {
 
 // Colours shared by the pieces that must meet without a seam.
 namespace palette {
-const Color base = rgb(0x1a1c20);     // panel between the sections
-const Color plate = rgb(0x2b2e34);    // section plates: knobs and switches sit here
-const Color well = rgb(0x0d0e10);     // wheel wells
-const Color accent = rgb(0xf0a43a);   // amber: headings, value arcs, lit LEDs
+const Color base = rgb(0x1a1c20);    // panel between the sections
+const Color plate = rgb(0x2b2e34);   // section plates: knobs and switches sit here
+const Color well = rgb(0x0d0e10);    // wheel wells
+const Color accent = rgb(0xf0a43a);  // amber: headings, value arcs, lit LEDs
 const Color label = rgb(0xbcc1ca);
 }  // namespace palette
 

@@ -1,9 +1,9 @@
 // The film strips of the moving parts and the keyboard octaves.
-#include "Artwork.h"
-#include "PanelLayout.h"
-
 #include <algorithm>
 #include <cmath>
+
+#include "Artwork.h"
+#include "PanelLayout.h"
 
 namespace panelart {
 
@@ -27,18 +27,26 @@ float arcDist(float x, float y, float cx, float cy, float r, float halfWidth, fl
 void knobFrame(Image& img, float top, float v) {
     const float cx = 10.0f, cy = top + 8.5f;
     const float ringR = 7.45f, ringHalf = 0.95f;
-    auto box = [&](Image& i, const Distance& d, Color c) { fillSolid(i, d, c, cx - 9, cy - 9, cx + 9, cy + 9); };
-    box(img, [&](float x, float y) { return arcDist(x, y, cx, cy, ringR, ringHalf, kSweep); }, rgb(0x131416));
+    auto box = [&](Image& i, const Distance& d, Color c) {
+        fillSolid(i, d, c, cx - 9, cy - 9, cx + 9, cy + 9);
+    };
+    box(
+        img, [&](float x, float y) { return arcDist(x, y, cx, cy, ringR, ringHalf, kSweep); }, rgb(0x131416));
     if (v > 0.002f)
-        box(img, [&](float x, float y) { return arcDist(x, y, cx, cy, ringR, ringHalf * 0.85f, kSweep * v); },
+        box(
+            img, [&](float x, float y) { return arcDist(x, y, cx, cy, ringR, ringHalf * 0.85f, kSweep * v); },
             palette::accent);
     // Body: a soft shadow, the cap with light from above, a dark rim.
     fillCircle(img, cx, cy + 0.6f, 5.9f, rgb(0x121315), 0.8f);
-    fill(img, [&](float x, float y) { return circleDist(x, y, cx, cy, 5.5f); },
-         [&](float, float y) { return mix(rgb(0x6e7480), rgb(0x2c2f35), std::clamp((y - (cy - 5.5f)) / 11.0f, 0.f, 1.f)); },
-         1, cx - 6, cy - 6, cx + 6, cy + 6);
-    fillSolid(img, [&](float x, float y) { return std::fabs(circleDist(x, y, cx, cy, 5.1f)) - 0.45f; },
-              rgb(0x1a1b1e), cx - 6, cy - 6, cx + 6, cy + 6, 0.7f);
+    fill(
+        img, [&](float x, float y) { return circleDist(x, y, cx, cy, 5.5f); },
+        [&](float, float y) {
+            return mix(rgb(0x6e7480), rgb(0x2c2f35), std::clamp((y - (cy - 5.5f)) / 11.0f, 0.f, 1.f));
+        },
+        1, cx - 6, cy - 6, cx + 6, cy + 6);
+    fillSolid(
+        img, [&](float x, float y) { return std::fabs(circleDist(x, y, cx, cy, 5.1f)) - 0.45f; },
+        rgb(0x1a1b1e), cx - 6, cy - 6, cx + 6, cy + 6, 0.7f);
     float a = kStart - v * kSweep;
     float ux = std::cos(a), uy = -std::sin(a);
     drawLine(img, cx + ux * 1.2f, cy + uy * 1.2f, cx + ux * 4.6f, cy + uy * 4.6f, 1.55f, rgb(0xffffff));
@@ -89,8 +97,10 @@ Image rockerStrip(float k) {
                                   lit ? rgb(0x5a5f69) : rgb(0x484c55), lit ? rgb(0x3a3d44) : rgb(0x303339));
             Color ink = lit ? palette::accent : rgb(0xaab0ba);
             float cy = (y0 + y1) * 0.5f;
-            if (half == 0) fillTriangle(img, 8, cy - 2.3f, 11.5f, cy + 1.9f, 4.5f, cy + 1.9f, ink);
-            else fillTriangle(img, 8, cy + 2.3f, 4.5f, cy - 1.9f, 11.5f, cy - 1.9f, ink);
+            if (half == 0)
+                fillTriangle(img, 8, cy - 2.3f, 11.5f, cy + 1.9f, 4.5f, cy + 1.9f, ink);
+            else
+                fillTriangle(img, 8, cy + 2.3f, 4.5f, cy - 1.9f, 11.5f, cy - 1.9f, ink);
         }
     }
     return img;
@@ -110,7 +120,8 @@ Image wheelStrip(float k) {
             float light = 0.25f + 0.75f * std::cos(s) * (0.85f + 0.15f * -u);
             // Ridges every 0.14 rad of surface, moving up as the value grows.
             float phase = (s + turn) / 0.14f;
-            float ridge = std::fabs(phase - std::round(phase)) * 0.14f * radius * std::cos(s);  // pixels to the ridge
+            float ridge =
+                std::fabs(phase - std::round(phase)) * 0.14f * radius * std::cos(s);  // pixels to the ridge
             float groove = std::clamp((1.2f - ridge) * k, 0.0f, 1.0f);
             // The marker: a light band at the surface angle that is centred at value 0.5.
             float mark = std::fabs(s + turn - 1.1f) * radius * std::cos(s);
@@ -137,9 +148,9 @@ Image octave(bool whitePressed, bool blackPressed, float k) {
     struct Part {
         int left, top, right, bottom;
     };
-    static const Part upper[7] = {{0, 0, 10, 55}, {20, 0, 32, 55}, {42, 0, 53, 55}, {54, 0, 64, 55},
+    static const Part upper[7] = {{0, 0, 10, 55},  {20, 0, 32, 55},  {42, 0, 53, 55},  {54, 0, 64, 55},
                                   {74, 0, 84, 55}, {94, 0, 105, 55}, {114, 0, 125, 55}};
-    static const Part lower[7] = {{0, 55, 17, 91}, {18, 55, 35, 91}, {36, 55, 53, 91}, {54, 55, 71, 91},
+    static const Part lower[7] = {{0, 55, 17, 91},  {18, 55, 35, 91},  {36, 55, 53, 91},  {54, 55, 71, 91},
                                   {72, 55, 89, 91}, {90, 55, 107, 91}, {108, 55, 125, 91}};
     static const int blackLeft[5] = {11, 33, 65, 85, 105};
     Color top = whitePressed ? rgb(0xd9cfc0) : rgb(0xf6f5f1);
@@ -169,7 +180,8 @@ Image octave(bool whitePressed, bool blackPressed, float k) {
         for (int y = 0; y < R(58); ++y)
             for (int x = P(b); x < P(b + 10); ++x) {
                 float t = y / k / 57.0f;
-                Color c = blackPressed ? mix(rgb(0x3c3326), rgb(0x1f1a14), t) : mix(rgb(0x2c2e33), rgb(0x121315), t);
+                Color c = blackPressed ? mix(rgb(0x3c3326), rgb(0x1f1a14), t)
+                                       : mix(rgb(0x2c2e33), rgb(0x121315), t);
                 if (x < P(b + 1) || x >= P(b + 9)) c = scale(c, 0.6f);
                 img.at(x, y) = c;
             }

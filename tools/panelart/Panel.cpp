@@ -1,9 +1,9 @@
 // The panel background and the about image.
-#include "Artwork.h"
-#include "PanelLayout.h"
-
 #include <algorithm>
 #include <cmath>
+
+#include "Artwork.h"
+#include "PanelLayout.h"
 
 namespace panelart {
 
@@ -30,8 +30,8 @@ void plate(Image& img, int left, int top, int right, int bottom) {
 }
 
 // Narrow bands (a plate split in segments) centre a smaller heading.
-void band(Image& img, const Fonts& fonts, int left, int right, int top, const char* heading, bool firstOfPlate,
-          bool lastOfPlate, bool narrow = false) {
+void band(Image& img, const Fonts& fonts, int left, int right, int top, const char* heading,
+          bool firstOfPlate, bool lastOfPlate, bool narrow = false) {
     float l = left + (firstOfPlate ? 1.0f : 0.0f), r = right - (lastOfPlate ? 1.0f : 0.0f);
     fillRoundRect(img, l, top + 1.0f, r, top + kBandHeight, 3, kHeadingBand);
     fillRect(img, l, top + 6.0f, r, top + kBandHeight, kHeadingBand);  // square lower corners
@@ -39,7 +39,8 @@ void band(Image& img, const Fonts& fonts, int left, int right, int top, const ch
     if (narrow)
         fonts.bold.draw(img, heading, (left + right) * 0.5f, top + 11.0f, 8.0f, palette::accent, 0, 0.5f);
     else
-        fonts.bold.draw(img, heading, left + 9.0f, top + 11.5f, kHeadingSize, palette::accent, -1, kHeadingTracking);
+        fonts.bold.draw(img, heading, left + 9.0f, top + 11.5f, kHeadingSize, palette::accent, -1,
+                        kHeadingTracking);
 }
 
 void divider(Image& img, float x, int top, int bottom) { fillRect(img, x, top, x + 1, bottom, kDivider); }
@@ -53,7 +54,8 @@ void wheelWell(Image& img, const Fonts& fonts, const Box& w, const char* label) 
     fillRoundRect(img, w.left - 4.0f, w.top - 5.0f, w.right + 2.0f, w.bottom + 5.0f, 4, rgb(0x2e3138));
     fillRoundRect(img, w.left - 3.0f, w.top - 4.0f, w.right + 1.0f, w.bottom + 4.0f, 3, rgb(0x08090a));
     fillRect(img, w.left - 1.0f, w.top - 2.0f, w.right, w.bottom + 2.0f, palette::well);
-    fonts.bold.draw(img, label, (w.left + w.right) * 0.5f - 1, w.bottom + 16.0f, 8.0f, palette::label, 0, 0.8f);
+    fonts.bold.draw(img, label, (w.left + w.right) * 0.5f - 1, w.bottom + 16.0f, 8.0f, palette::label, 0,
+                    0.8f);
 }
 
 void keyboard(Image& img) {
@@ -78,7 +80,8 @@ void programBox(Image& img, const Fonts& fonts) {
     const Box& o = kOptionButton;
     float l = o.left + 3.0f;
     fillRoundRect(img, l, o.top, o.right, o.bottom, 3, rgb(0x101113));
-    fillRoundRectGradient(img, l + 1, o.top + 1.0f, o.right - 1.0f, o.bottom - 1.0f, 2, rgb(0x50555e), rgb(0x33363c));
+    fillRoundRectGradient(img, l + 1, o.top + 1.0f, o.right - 1.0f, o.bottom - 1.0f, 2, rgb(0x50555e),
+                          rgb(0x33363c));
     fonts.bold.draw(img, "OPT", (l + o.right) * 0.5f, o.top + 14.0f, 8.0f, rgb(0xdfe3e8), 0, 0.6f);
 }
 
@@ -99,8 +102,8 @@ Image background(const Fonts& fonts, float k) {
 
     // Header strip.
     fonts.bold.draw(img, "TARVIK", 10, 14, 10.0f, rgb(0xe8e6e0), -1, 2.4f);
-    fonts.regular.draw(img, "POLYPHONIC SYNTHESIZER", 10 + fonts.bold.textWidth("TARVIK", 10.0f, 2.4f) + 10, 14, 8.0f,
-                       rgb(0x80868f), -1, 1.4f);
+    fonts.regular.draw(img, "POLYPHONIC SYNTHESIZER", 10 + fonts.bold.textWidth("TARVIK", 10.0f, 2.4f) + 10,
+                       14, 8.0f, rgb(0x80868f), -1, 1.4f);
     fonts.regular.draw(img, "MORVATH AUDIO", 738, 14, 8.0f, palette::accent, 1, 1.8f);
 
     const int rowTop[3] = {20, 114, 208};
@@ -158,16 +161,18 @@ Image aboutImage(const Fonts& fonts, float k) {
                 float ph = px / 748.0f * (4 + 2 * i) * 6.2831853f;
                 return base - amp * (std::sin(ph) + 0.3f * std::sin(2 * ph + i));
             };
-            drawLine(img, float(x), f(float(x)), x + 1.0f, f(x + 1.0f), 1.3f, palette::accent, 0.10f + 0.06f * i);
+            drawLine(img, float(x), f(float(x)), x + 1.0f, f(x + 1.0f), 1.3f, palette::accent,
+                     0.10f + 0.06f * i);
         }
     }
     fonts.bold.draw(img, "Tarvik", 60, 110, 64.0f, rgb(0xf2f1ec), -1, 0.5f);
     fonts.regular.draw(img, "POLYPHONIC SYNTHESIZER", 66, 138, 12.0f, palette::accent, -1, 3.0f);
     fonts.regular.draw(img, "Morvath Audio", 688, 92, 16.0f, rgb(0xdcdad4), 1);
     fonts.regular.draw(img, "Version 1.0", 688, 112, 10.0f, rgb(0x9aa0a9), 1);
-    const char* lines[] = {"Two wavetable oscillators per voice, up to 20 voices",
-                           "Resonant low-pass filter with its own envelope, delayed modulation, stereo chorus",
-                           "Shift-drag a knob for fine steps, Ctrl-click to reset it"};
+    const char* lines[] = {
+        "Two wavetable oscillators per voice, up to 20 voices",
+        "Resonant low-pass filter with its own envelope, delayed modulation, stereo chorus",
+        "Shift-drag a knob for fine steps, Ctrl-click to reset it"};
     for (int i = 0; i < 3; ++i) fonts.regular.draw(img, lines[i], 66, 172.0f + 15 * i, 10.0f, rgb(0xb4bac3));
     fonts.regular.draw(img, "Click anywhere to close", 374, 278, 9.0f, rgb(0x80868f), 0, 0.8f);
     return img;

@@ -51,8 +51,10 @@ void fill(Image& img, const Distance& dist, const Paint& paint, float opacity, f
         }
 }
 
-void fillSolid(Image& img, const Distance& dist, Color c, float x0, float y0, float x1, float y1, float opacity) {
-    fill(img, dist, [c](float, float) { return c; }, opacity, x0, y0, x1, y1);
+void fillSolid(Image& img, const Distance& dist, Color c, float x0, float y0, float x1, float y1,
+               float opacity) {
+    fill(
+        img, dist, [c](float, float) { return c; }, opacity, x0, y0, x1, y1);
 }
 
 float circleDist(float x, float y, float cx, float cy, float r) { return std::hypot(x - cx, y - cy) - r; }
@@ -77,38 +79,43 @@ void fillRect(Image& img, float x0, float y0, float x1, float y1, Color c, float
 }
 
 void fillRoundRect(Image& img, float x0, float y0, float x1, float y1, float radius, Color c, float opacity) {
-    fillSolid(img, [=](float x, float y) { return roundRectDist(x, y, x0, y0, x1, y1, radius); }, c, x0, y0, x1, y1,
-              opacity);
+    fillSolid(
+        img, [=](float x, float y) { return roundRectDist(x, y, x0, y0, x1, y1, radius); }, c, x0, y0, x1, y1,
+        opacity);
 }
 
 void fillRoundRectGradient(Image& img, float x0, float y0, float x1, float y1, float radius, Color top,
                            Color bottom) {
-    fill(img, [=](float x, float y) { return roundRectDist(x, y, x0, y0, x1, y1, radius); },
-         [=](float, float y) { return mix(top, bottom, std::clamp((y - y0) / (y1 - y0), 0.0f, 1.0f)); }, 1, x0, y0,
-         x1, y1);
+    fill(
+        img, [=](float x, float y) { return roundRectDist(x, y, x0, y0, x1, y1, radius); },
+        [=](float, float y) { return mix(top, bottom, std::clamp((y - y0) / (y1 - y0), 0.0f, 1.0f)); }, 1, x0,
+        y0, x1, y1);
 }
 
 void strokeRoundRect(Image& img, float x0, float y0, float x1, float y1, float radius, float width, Color c,
                      float opacity) {
     float inset = width * 0.5f;
-    fillSolid(img,
-              [=](float x, float y) {
-                  return std::fabs(roundRectDist(x, y, x0 + inset, y0 + inset, x1 - inset, y1 - inset,
-                                                 std::max(radius - inset, 0.0f))) -
-                         inset;
-              },
-              c, x0, y0, x1, y1, opacity);
+    fillSolid(
+        img,
+        [=](float x, float y) {
+            return std::fabs(roundRectDist(x, y, x0 + inset, y0 + inset, x1 - inset, y1 - inset,
+                                           std::max(radius - inset, 0.0f))) -
+                   inset;
+        },
+        c, x0, y0, x1, y1, opacity);
 }
 
 void fillCircle(Image& img, float cx, float cy, float r, Color c, float opacity) {
-    fillSolid(img, [=](float x, float y) { return circleDist(x, y, cx, cy, r); }, c, cx - r, cy - r, cx + r, cy + r,
-              opacity);
+    fillSolid(
+        img, [=](float x, float y) { return circleDist(x, y, cx, cy, r); }, c, cx - r, cy - r, cx + r, cy + r,
+        opacity);
 }
 
 void drawLine(Image& img, float ax, float ay, float bx, float by, float width, Color c, float opacity) {
     float h = width * 0.5f;
-    fillSolid(img, [=](float x, float y) { return segmentDist(x, y, ax, ay, bx, by) - h; }, c,
-              std::min(ax, bx) - h, std::min(ay, by) - h, std::max(ax, bx) + h, std::max(ay, by) + h, opacity);
+    fillSolid(
+        img, [=](float x, float y) { return segmentDist(x, y, ax, ay, bx, by) - h; }, c, std::min(ax, bx) - h,
+        std::min(ay, by) - h, std::max(ax, bx) + h, std::max(ay, by) + h, opacity);
 }
 
 void fillTriangle(Image& img, float ax, float ay, float bx, float by, float cx, float cy, Color c) {
@@ -121,11 +128,13 @@ void fillTriangle(Image& img, float ax, float ay, float bx, float by, float cx, 
         float dx = x1 - x0, dy = y1 - y0;
         return ((px - x0) * dy - (py - y0) * dx) / std::hypot(dx, dy);
     };
-    fillSolid(img,
-              [=](float x, float y) {
-                  return std::max({side(x, y, ax, ay, bx, by), side(x, y, bx, by, cx, cy), side(x, y, cx, cy, ax, ay)});
-              },
-              c, std::min({ax, bx, cx}), std::min({ay, by, cy}), std::max({ax, bx, cx}), std::max({ay, by, cy}));
+    fillSolid(
+        img,
+        [=](float x, float y) {
+            return std::max(
+                {side(x, y, ax, ay, bx, by), side(x, y, bx, by, cx, cy), side(x, y, cx, cy, ax, ay)});
+        },
+        c, std::min({ax, bx, cx}), std::min({ay, by, cy}), std::max({ax, bx, cx}), std::max({ay, by, cy}));
 }
 
 struct Font::Info {
@@ -136,7 +145,8 @@ Font::Font(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     info = std::make_shared<Info>();
-    if (data.empty() || !stbtt_InitFont(&info->font, data.data(), stbtt_GetFontOffsetForIndex(data.data(), 0))) {
+    if (data.empty() ||
+        !stbtt_InitFont(&info->font, data.data(), stbtt_GetFontOffsetForIndex(data.data(), 0))) {
         std::fprintf(stderr, "panelart: cannot read font %s\n", path.c_str());
         std::exit(1);
     }
@@ -149,7 +159,8 @@ float Font::textWidth(const std::string& text, float size, float tracking) const
         stbtt_GetCodepointHMetrics(&info->font, (unsigned char)text[i], &adv, &lsb);
         w += adv * s + (i + 1 < text.size() ? tracking : 0);
         if (i + 1 < text.size())
-            w += s * stbtt_GetCodepointKernAdvance(&info->font, (unsigned char)text[i], (unsigned char)text[i + 1]);
+            w += s * stbtt_GetCodepointKernAdvance(&info->font, (unsigned char)text[i],
+                                                   (unsigned char)text[i + 1]);
     }
     return w;
 }
@@ -185,7 +196,8 @@ void Font::draw(Image& img, const std::string& text, float x, float y, float siz
         int adv, lsb;
         stbtt_GetCodepointHMetrics(&info->font, cp, &adv, &lsb);
         pen += adv * s + tracking;
-        if (i + 1 < text.size()) pen += s * stbtt_GetCodepointKernAdvance(&info->font, cp, (unsigned char)text[i + 1]);
+        if (i + 1 < text.size())
+            pen += s * stbtt_GetCodepointKernAdvance(&info->font, cp, (unsigned char)text[i + 1]);
     }
 }
 

@@ -52,8 +52,10 @@ using Paint = std::function<Color(float x, float y)>;
 
 // Blends paint into img where dist is under half a pixel, by coverage times
 // opacity, within the bounding box x0..x1, y0..y1 (panel units).
-void fill(Image& img, const Distance& dist, const Paint& paint, float opacity, float x0, float y0, float x1, float y1);
-void fillSolid(Image& img, const Distance& dist, Color c, float x0, float y0, float x1, float y1, float opacity = 1);
+void fill(Image& img, const Distance& dist, const Paint& paint, float opacity, float x0, float y0, float x1,
+          float y1);
+void fillSolid(Image& img, const Distance& dist, Color c, float x0, float y0, float x1, float y1,
+               float opacity = 1);
 
 float circleDist(float x, float y, float cx, float cy, float r);
 float roundRectDist(float x, float y, float x0, float y0, float x1, float y1, float radius);
@@ -61,7 +63,8 @@ float segmentDist(float x, float y, float ax, float ay, float bx, float by);  //
 
 // Shorthands.
 void fillRect(Image& img, float x0, float y0, float x1, float y1, Color c, float opacity = 1);
-void fillRoundRect(Image& img, float x0, float y0, float x1, float y1, float radius, Color c, float opacity = 1);
+void fillRoundRect(Image& img, float x0, float y0, float x1, float y1, float radius, Color c,
+                   float opacity = 1);
 void fillRoundRectGradient(Image& img, float x0, float y0, float x1, float y1, float radius, Color top,
                            Color bottom);
 void strokeRoundRect(Image& img, float x0, float y0, float x1, float y1, float radius, float width, Color c,

@@ -117,7 +117,8 @@ void applySettings(PluginHost& host, const Options& options) {
 
 void saveState(PluginHost& host, const Options& options) {
     if (!options.saveStatePath.empty())
-        writeFileBytes(options.saveStatePath, statefiles::stateFileBytes(host.plugin(), options.saveStatePath));
+        writeFileBytes(options.saveStatePath,
+                       statefiles::stateFileBytes(host.plugin(), options.saveStatePath));
 }
 
 void warn(const std::string& message) {

@@ -106,8 +106,10 @@ public:
         for (uint64_t done = 0; done < length;) {
             const int block = 16 + random.below(kMaxBlock - 15);
             fillEvents(block, untilProgram <= static_cast<uint64_t>(block));
-            if (untilProgram <= static_cast<uint64_t>(block)) untilProgram = nextProgramChange();
-            else untilProgram -= static_cast<uint64_t>(block);
+            if (untilProgram <= static_cast<uint64_t>(block))
+                untilProgram = nextProgramChange();
+            else
+                untilProgram -= static_cast<uint64_t>(block);
             render(block);
             done += static_cast<uint64_t>(block);
         }
@@ -217,7 +219,8 @@ private:
             if (waited > limit) {
                 for (const Voice& v : synth.engine.voices)
                     if (v.active != 0)
-                        std::fprintf(stderr, "tarvik-soak: session %llu: key %d active, released %d, levels %g %g\n",
+                        std::fprintf(stderr,
+                                     "tarvik-soak: session %llu: key %d active, released %d, levels %g %g\n",
                                      static_cast<unsigned long long>(totals.sessions), v.key, v.released,
                                      static_cast<double>(v.eg1Level), static_cast<double>(v.eg2Level));
                 fail("the sound did not end after every note was released");
@@ -244,9 +247,12 @@ int main(int argc, char** argv) {
     uint64_t seed = 1;
     double bound = loudest::kLoudestOutput;
     for (int i = 1; i + 1 < argc; i += 2) {
-        if (std::strcmp(argv[i], "--seconds") == 0) seconds = std::atof(argv[i + 1]);
-        else if (std::strcmp(argv[i], "--seed") == 0) seed = std::strtoull(argv[i + 1], nullptr, 10);
-        else if (std::strcmp(argv[i], "--bound") == 0) bound = std::atof(argv[i + 1]);
+        if (std::strcmp(argv[i], "--seconds") == 0)
+            seconds = std::atof(argv[i + 1]);
+        else if (std::strcmp(argv[i], "--seed") == 0)
+            seed = std::strtoull(argv[i + 1], nullptr, 10);
+        else if (std::strcmp(argv[i], "--bound") == 0)
+            bound = std::atof(argv[i + 1]);
         else {
             std::fprintf(stderr, "usage: tarvik-soak --seconds N [--seed S] [--bound B]\n");
             return 2;
@@ -254,7 +260,9 @@ int main(int argc, char** argv) {
     }
     Soak soak(seed, bound);
     const auto start = std::chrono::steady_clock::now();
-    auto elapsed = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
+    auto elapsed = [&] {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
 
     soak.session();  // warms up whatever the first calls touch
     const long residentStart = residentKiB();
@@ -264,13 +272,14 @@ int main(int argc, char** argv) {
     const long residentEnd = residentKiB();
 
     const Totals& t = soak.totals;
-    std::printf("tarvik-soak: seed %llu, %.0f s, %llu sessions, %.2f h of audio at 48 kHz, %llu events, "
-                "%llu program changes, longest tail %.2f s, peak %.3f (bound %.0f), allocations %llu, "
-                "resident %ld -> %ld KiB\n",
-                static_cast<unsigned long long>(seed), elapsed(), static_cast<unsigned long long>(t.sessions),
-                static_cast<double>(t.frames) / kRate / 3600.0, static_cast<unsigned long long>(t.events),
-                static_cast<unsigned long long>(t.programChanges), t.longestTail, static_cast<double>(t.peak),
-                bound, static_cast<unsigned long long>(audioAllocations), residentStart, residentEnd);
+    std::printf(
+        "tarvik-soak: seed %llu, %.0f s, %llu sessions, %.2f h of audio at 48 kHz, %llu events, "
+        "%llu program changes, longest tail %.2f s, peak %.3f (bound %.0f), allocations %llu, "
+        "resident %ld -> %ld KiB\n",
+        static_cast<unsigned long long>(seed), elapsed(), static_cast<unsigned long long>(t.sessions),
+        static_cast<double>(t.frames) / kRate / 3600.0, static_cast<unsigned long long>(t.events),
+        static_cast<unsigned long long>(t.programChanges), t.longestTail, static_cast<double>(t.peak), bound,
+        static_cast<unsigned long long>(audioAllocations), residentStart, residentEnd);
     if (audioAllocations != 0) {
         std::fprintf(stderr, "tarvik-soak: FAILED: audio calls allocated\n");
         return 1;

@@ -133,7 +133,8 @@ int main(int argc, char** argv) {
     }
     WindowHost host;
     hostkit::PluginInstance plugin;
-    if (plugin.create(library.entry(), &host) != hostkit::PluginInstance::Created::ok || !plugin.hasEditor()) {
+    if (plugin.create(library.entry(), &host) != hostkit::PluginInstance::Created::ok ||
+        !plugin.hasEditor()) {
         std::fprintf(stderr, "tarvik-viewer: %s gives no plug-in with an editor\n", path.c_str());
         return 1;
     }

@@ -412,7 +412,8 @@ TEST_F(EmbeddedWindowAt200, AZoomChosenInTheMenuShowsAtOnceWhereTheHostResizes) 
     for (int level = 0; level < 2; ++level) {
         XWindowAttributes popup{};
         ASSERT_TRUE(popupShown(true, popup));
-        XTestFakeMotionEvent(display, DefaultScreen(display), popup.x + 30, popup.y + 1 + 2 * 18 + 9, CurrentTime);
+        XTestFakeMotionEvent(display, DefaultScreen(display), popup.x + 30, popup.y + 1 + 2 * 18 + 9,
+                             CurrentTime);
         XFlush(display);
         runIdle(60);
         if (level == 1) {
