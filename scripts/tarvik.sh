@@ -54,13 +54,14 @@ cmd_deps() {
 }
 
 # The layout is clang-format 14's (Debian 12); a reformatting commit is listed
-# in .git-blame-ignore-revs so blame skips it.
+# in .git-blame-ignore-revs so blame skips it. Included .inc fragments are
+# data tables laid out one row a record, outside its reach.
 cmd_format() {
   install_packages clang-format
   local file differing=()
   while IFS= read -r file; do
     clang-format --style=file "$root/$file" | cmp -s - "$root/$file" || differing+=("$file")
-  done < <(git -C "$root" ls-files '*.cpp' '*.h' '*.c' '*.inc')
+  done < <(git -C "$root" ls-files '*.cpp' '*.h' '*.c')
   if [ ${#differing[@]} -gt 0 ]; then
     echo "format: ${#differing[@]} file(s) differ from their clang-format layout (clang-format -i FILE):" >&2
     printf '  %s\n' "${differing[@]}" >&2
