@@ -1,8 +1,5 @@
 #include "Plugin.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -15,20 +12,6 @@
 namespace app {
 
 namespace {
-
-bool isFile(const std::string& path) {
-    struct stat info {};
-    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
-std::string executableDirectory() {
-    char path[4096];
-    const ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
-    if (length <= 0) return {};
-    path[length] = '\0';
-    const std::string text(path);
-    return text.substr(0, text.find_last_of('/'));
-}
 
 std::string lower(std::string text) {
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -57,11 +40,11 @@ std::string findPlugin(const std::string& given) {
     // dlopen searches the library path for names without a slash; a user means a file.
     if (!given.empty()) return given.find('/') == std::string::npos ? "./" + given : given;
     std::vector<std::string> candidates;
-    const std::string here = executableDirectory();
+    const std::string here = hostkit::executableDirectory();
     if (!here.empty()) candidates.push_back(here + "/../lib/tarvik/Tarvik.so");
     if (std::strlen(TARVIK_BUILD_PLUGIN) > 0) candidates.emplace_back(TARVIK_BUILD_PLUGIN);
     for (const std::string& path : candidates)
-        if (isFile(path)) return path;
+        if (hostkit::isFile(path)) return path;
     return {};
 }
 

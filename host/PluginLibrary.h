@@ -36,4 +36,10 @@ private:
 // An exported address as the entry point it is.
 PluginEntry toEntry(void* symbol);
 
+// For hosts that look for a plug-in beside themselves. Any thread.
+// True when the path names a regular file.
+bool isFile(const std::string& path);
+// The folder of the running program, without a trailing separator; empty when the system does not say.
+std::string executableDirectory();
+
 }  // namespace hostkit

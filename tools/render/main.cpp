@@ -1,6 +1,4 @@
 // tarvik-render: renders a MIDI file through a VST 2.4 instrument into an audio file.
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cctype>
 #include <chrono>
@@ -13,6 +11,7 @@
 #include "FileBytes.h"
 #include "MidiFile.h"
 #include "Options.h"
+#include "PluginLibrary.h"
 #include "Progress.h"
 #include "Renderer.h"
 #include "StateFiles.h"
@@ -28,33 +27,19 @@ namespace {
 constexpr double kMaxSongSeconds = 6 * 3600.0;  // beyond this a file is broken, not a song
 constexpr int kMaxOutputs = 64;
 
-bool isFile(const std::string& path) {
-    struct stat info {};
-    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
-std::string executableDirectory() {
-    char path[4096];
-    const ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
-    if (length <= 0) return {};
-    path[length] = '\0';
-    std::string text(path);
-    return text.substr(0, text.find_last_of('/'));
-}
-
 std::string findPlugin(const std::string& given) {
     // dlopen searches the library path for names without a slash; a user means a file.
     if (!given.empty()) return given.find('/') == std::string::npos ? "./" + given : given;
     std::vector<std::string> candidates;
     if (std::strlen(TARVIK_DEFAULT_PLUGIN) > 0) candidates.emplace_back(TARVIK_DEFAULT_PLUGIN);
-    const std::string here = executableDirectory();
+    const std::string here = hostkit::executableDirectory();
     if (!here.empty()) {
         candidates.push_back(here + "/Tarvik.so");
         candidates.push_back(here + "/../lib/vst/Tarvik.so");
     }
     if (const char* home = std::getenv("HOME")) candidates.push_back(std::string(home) + "/.vst/Tarvik.so");
     for (const std::string& path : candidates)
-        if (isFile(path)) return path;
+        if (hostkit::isFile(path)) return path;
     throw HostError("no Tarvik.so found (built, next to tarvik-render or in ~/.vst); use --plugin");
 }
 
