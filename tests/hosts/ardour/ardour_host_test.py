@@ -73,9 +73,9 @@ def log(text):
 def load_midi_writer():
     """The project's own SMF writer, from the script that makes the demo song."""
     path = os.path.join(ROOT, "tools", "make-demo-midi.py")
-    spec = importlib.util.spec_from_file_location("make_demo_midi", path)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    found = importlib.util.spec_from_file_location("make_demo_midi", path)
+    module = importlib.util.module_from_spec(found)
+    found.loader.exec_module(module)
     return module
 
 
