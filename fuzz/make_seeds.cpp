@@ -1,6 +1,8 @@
 // Writes the fuzzers' seed corpora (fuzz/corpus/<name>/): real chunks of both
-// layouts and a few host scripts. Run once; the seeds are kept in the tree.
+// layouts, a few host scripts and LV2 inputs. Run once; the seeds are kept in the tree.
 //   make_seeds <corpus directory>
+#include <lv2/atom/forge.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -8,6 +10,8 @@
 #include <vector>
 
 #include "FuzzHost.h"
+#include "Lv2FuzzHost.h"
+#include "Messages.h"
 
 namespace {
 
@@ -35,6 +39,53 @@ Bytes withControl(uint8_t control, const Bytes& chunk) {
     Bytes out{control};
     out.insert(out.end(), chunk.begin(), chunk.end());
     return out;
+}
+
+// An LV2 input: the header, the state property's bytes, then the events.
+Bytes lv2Input(uint8_t kind, const Bytes& property, uint8_t frames, uint8_t second, const Bytes& events) {
+    const auto size = static_cast<uint16_t>(property.size());
+    Bytes out{kind, static_cast<uint8_t>(size & 0xFF), static_cast<uint8_t>(size >> 8), 0, 0, frames, second};
+    out.insert(out.end(), property.begin(), property.end());
+    out.insert(out.end(), events.begin(), events.end());
+    return out;
+}
+
+void addMidiEvent(Bytes& events, int64_t frame, const Bytes& midi, LV2_URID midiType) {
+    LV2_Atom_Event ev = {};
+    ev.time.frames = frame;
+    ev.body.size = static_cast<uint32_t>(midi.size());
+    ev.body.type = midiType;
+    const size_t at = events.size();
+    events.resize(at + lv2_atom_pad_size(static_cast<uint32_t>(sizeof ev + midi.size())), 0);
+    std::memcpy(events.data() + at, &ev, sizeof ev);
+    std::memcpy(events.data() + at + sizeof ev, midi.data(), midi.size());
+}
+
+// Panel messages forged with the map's ids, in the order the plug-in maps them.
+Bytes panelEvents() {
+    lv2fuzz::UridMap map;
+    messages::Urids u;
+    u.map(&map.feature);
+    LV2_Atom_Forge forge;
+    lv2_atom_forge_init(&forge, &map.feature);
+    uint8_t buffer[1024] = {};
+    lv2_atom_forge_set_buffer(&forge, buffer, sizeof buffer);
+    LV2_Atom_Forge_Frame frame;
+    lv2_atom_forge_sequence_head(&forge, &frame, 0);
+    lv2_atom_forge_frame_time(&forge, 0);
+    messages::writeHello(forge, u);
+    lv2_atom_forge_frame_time(&forge, 10);
+    messages::writeProgram(forge, u, 3);
+    lv2_atom_forge_frame_time(&forge, 20);
+    messages::writeValue(forge, u, kPolyphonyIndex, 4.0f);
+    lv2_atom_forge_frame_time(&forge, 30);
+    messages::writeNote(forge, u, 64, 100);
+    lv2_atom_forge_frame_time(&forge, 400);
+    messages::writeNote(forge, u, 64, 0);
+    lv2_atom_forge_pop(&forge, &frame);
+    const auto* seq = reinterpret_cast<const LV2_Atom_Sequence*>(buffer);
+    const auto* body = buffer + sizeof(LV2_Atom) + sizeof(LV2_Atom_Sequence_Body);
+    return Bytes(body, body + seq->atom.size - sizeof(LV2_Atom_Sequence_Body));
 }
 
 }  // namespace
@@ -82,5 +133,22 @@ int main(int argc, char** argv) {
           Bytes{11, 0, 12, 0, 3, 0x10, 0x20, 0x30, 2, 1, 0, 200, 13, 5, 0x40, 0x40});
     write(host + "rates",
           Bytes{13, 0, 13, 4, 0, 0, 0x80, 0x3f, 2, 1, 0, 64, 13, 7, 0xff, 0xff, 0, 0, 2, 1, 0, 64});
+
+    // LV2 inputs: notes on and off (the second past the first block), the
+    // panel's messages, and a saved state followed by a note.
+    const std::string lv2 = dir + "/fuzz_lv2/";
+    lv2fuzz::UridMap ids;
+    const LV2_URID midiType = ids.id(LV2_MIDI__MidiEvent);
+    Bytes notes;
+    addMidiEvent(notes, 0, {0x90, 60, 100}, midiType);
+    addMidiEvent(notes, 100, {0x90, 67, 90}, midiType);
+    addMidiEvent(notes, 600, {0x80, 60, 0}, midiType);
+    addMidiEvent(notes, 1300, {0x80, 67, 0}, midiType);
+    write(lv2 + "notes-on-off", lv2Input(lv2fuzz::noState, {}, 200, 120, notes));
+    write(lv2 + "panel-messages", lv2Input(lv2fuzz::noState, {}, 150, 0, panelEvents()));
+    Bytes note;
+    addMidiEvent(note, 0, {0x90, 48, 110}, midiType);
+    write(lv2 + "saved-state-program7", lv2Input(lv2fuzz::bytesAsChunk, real, 100, 0, note));
+    write(lv2 + "program-preset", lv2Input(lv2fuzz::programInt, {5, 0, 0, 0}, 100, 0, note));
     return 0;
 }

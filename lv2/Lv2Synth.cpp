@@ -217,11 +217,15 @@ LV2_State_Status Lv2Synth::restore(LV2_State_Retrieve_Function retrieve, LV2_Sta
     }
     const void* program = retrieve(handle, urids.programKey, &size, &type, &flags);
     if (program != nullptr) {
+        // Copied out: a host's value need not be aligned for its type.
         int64_t n = -1;
-        if (type == urids.atomInt && size == sizeof(int32_t))
-            n = *static_cast<const int32_t*>(program);
-        else if (type == urids.atomLong && size == sizeof(int64_t))
-            n = *static_cast<const int64_t*>(program);
+        if (type == urids.atomInt && size == sizeof(int32_t)) {
+            int32_t v = 0;
+            std::memcpy(&v, program, sizeof v);
+            n = v;
+        } else if (type == urids.atomLong && size == sizeof(int64_t)) {
+            std::memcpy(&n, program, sizeof n);
+        }
         if (n >= 0 && n < kNumPrograms) {
             dispatch(effSetProgram, 0, static_cast<VstIntPtr>(n));
             restored = true;

@@ -42,6 +42,9 @@ public:
     LV2_State_Status save(LV2_State_Store_Function store, LV2_State_Handle handle);
     LV2_State_Status restore(LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle);
 
+    // The shell, for a host that checks its engine's output (the fuzzer).
+    const VstXSynth& vstSynth() const { return *synth; }
+
 private:
     struct Urids {
         LV2_URID midiEvent, atomSequence, atomChunk, atomInt, atomLong, beatTime, chunkKey, programKey;

@@ -6,7 +6,7 @@
 #   scripts/reliability.sh fuzz-short  each fuzzer for 60 s (TARVIK_FUZZ_SECONDS), all at once
 #   scripts/reliability.sh fuzz-long   each fuzzer for an hour, all at once, each on its own core
 #   scripts/reliability.sh fuzz-deep [SECONDS]
-#                                      the chunk and host fuzzers on all cores (TARVIK_FUZZ_JOBS) from the
+#                                      the chunk, host and LV2 fuzzers on all cores (TARVIK_FUZZ_JOBS) from the
 #                                      kept and the working corpus for SECONDS (default 1800), then the
 #                                      working corpus merged and minimised; TARVIK_FUZZ_KEEP=1 adds what
 #                                      gained coverage to the kept corpus under fuzz/corpus
@@ -85,8 +85,8 @@ build_fuzzers() {
   cmake --build "$root/build-fuzz" -j "$jobs"
 }
 
-fuzzers=(fuzz_chunk fuzz_host fuzz_midifile)
-declare -A max_len=([fuzz_chunk]=40000 [fuzz_host]=16384 [fuzz_midifile]=16384)
+fuzzers=(fuzz_chunk fuzz_host fuzz_midifile fuzz_lv2)
+declare -A max_len=([fuzz_chunk]=40000 [fuzz_host]=16384 [fuzz_midifile]=16384 [fuzz_lv2]=40000)
 
 # Runs every fuzzer at once for $1 seconds, each on the next core.
 # New inputs go to build-fuzz/corpus-<name>; the kept seeds are only read.
@@ -112,14 +112,16 @@ run_fuzzers() {
   return "$failed"
 }
 
-# The chunk and host fuzzers on $1 cores together for $2 seconds, as libFuzzer
+# The chunk, host and LV2 fuzzers on $1 cores together for $2 seconds, as libFuzzer
 # jobs sharing one working corpus per fuzzer (each job picks up the others'
 # inputs); then the working corpus merged and minimised. The figures for
 # docs/robustness.md: executions, rate, coverage, corpus and findings.
 run_deep() {
   local cores=$1 seconds=$2 dir="$root/build-fuzz" name pids=() failed=0
-  declare -A jobs=([fuzz_chunk]=$(((cores + 1) / 2)) [fuzz_host]=$((cores / 2 > 0 ? cores / 2 : 1)))
-  for name in fuzz_chunk fuzz_host; do
+  local deep=(fuzz_chunk fuzz_host fuzz_lv2)
+  declare -A jobs=([fuzz_chunk]=$(((cores + 2) / 3)) [fuzz_host]=$(((cores + 1) / 3 > 0 ? (cores + 1) / 3 : 1))
+    [fuzz_lv2]=$((cores / 3 > 0 ? cores / 3 : 1)))
+  for name in "${deep[@]}"; do
     rm -rf "$dir/deep-$name"
     mkdir -p "$dir/deep-$name" "$dir/corpus-$name" "$dir/artifacts"
     touch "$dir/deep-$name/started"
@@ -129,8 +131,8 @@ run_deep() {
       "$dir/corpus-$name" "$root/fuzz/corpus/$name" > launcher.log 2>&1) &
     pids+=($!)
   done
-  for name in 0 1; do wait "${pids[$name]}" || true; done
-  for name in fuzz_chunk fuzz_host; do
+  for name in 0 1 2; do wait "${pids[$name]}" || true; done
+  for name in "${deep[@]}"; do
     local runs cov units findings size
     runs=$(awk '/^stat::number_of_executed_units/ {s += $2} END {print s + 0}' "$dir/deep-$name"/fuzz-*.log)
     cov=$(cat "$dir/deep-$name"/fuzz-*.log | grep -Eo 'cov: [0-9]+ ft: [0-9]+' | sort -t' ' -k2,2n | tail -1)
