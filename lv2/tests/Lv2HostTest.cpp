@@ -291,6 +291,45 @@ TEST(Lv2State, PropertiesOfTheWrongTypeOrSizeChangeNothing) {
     }
 }
 
+// A host's value need not be aligned for its type (the undefined-behaviour
+// checks of the asan suite see a load that assumes it).
+TEST(Lv2State, AProgramPropertyAtAnOddAddressSelectsItsProgram) {
+    UridTable& u = world().urids;
+    const uint32_t programKey = u.map(lv2layout::kProgramUri);
+    Lv2Host aligned(world(), 48000.0, 256);
+    const Bytes before = savedChunk(aligned.instance());
+    std::vector<Property> five{{programKey, u.map(LV2_ATOM__Int), Bytes{5, 0, 0, 0}}};
+    ASSERT_EQ(restoreWith(aligned.instance(), five), LV2_STATE_SUCCESS);
+    const Bytes expected = savedChunk(aligned.instance());
+    ASSERT_NE(expected, before);
+
+    struct Odd {
+        uint32_t key, type;
+        size_t size;
+        alignas(8) uint8_t raw[16];
+    };
+    for (const auto& [type, size] :
+         {std::pair{u.map(LV2_ATOM__Int), size_t{4}}, {u.map(LV2_ATOM__Long), 8}}) {
+        SCOPED_TRACE(size);
+        Odd odd{programKey, type, size, {0, 5}};  // the value 5 at raw + 1
+        Lv2Host h(world(), 48000.0, 256);
+        const auto* iface = static_cast<const LV2_State_Interface*>(
+            lilv_instance_get_extension_data(h.instance(), LV2_STATE__interface));
+        auto retrieve = [](LV2_State_Handle handle, uint32_t key, size_t* size, uint32_t* type,
+                           uint32_t* flags) -> const void* {
+            const auto* o = static_cast<const Odd*>(handle);
+            if (key != o->key) return nullptr;
+            *size = o->size;
+            *type = o->type;
+            *flags = LV2_STATE_IS_POD;
+            return o->raw + 1;
+        };
+        EXPECT_EQ(iface->restore(lilv_instance_get_handle(h.instance()), retrieve, &odd, 0, nullptr),
+                  LV2_STATE_SUCCESS);
+        EXPECT_EQ(savedChunk(h.instance()), expected);
+    }
+}
+
 // The panel's messages as a host puts them on the events input.
 Bytes panelSequence(const std::vector<std::pair<int64_t, std::function<bool(LV2_Atom_Forge&)>>>& messagesAt) {
     UridTable& u = world().urids;
