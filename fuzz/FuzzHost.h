@@ -138,13 +138,14 @@ public:
     AEffect* effect = nullptr;
 };
 
-// The instance for one input, in its resting state.
-inline Plugin& session() {
+// The instance for one input, in its resting state (any host with restore()).
+template <typename Host = Plugin>
+Host& session() {
     static const bool fresh = std::getenv("TARVIK_FUZZ_FRESH") != nullptr;
-    static std::unique_ptr<Plugin> shared;
+    static std::unique_ptr<Host> shared;
     if (fresh || !shared) {
         shared.reset();
-        shared = std::make_unique<Plugin>();
+        shared = std::make_unique<Host>();
     } else {
         shared->restore();
     }

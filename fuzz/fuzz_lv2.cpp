@@ -73,7 +73,7 @@ public:
 
     // Back to the state the instance was made in: no voice, no held pedal,
     // the resting chunk and store values.
-    void rest() {
+    void restore() {
         static const uint8_t kRest[3][3] = {{0xB0, 64, 0}, {0xB0, 120, 0}, {0xE0, 0, 64}};
         uint8_t* body = beginSequence(0, map.id(LV2_ATOM__frameTime));
         uint32_t at = sizeof(LV2_Atom_Sequence_Body);
@@ -172,23 +172,11 @@ private:
     loudest::PeakMeter peaks;
 };
 
-Lv2Plugin& session() {
-    static const bool fresh = std::getenv("TARVIK_FUZZ_FRESH") != nullptr;
-    static std::unique_ptr<Lv2Plugin> shared;
-    if (fresh || !shared) {
-        shared.reset();
-        shared = std::make_unique<Lv2Plugin>();
-    } else {
-        shared->rest();
-    }
-    return *shared;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < lv2fuzz::kHeader) return 0;
-    Lv2Plugin& p = session();
+    Lv2Plugin& p = fuzzhost::session<Lv2Plugin>();
     const uint8_t kind = data[0] % lv2fuzz::kindCount;
     const size_t claimed = data[1] | (static_cast<size_t>(data[2]) << 8);
     const uint8_t flags = data[3];
