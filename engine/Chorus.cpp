@@ -417,6 +417,7 @@ void Tarvik850::chorusStage(int32_t count, float* left, float* right, bool activ
     }
     chorusPrevDelayInt = lastDelay;
     chorusLfoPhase = phase;
+    chorusLineWritten = std::min(chorusLineLength, chorusLineWritten + std::min(count, chorusLineLength));
     if (anyLane(s.audible)) chorusTail = 1;
 
     const float toneX1[2] = {leftOf(s.toneX1), rightOf(s.toneX1)};

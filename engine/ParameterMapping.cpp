@@ -47,19 +47,37 @@ void setFootageBit(uint8_t& mask, int32_t bit, float x) {
     if (x > 0.0f) mask = static_cast<uint8_t>(mask | (1u << bit));
 }
 
-}  // namespace
+// log(high / low) of every row as expMap narrows it. The log is the costly
+// part of a mapping and depends on the table alone, so it is worked out once
+// per process, while the first engine is made (never on the audio thread).
+struct LogRatios {
+    float of[kParamTableSize];
+    LogRatios() {
+        for (int i = 0; i < kParamTableSize; ++i) {
+            const param::Row& row = param::kRows[i];
+            of[i] = narrow(tmath::log(narrow(static_cast<double>(row.high) / row.low)));
+        }
+    }
+};
 
-float Tarvik850::expMap(float x, float a, float b) const {
-    const float ratio = narrow(static_cast<double>(b) / a);
-    const float logRatio = narrow(tmath::log(ratio));
-    const float product = narrow(static_cast<double>(x) * logRatio);
-    const float power = narrow(tmath::exp(product));
-    return narrow(static_cast<double>(power) * a);
+const LogRatios& logRatios() {
+    static const LogRatios ratios;
+    return ratios;
 }
 
-// Level change per frame for a full 0..1 sweep in expMap(x, a, b) milliseconds.
-float Tarvik850::envelopeRate(float x, float a, float b) const {
-    const float ms = expMap(x, a, b);
+}  // namespace
+
+// exp(x log(high / low)) times low, of row `index`.
+float Tarvik850::expMap(float x, int32_t index) const {
+    const float logRatio = logRatios().of[index];
+    const float product = narrow(static_cast<double>(x) * logRatio);
+    const float power = narrow(tmath::exp(product));
+    return narrow(static_cast<double>(power) * param::kRows[index].low);
+}
+
+// Level change per frame for a full 0..1 sweep in expMap(x, index) milliseconds.
+float Tarvik850::envelopeRate(float x, int32_t index) const {
+    const float ms = expMap(x, index);
     return narrow(1000.0 / (static_cast<double>(ms) * sampleRate));
 }
 
@@ -67,17 +85,16 @@ void Tarvik850::setParameter(int32_t index, float x) {
     using namespace param;
     // The three envelopes share one layout of six parameters, named here as EG1's.
     auto envelope = [this, x = within(x, 2.0f)](EnvelopeSettings& eg, int32_t i, int32_t first) {
-        const Row& row = kRows[i];
         switch (kEg1Atk + (i - first)) {
-            case kEg1Atk: eg.rates[0] = envelopeRate(x, row.low, row.high); break;
-            case kEg1Dec: eg.rates[1] = envelopeRate(x, row.low, row.high); break;
+            case kEg1Atk: eg.rates[0] = envelopeRate(x, i); break;
+            case kEg1Dec: eg.rates[1] = envelopeRate(x, i); break;
             case kEg1Bp:
                 eg.targets[0] = 1.0f;
                 eg.targets[1] = x;
                 break;
-            case kEg1Slp: eg.rates[2] = envelopeRate(x, row.low, row.high); break;
+            case kEg1Slp: eg.rates[2] = envelopeRate(x, i); break;
             case kEg1Sus: eg.targets[2] = x; break;
-            default: eg.releaseRate = envelopeRate(x, row.low, row.high); break;
+            default: eg.releaseRate = envelopeRate(x, i); break;
         }
     };
 
@@ -114,7 +131,7 @@ void Tarvik850::setParameter(int32_t index, float x) {
             cutoffGlideCount = kGlideFrames;
             cutoffGlidePending = 1;
             break;
-        case kFltRes: resonance = expMap(unit(x), kRows[kFltRes].low, kRows[kFltRes].high); break;
+        case kFltRes: resonance = expMap(unit(x), kFltRes); break;
         case kFltKbt: filterKeyTrack = unit(x); break;
         case kFltVel: filterVelSens = unit(x); break;
         case kFltEg: filterEgAmount = narrow(0.99 * unit(x) + 0.01); break;
@@ -137,7 +154,7 @@ void Tarvik850::setParameter(int32_t index, float x) {
             break;
         }
         case kVolume: volume = narrow(static_cast<double>(unit(x)) * unit(x)); break;
-        case kModFrq: mgFrequency = expMap(unit(x), kRows[kModFrq].low, kRows[kModFrq].high); break;
+        case kModFrq: mgFrequency = expMap(unit(x), kModFrq); break;
         case kModDelay: mgDelaySamples = sat::trunc<int32_t>(static_cast<double>(sampleRate) * x); break;
         case kModSlope: mgSlope = unit(x); break;
         case kModDco: mgToPitch = unit(x); break;

@@ -11,6 +11,7 @@ namespace {
 
 constexpr int kModTableSize = 2049;  // 2048 steps plus a copy of entry 0
 constexpr int kKeyTrackSize = 144;
+constexpr int kPitchSteps = 1536;  // per octave
 
 // Tables that do not depend on the sample rate: built once per process, on
 // first use (thread-safe static initialisation), shared by every engine.
@@ -19,6 +20,7 @@ struct SharedTables {
     float triangle[kModTableSize];
     float keyTrack[kKeyTrackSize];
     float cutoff[kCutoffTableSize];  // radians per second
+    double pitchHz[kPitchSteps];     // the lowest octave's steps, Hz: the rate scales them
 
     SharedTables() {
         for (int i = 0; i < kModTableSize; ++i) {
@@ -29,6 +31,8 @@ struct SharedTables {
         for (int k = 0; k < kKeyTrackSize; ++k)
             keyTrack[k] = static_cast<float>(tmath::pow(2.0, (k - 60) / 12.0));
         for (int i = 0; i < kCutoffTableSize; ++i) cutoff[i] = cutoffTableEntry(i);
+        const double base = 523.251 * tmath::pow(0.5, 6.0);  // MIDI note 0, Hz
+        for (int k = 0; k < kPitchSteps; ++k) pitchHz[k] = tmath::pow(2.0, k / 1536.0) * base;
     }
 };
 
@@ -71,15 +75,14 @@ void Tarvik850::buildPitchTables(double rate) {
     triangleTable = shared.triangle;
     keyTrackTable = shared.keyTrack;
 
-    const double base = 523.251 * tmath::pow(0.5, 6.0);  // MIDI note 0, Hz
     const double perHz = 4294967296.0 / rate;
-    for (int k = 0; k < 1536; ++k) {
-        const double hz = tmath::pow(2.0, k / 1536.0) * base;
+    for (int k = 0; k < kPitchSteps; ++k) {
+        const double hz = shared.pitchHz[k];
         phaseIncTable[k] = phaseStep(hz * perHz);
         double octave = 1.0;
         for (int o = 1; o < 12; ++o) {
             octave *= 2.0;
-            phaseIncTable[1536 * o + k] = phaseStep(hz * octave * perHz);
+            phaseIncTable[kPitchSteps * o + k] = phaseStep(hz * octave * perHz);
         }
     }
 }

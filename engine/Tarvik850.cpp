@@ -62,11 +62,14 @@ void Tarvik850::reset() {
     std::memset(filterState, 0, sizeof(filterState));
     std::memset(dcBlockState, 0, sizeof(dcBlockState));
     std::memset(chorusState, 0, sizeof(chorusState));
+    // The lines are written from 0 upwards after a reset, so beyond what was
+    // written they still hold zeros; a program change then clears kilobytes, not 400.
     for (int s = 0; s < chorusStages; ++s)
         for (int c = 0; c < 2; ++c) {
-            std::fill_n(chorusLine[s][c].get(), chorusLineLength, 0.0f);
+            std::fill_n(chorusLine[s][c].get(), chorusLineWritten, 0.0f);
             chorusWritePos[s][c] = 0;
         }
+    chorusLineWritten = 0;
 }
 
 void Tarvik850::setProgram(int32_t index) {

@@ -60,8 +60,8 @@ public:
     int32_t wavesBuilt[4] = {-1, -1, -1, -1};  // footage mask and mix of each buffer as last mixed
     void onePoleCoefficients(float frequency, float& a1, float& b0) const;
     // ParameterMapping.cpp
-    float expMap(float x, float a, float b) const;
-    float envelopeRate(float x, float a, float b) const;
+    float expMap(float x, int32_t row) const;
+    float envelopeRate(float x, int32_t row) const;
     // Voices.cpp
     Voice* claimVoice(int8_t key, int8_t velocity, int32_t offset, int32_t unit);
     // Render.cpp: one slice of at most kMaxSlice frames
@@ -125,7 +125,8 @@ public:
     uint8_t footageMask1 = 0, footageMask2 = 0;
     std::unique_ptr<float[]> chorusLine[4][2];  // only stage 0 exists
     int32_t chorusWritePos[4][2] = {};
-    float chorusState[4][4] = {};  // per line: toneX1, toneY1
+    int32_t chorusLineWritten = 0;  // frames from 0 up that may hold samples (reset clears only these)
+    float chorusState[4][4] = {};   // per line: toneX1, toneY1
     int32_t chorusStages = 1;
     int32_t chorusLineLength = kChorusLineCapacity;
     uint32_t chorusLfoInc = 0, chorusLfoPhase = 0;

@@ -40,6 +40,28 @@ void getName(const uint8_t* p, char* name) {
     name[kProgramNameSize - 1] = 0;
 }
 
+// A record's values are little-endian IEEE floats; where the host stores
+// floats so too, they are copied whole.
+constexpr bool kFloatsAreLittleEndian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
+
+void putValues(uint8_t* p, const float* values, int count) {
+    if (kFloatsAreLittleEndian) {
+        std::memcpy(p, values, sizeof(float) * static_cast<size_t>(count));
+        return;
+    }
+    for (int v = 0; v < count; ++v) putFloat(p + 4 * v, values[v]);
+}
+
+void getValues(const uint8_t* p, float* values, int count) {
+    if (kFloatsAreLittleEndian) {
+        std::memcpy(values, p, sizeof(float) * static_cast<size_t>(count));
+        for (int v = 0; v < count; ++v)
+            if (!std::isfinite(values[v])) values[v] = 0.0f;
+        return;
+    }
+    for (int v = 0; v < count; ++v) values[v] = getValue(p + 4 * v);
+}
+
 }  // namespace
 
 void writeChunk(uint8_t* out, const ChunkSettings& s, const ProgramRecord* bank) {
@@ -55,8 +77,7 @@ void writeChunk(uint8_t* out, const ChunkSettings& s, const ProgramRecord* bank)
     for (int p = 0; p < kNumPrograms; ++p) {
         uint8_t* r = out + kChunkHeaderSize + p * kRecordSize;
         std::memcpy(r, bank[p].name, kProgramNameSize);
-        for (int v = 0; v < kProgramValueCount; ++v)
-            putFloat(r + kProgramNameSize + 4 * v, bank[p].values[v]);
+        putValues(r + kProgramNameSize, bank[p].values, kProgramValueCount);
     }
 }
 
@@ -71,16 +92,14 @@ bool readChunk(const uint8_t* data, int32_t size, ProgramRecord* bank, ChunkSett
         ProgramRecord& record = bank[p];
         getName(r, record.name);
         if (legacy) {
-            for (int v = 0; v < kLegacyValueCount; ++v)
-                record.values[v] = getValue(r + kProgramNameSize + 4 * v);
+            getValues(r + kProgramNameSize, record.values, kLegacyValueCount);
             // Parameters the older layout lacked; "Ch-Fbk" follows "Ch-Dly".
             record.values[param::kPanOsc1] = 0.5f;
             record.values[param::kPanOsc2] = 0.5f;
             record.values[param::kChFbk] = 0.8f * record.values[param::kChDly];
             record.values[param::kChMod] = 1.0f;
         } else {
-            for (int v = 0; v < kProgramValueCount; ++v)
-                record.values[v] = getValue(r + kProgramNameSize + 4 * v);
+            getValues(r + kProgramNameSize, record.values, kProgramValueCount);
         }
     }
     s.currentProgram = getInt(data + 8);

@@ -32,6 +32,7 @@ void prepare(Tarvik850& e, const RunCase& c, const int32_t (&w)[2]) {
     e.chorusDryGain = e.chorusDryCurrent = 0.7f;
     e.chorusWetGain = e.chorusWetCurrent = 0.8f;
     const int32_t length = e.chorusLineLength;
+    e.chorusLineWritten = length;
     for (int ch = 0; ch < 2; ++ch) {
         e.chorusWritePos[0][ch] = w[ch];
         for (int32_t back = 1; back <= length; ++back)
@@ -169,6 +170,27 @@ TEST(ChorusRuns, WidePassMatchesTheSse2PassBitForBit) {
             EXPECT_NE(right[1], inRight);
             expectSameState(e[0], e[1]);
         }
+    }
+}
+
+// A reset leaves both lines silent whether the chorus wrote part of them or
+// went round them more than once, and whatever block sizes wrote them.
+TEST(ChorusRuns, ResetSilencesAllThatWasWritten) {
+    const int32_t length = kChorusLineCapacity;
+    for (const int32_t frames : {1, 700, length - 1, length, length + 3, 3 * length + 17}) {
+        SCOPED_TRACE(testing::Message() << frames << " frames");
+        Tarvik850 e(nullptr, nullptr);
+        prepare(e, RunCase{48000.0, 1000.0f, 200.0f}, {0, 0});
+        e.reset();
+        std::vector<float> left = input(frames, 0.05f), right = input(frames, 0.031f);
+        for (int32_t from = 0; from < frames; from += 4096) {
+            const int32_t n = std::min(4096, frames - from);
+            e.chorusStage(n, left.data() + from, right.data() + from, true);
+        }
+        e.reset();
+        for (int ch = 0; ch < 2; ++ch)
+            EXPECT_EQ(std::count(e.chorusLine[0][ch].get(), e.chorusLine[0][ch].get() + length, 0.0f),
+                      length);
     }
 }
 
