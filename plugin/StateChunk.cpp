@@ -54,9 +54,12 @@ void putValues(uint8_t* p, const float* values, int count) {
 
 void getValues(const uint8_t* p, float* values, int count) {
     if (kFloatsAreLittleEndian) {
-        std::memcpy(values, p, sizeof(float) * static_cast<size_t>(count));
-        for (int v = 0; v < count; ++v)
-            if (!std::isfinite(values[v])) values[v] = 0.0f;
+        // Exponent bits all set: an infinity or NaN. Without a branch the
+        // loop is one pass of vector operations.
+        uint32_t bits[kProgramValueCount];
+        std::memcpy(bits, p, sizeof(float) * static_cast<size_t>(count));
+        for (int v = 0; v < count; ++v) bits[v] = (bits[v] & 0x7f800000u) == 0x7f800000u ? 0u : bits[v];
+        std::memcpy(values, bits, sizeof(float) * static_cast<size_t>(count));
         return;
     }
     for (int v = 0; v < count; ++v) values[v] = getValue(p + 4 * v);
