@@ -40,26 +40,26 @@ void getName(const uint8_t* p, char* name) {
     name[kProgramNameSize - 1] = 0;
 }
 
-// A record's values are little-endian IEEE floats; where the host stores
-// floats so too, they are copied whole.
-constexpr bool kFloatsAreLittleEndian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
+// Where floats are stored little-endian, as the chunk holds them, a record of
+// the current layout is a ProgramRecord byte for byte: runs of records are
+// copied whole.
+constexpr bool kRecordsAsStored =
+    __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ && sizeof(ProgramRecord) == kRecordSize;
 
-void putValues(uint8_t* p, const float* values, int count) {
-    if (kFloatsAreLittleEndian) {
-        std::memcpy(p, values, sizeof(float) * static_cast<size_t>(count));
-        return;
+// Infinities and NaNs (all exponent bits set) become 0, without a branch.
+void clearNonFinite(float* values, int count) {
+    for (int v = 0; v < count; ++v) {
+        uint32_t bits;
+        std::memcpy(&bits, values + v, sizeof bits);
+        bits = (bits & 0x7f800000u) == 0x7f800000u ? 0u : bits;
+        std::memcpy(values + v, &bits, sizeof bits);
     }
-    for (int v = 0; v < count; ++v) putFloat(p + 4 * v, values[v]);
 }
 
 void getValues(const uint8_t* p, float* values, int count) {
-    if (kFloatsAreLittleEndian) {
-        // Exponent bits all set: an infinity or NaN. Without a branch the
-        // loop is one pass of vector operations.
-        uint32_t bits[kProgramValueCount];
-        std::memcpy(bits, p, sizeof(float) * static_cast<size_t>(count));
-        for (int v = 0; v < count; ++v) bits[v] = (bits[v] & 0x7f800000u) == 0x7f800000u ? 0u : bits[v];
-        std::memcpy(values, bits, sizeof(float) * static_cast<size_t>(count));
+    if (kRecordsAsStored) {
+        std::memcpy(values, p, sizeof(float) * static_cast<size_t>(count));
+        clearNonFinite(values, count);
         return;
     }
     for (int v = 0; v < count; ++v) values[v] = getValue(p + 4 * v);
@@ -77,10 +77,15 @@ void writeChunk(uint8_t* out, const ChunkSettings& s, const ProgramRecord* bank)
     putInt(out + 20, s.polyphony);
     putInt(out + 24, s.keptSettingB);
     out[32] = s.optionByte;
+    if (kRecordsAsStored) {
+        std::memcpy(out + kChunkHeaderSize, bank, sizeof(ProgramRecord) * kNumPrograms);
+        return;
+    }
     for (int p = 0; p < kNumPrograms; ++p) {
         uint8_t* r = out + kChunkHeaderSize + p * kRecordSize;
         std::memcpy(r, bank[p].name, kProgramNameSize);
-        putValues(r + kProgramNameSize, bank[p].values, kProgramValueCount);
+        for (int v = 0; v < kProgramValueCount; ++v)
+            putFloat(r + kProgramNameSize + 4 * v, bank[p].values[v]);
     }
 }
 
@@ -90,7 +95,15 @@ bool readChunk(const uint8_t* data, int32_t size, ProgramRecord* bank, ChunkSett
     const int32_t recordSize = legacy ? kLegacyRecordSize : kRecordSize;
     const int32_t count =
         std::max(0, std::min({getInt(data + 4), kNumPrograms, (size - kChunkHeaderSize) / recordSize}));
-    for (int p = 0; p < count; ++p) {
+    int p = 0;
+    if (kRecordsAsStored && !legacy) {
+        std::memcpy(bank, data + kChunkHeaderSize, sizeof(ProgramRecord) * static_cast<size_t>(count));
+        for (; p < count; ++p) {
+            bank[p].name[kProgramNameSize - 1] = 0;
+            clearNonFinite(bank[p].values, kProgramValueCount);
+        }
+    }
+    for (; p < count; ++p) {
         const uint8_t* r = data + kChunkHeaderSize + p * recordSize;
         ProgramRecord& record = bank[p];
         getName(r, record.name);
