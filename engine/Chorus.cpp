@@ -22,6 +22,11 @@ constexpr float kGainStepLimit = 0.001f;  // gain change per frame
 constexpr float kToneGate = 0.00001f;     // tone output below this is silence and ends the tail
 constexpr float kToneFlush = 0.00000001f;
 constexpr int32_t kChunkFrames = 256;  // frames whose sweep is formed ahead, on the stack
+// With "Ch-Fbk" at its top the loop gain can pass 1 (the cubic read peaks at
+// 1.25, and below about 8 kHz the tone filter holds back little of the band):
+// the line is held at a ceiling far above any playing level, so a runaway
+// loop grows to a loud but finite output instead of infinity.
+constexpr double kLineCeiling = 1.0e9;
 
 inline float gainStep(float target, float current, int32_t count) {
     float step = static_cast<float>((static_cast<double>(target) - current) / count);
@@ -64,6 +69,10 @@ inline Pair gated(Pair y, Pair gateSquared, Pair& audible) {
     return {_mm_and_pd(y.v, loud)};
 }
 inline bool anyLane(Pair mask) { return _mm_movemask_pd(mask.v) != 0; }
+// Within +-kLineCeiling; a NaN stays as it is.
+inline Pair held(Pair v) {
+    return {_mm_max_pd(_mm_set1_pd(-kLineCeiling), _mm_min_pd(_mm_set1_pd(kLineCeiling), v.v))};
+}
 // Four line values of each channel, oldest first.
 inline void loadTaps(const float* l, const float* r, Pair& q2, Pair& q1, Pair& q0, Pair& p) {
     const __m128 a = _mm_loadu_ps(l), b = _mm_loadu_ps(r);
@@ -119,6 +128,10 @@ inline Pair gated(Pair y, Pair gateSquared, Pair& audible) {
     return {gatedLane(y.l, gateSquared.l, audible.l), gatedLane(y.r, gateSquared.r, audible.r)};
 }
 inline bool anyLane(Pair mask) { return mask.l != 0.0 || mask.r != 0.0; }
+inline double heldLane(double v) {
+    return v > kLineCeiling ? kLineCeiling : (v < -kLineCeiling ? -kLineCeiling : v);
+}
+inline Pair held(Pair v) { return {heldLane(v.l), heldLane(v.r)}; }
 inline void loadTaps(const float* l, const float* r, Pair& q2, Pair& q1, Pair& q0, Pair& p) {
     q2 = {l[0], r[0]};
     q1 = {l[1], r[1]};
@@ -307,7 +320,7 @@ void chorusFrames(Stereo& s, const Coefficients& c, Ramp& ramp, const SweepChunk
 
         Pair in = widened(outL[i], outR[i]);
         if (sharedBuffer) in = lowLanes(in, narrowed(dry * in + wet * y));
-        store(c.sign * in + c.feedback * y, lineL[i], lineR[i]);
+        store(held(c.sign * in + c.feedback * y), lineL[i], lineR[i]);
         store(dry * in + wet * y, outL[i], outR[i]);
         if (kGains != Gains::steady) ramp.advance();
     }

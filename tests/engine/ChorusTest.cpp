@@ -231,4 +231,38 @@ TEST_F(ChorusFixture, LongestDelayFitsTheLineAndIsLimitedAbove192k) {
     }
 }
 
+// Full feedback at rates where the tone filter passes most of the band lets
+// the loop gain pass 1 (the cubic read peaks at 1.25): the output grows, but
+// stays finite, whatever the rate, the delay and the block size.
+TEST_F(ChorusFixture, FullFeedbackStaysFiniteAtAnyRate) {
+    struct RunawayCase {
+        double rate;
+        float delayFrames;
+        int32_t block;
+    };
+    const RunawayCase cases[] = {
+        {1024.66, 1.537f, 772}, {1000.0, 0.0f, 4096}, {8000.0, 3.0f, 64}, {44100.0, 2.0f, 512}};
+    for (const RunawayCase& c : cases) {
+        SCOPED_TRACE(c.rate);
+        prepare(c.rate, c.delayFrames);
+        engine.chorusFeedback = 1.0f;
+        setGains(0.7071f, 0.7071f);
+        uint32_t seed = 1;
+        float largest = 0.0f;
+        for (int32_t done = 0; done < 200000; done += c.block) {
+            Stereo s(static_cast<size_t>(c.block));
+            for (int32_t i = 0; i < c.block; ++i) {
+                seed = seed * 1664525u + 1013904223u;
+                s.left[i] = s.right[i] = static_cast<float>(static_cast<int32_t>(seed)) / 2147483648.0f;
+            }
+            run(s);
+            for (int32_t i = 0; i < c.block; ++i) {
+                ASSERT_TRUE(std::isfinite(s.left[i]) && std::isfinite(s.right[i])) << "frame " << done + i;
+                largest = std::max({largest, std::fabs(s.left[i]), std::fabs(s.right[i])});
+            }
+        }
+        EXPECT_LT(largest, 1.0e10f);
+    }
+}
+
 }  // namespace
