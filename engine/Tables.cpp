@@ -53,12 +53,13 @@ void mixWaves(int16_t* buffer, int16_t* levels[kWaveLevels], uint8_t mask, int32
     const int32_t weightA = 128 - mix;
     for (int level = 0; level < kWaveLevels; ++level) {
         const int32_t romOffset = (mask * kWaveRomLevels + level) * kWaveRomLength;
-        int16_t* out = buffer + level * kWaveLength;
+        int16_t* out = buffer + level * kWaveBand;
         for (int j = 0; j < kWaveLength; ++j) {
             const int32_t a = waveRomA[romOffset + j];
             const int32_t b = waveRomB[romOffset + j];
             out[j] = static_cast<int16_t>((a * weightA + b * mix) / 128);
         }
+        out[kWaveLength] = out[0];
         levels[level] = out;
     }
 }

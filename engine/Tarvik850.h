@@ -17,9 +17,9 @@ constexpr int kMaxSlice = 32768;  // frames one render call may produce
 constexpr int kSliceRun = 128;
 constexpr int kWaveLevels = 10;
 constexpr int kWaveLength = 2048;
-// Wave buffers hold kWaveLevels bands and this many spare samples after them,
-// so a two-sample read at the last sample of the last band stays inside.
-constexpr int kWaveBufferSpare = 2;
+// A wave band in its buffer: its samples, then its sample 0 again, so the
+// sample after any index of the band is one read away, 2047 included.
+constexpr int kWaveBand = kWaveLength + 1;
 constexpr int kPitchTableSize = 18432;  // 12 octaves of 1536 pitch units
 constexpr int kCutoffTableSize = 4096;
 constexpr int kChorusLineCapacity = 50000;  // frames: the longest delay at 192 kHz plus the taps
@@ -84,7 +84,7 @@ public:
     // --- Fields, in the documented order ---
     const ParamInfo* paramTable = nullptr;
     float lastVelocityAmp = 0.0f;
-    std::unique_ptr<int16_t[]> waveBuf1, waveBuf2;  // kWaveLevels x kWaveLength + kWaveBufferSpare each
+    std::unique_ptr<int16_t[]> waveBuf1, waveBuf2;  // kWaveLevels bands of kWaveBand samples each
     int16_t* waveLevel1[kWaveLevels] = {};
     int16_t* waveLevel2[kWaveLevels] = {};
     int32_t chorusPrevDelayInt = 0;
