@@ -398,9 +398,15 @@ void Tarvik850::chorusStage(int32_t count, float* left, float* right, bool activ
     // Gains that stepping leaves bit for bit as they are need no stepping.
     const bool steady = sameBits(chorusDryCurrent + dryStep, chorusDryCurrent) &&
                         sameBits(chorusWetCurrent + wetStep, chorusWetCurrent);
-    const auto chunk = crossfade ? chorusChunk<Gains::crossfading>
-                       : steady  ? chorusChunk<Gains::steady>
-                                 : chorusChunk<Gains::ramping>;
+    auto chunk = crossfade ? chorusChunk<Gains::crossfading>
+                 : steady  ? chorusChunk<Gains::steady>
+                           : chorusChunk<Gains::ramping>;
+#if defined(TARVIK_AVX2_MIX)
+    if (wideVectorsInUse())
+        chunk = crossfade ? chorusChunkAvx2<Gains::crossfading>
+                : steady  ? chorusChunkAvx2<Gains::steady>
+                          : chorusChunkAvx2<Gains::ramping>;
+#endif
     const bool sharedBuffer = left == right;
 
     const SweepSettings sweepSettings{triangleTable, chorusLfoInc, depth, delay};
