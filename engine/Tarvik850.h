@@ -10,6 +10,10 @@
 #include "Parameters.h"
 #include "Voice.h"
 
+namespace chorus {
+struct Plan;
+}
+
 constexpr int kMaxVoices = 20;
 constexpr int kMaxSlice = 32768;  // frames one render call may produce
 // Frames the voice pass and the filter stage take at a time, modulation
@@ -76,10 +80,17 @@ public:
     // frames, in place on both channels (indexed by frame of the slice);
     // modulation[j] belongs to frame from + j. Consecutive calls across a
     // slice give the output of one call for all of it.
+    // With a valid chorus plan it forms the plan's reads of those frames.
     void filterStage(int32_t from, int32_t count, int32_t sliceCount, float* left, float* right,
-                     const float* modulation, float filterEnvAmount, float glideIncrement);
-    // Chorus.cpp: in place on both channels.
-    void chorusStage(int32_t count, float* left, float* right, bool active);
+                     const float* modulation, float filterEnvAmount, float glideIncrement,
+                     chorus::Plan* chorusPlan = nullptr);
+    // Chorus.cpp: in place on both channels; with a valid plan whose reads
+    // are all formed, the reads come from it.
+    void chorusStage(int32_t count, float* left, float* right, bool active,
+                     const chorus::Plan* plan = nullptr);
+    // The sweep of the next chorusStage call and where its reads lie, valid if
+    // they can be formed ahead (plan.form) before that call.
+    void planChorus(int32_t count, const float* left, const float* right, chorus::Plan& plan) const;
 
     // --- Fields, in the documented order ---
     const ParamInfo* paramTable = nullptr;
