@@ -40,14 +40,6 @@ inline float leftOf(Pair a) { return static_cast<float>(_mm_cvtsd_f64(a.v)); }
 inline float rightOf(Pair a) { return static_cast<float>(_mm_cvtsd_f64(_mm_unpackhi_pd(a.v, a.v))); }
 // The low lane of `l` and the low lane of `h`.
 inline Pair lowLanes(Pair l, Pair h) { return {_mm_unpacklo_pd(l.v, h.v)}; }
-// Lanes inside (-gate, gate) become +0, as the scalar test sets them; the
-// others (NaN too) stay and are collected in `audible`. The squares of float
-// values are exact in double, so comparing them compares the magnitudes.
-inline Pair gated(Pair y, Pair gateSquared, Pair& audible) {
-    const __m128d loud = _mm_cmpnlt_pd(_mm_mul_pd(y.v, y.v), gateSquared.v);
-    audible.v = _mm_or_pd(audible.v, loud);
-    return {_mm_and_pd(y.v, loud)};
-}
 inline bool anyLane(Pair mask) { return _mm_movemask_pd(mask.v) != 0; }
 
 // Dry gain, wet gain and crossfade position, each stepped in float per frame.
@@ -73,14 +65,6 @@ struct Ramp {
 inline float leftOf(Pair a) { return static_cast<float>(a.l); }
 inline float rightOf(Pair a) { return static_cast<float>(a.r); }
 inline Pair lowLanes(Pair l, Pair h) { return {l.l, h.l}; }
-inline double gatedLane(double y, double gateSquared, double& audible) {
-    if (y * y < gateSquared) return 0.0;
-    audible = 1.0;
-    return y;
-}
-inline Pair gated(Pair y, Pair gateSquared, Pair& audible) {
-    return {gatedLane(y.l, gateSquared.l, audible.l), gatedLane(y.r, gateSquared.r, audible.r)};
-}
 inline bool anyLane(Pair mask) { return mask.l != 0.0 || mask.r != 0.0; }
 
 struct Ramp {
@@ -235,12 +219,16 @@ struct WrappedReads {
     }
 };
 
-// Reads formed ahead (chorus::Plan), frame i's at reads[2 i].
-struct PlannedReads {
-    const float* reads;
-    Pair read(const SweepChunk&, int32_t i) const { return widened(reads[2 * i], reads[2 * i + 1]); }
-    Pair oldTap(int32_t) const { return both(0.0); }  // a plan has no crossfade
+// Tone filter outputs formed ahead (chorus::Plan), frame i's at tones[2 i].
+struct PlannedTones {
+    const float* tones;
+    Pair tone(int32_t i) const { return widened(tones[2 * i], tones[2 * i + 1]); }
 };
+
+template <class Reads>
+constexpr bool kTonesFormed = false;
+template <>
+constexpr bool kTonesFormed<PlannedTones> = true;
 
 enum class Gains { steady, ramping, crossfading };
 
@@ -262,15 +250,17 @@ void chorusFrames(Stereo& s, const Coefficients& c, Ramp& ramp, const SweepChunk
             dry = ramp.dry();
             wet = ramp.wet();
         }
-        Pair m = reads.read(sw, i);
-        if (kGains == Gains::crossfading) {
-            const Pair x = ramp.x();
-            m = narrowed(x * m + (one - x) * reads.oldTap(i));  // the old tap, no interpolation
+        Pair y;
+        if constexpr (kTonesFormed<Reads>) {
+            y = reads.tone(i);
+        } else {
+            Pair m = reads.read(sw, i);
+            if (kGains == Gains::crossfading) {
+                const Pair x = ramp.x();
+                m = narrowed(x * m + (one - x) * reads.oldTap(i));  // the old tap, no interpolation
+            }
+            y = tone(m, c.toneB0, c.toneA1, c.gateSquared, x1, y1, audible);
         }
-
-        const Pair y = gated(narrowed((m + x1) * c.toneB0 - c.toneA1 * y1), c.gateSquared, audible);
-        x1 = m;
-        y1 = y;
 
         Pair in = widened(outL[i], outR[i]);
         if (sharedBuffer) in = lowLanes(in, narrowed(dry * in + wet * y));
@@ -287,12 +277,13 @@ void chorusFrames(Stereo& s, const Coefficients& c, Ramp& ramp, const SweepChunk
 // Reads without wrap tests when every read of the chunk stays on one side of
 // each line's end (all but about one chunk per pass through the line). A
 // shared output buffer is rare and takes the frame-by-frame reads. With
-// `planned` the chunk's reads were formed ahead, frame i's at planned[2 i].
+// `planned` the chunk's tone filter outputs were formed ahead, frame i's at
+// planned[2 i].
 template <Gains kGains>
 void chorusChunk(Stereo& s, const Coefficients& c, Ramp& ramp, const SweepChunk& sw, int32_t oldDelay,
                  int32_t from, int32_t n, bool sharedBuffer, const float* planned) {
     if (planned != nullptr) {
-        chorusFrames<kGains>(s, c, ramp, sw, PlannedReads{planned}, from, n, false);
+        chorusFrames<kGains>(s, c, ramp, sw, PlannedTones{planned}, from, n, false);
         return;
     }
     DirectReads direct{};
@@ -358,6 +349,12 @@ void Tarvik850::planChorus(int32_t count, const float* left, const float* right,
     plan.lastDelay = (count - 1) - plan.back[count - 1];
     plan.phaseAfter = phase;
     plan.count = count;
+    plan.toneB0 = both(toneB0);
+    plan.toneA1 = both(toneA1);
+    plan.gateSquared = both(static_cast<double>(kToneGate) * kToneGate);
+    plan.x1 = widened(chorusState[0][0], chorusState[1][0]);
+    plan.y1 = widened(chorusState[0][1], chorusState[1][1]);
+    plan.audible = both(0.0);
     plan.valid = true;
 }
 
@@ -419,13 +416,18 @@ void Tarvik850::chorusStage(int32_t count, float* left, float* right, bool activ
         const int32_t n =
             std::min({count - from, kChunkFrames, s.line[0].length - s.w[0], s.line[1].length - s.w[1]});
         if (planned) {
-            chunk(s, coefficients, ramp, sw, oldDelay, from, n, false, plan->reads + 2 * from);
+            chunk(s, coefficients, ramp, sw, oldDelay, from, n, false, plan->tones + 2 * from);
         } else {
             sweep(sw, n, sweepSettings, phase);
             chunk(s, coefficients, ramp, sw, oldDelay, from, n, sharedBuffer, nullptr);
             lastDelay = sw.delayAt(n - 1);
         }
         from += n;
+    }
+    if (planned) {
+        s.toneX1 = plan->x1;
+        s.toneY1 = plan->y1;
+        s.audible = plan->audible;
     }
     chorusPrevDelayInt = lastDelay;
     chorusLfoPhase = phase;

@@ -1,9 +1,9 @@
-// The chorus's line reads: both channels side by side (left in the low lane,
-// right in the high one), the cubic interpolation of four line values, and a
-// slice's interpolated reads formed ahead of the chorus. Those depend on
-// nothing the slice changes when every read lies before the slice's first
-// write, so the filter stage forms them in the idle slots of its feedback
-// loop. Every lane takes the IEEE double operations of one channel computed
+// The chorus's line reads and tone filter: both channels side by side (left
+// in the low lane, right in the high one), the cubic interpolation of four
+// line values, and a slice's reads and tone filter outputs formed ahead of
+// the chorus. Those depend on nothing the slice changes when every read lies
+// before the slice's first write, so the filter stage forms them in the idle
+// slots of its own feedback loop. Every lane takes the IEEE double operations of one channel computed
 // alone, in the same order. Audio thread only.
 #pragma once
 
@@ -34,6 +34,14 @@ inline void store(Pair a, float& l, float& r) {
     _mm_store_ss(&l, f);
     _mm_store_ss(&r, _mm_shuffle_ps(f, f, 1));
 }
+// Lanes inside (-gate, gate) become +0, as the scalar test sets them; the
+// others (NaN too) stay and are collected in `audible`. The squares of float
+// values are exact in double, so comparing them compares the magnitudes.
+inline Pair gated(Pair y, Pair gateSquared, Pair& audible) {
+    const __m128d loud = _mm_cmpnlt_pd(_mm_mul_pd(y.v, y.v), gateSquared.v);
+    audible.v = _mm_or_pd(audible.v, loud);
+    return {_mm_and_pd(y.v, loud)};
+}
 // Four line values of each channel, oldest first.
 inline void loadTaps(const float* l, const float* r, Pair& q2, Pair& q1, Pair& q0, Pair& p) {
     const __m128 a = _mm_loadu_ps(l), b = _mm_loadu_ps(r);
@@ -57,6 +65,14 @@ inline void store(Pair a, float& l, float& r) {
     l = static_cast<float>(a.l);
     r = static_cast<float>(a.r);
 }
+inline double gatedLane(double y, double gateSquared, double& audible) {
+    if (y * y < gateSquared) return 0.0;
+    audible = 1.0;
+    return y;
+}
+inline Pair gated(Pair y, Pair gateSquared, Pair& audible) {
+    return {gatedLane(y.l, gateSquared.l, audible.l), gatedLane(y.r, gateSquared.r, audible.r)};
+}
 inline void loadTaps(const float* l, const float* r, Pair& q2, Pair& q1, Pair& q0, Pair& p) {
     q2 = {l[0], r[0]};
     q1 = {l[1], r[1]};
@@ -78,24 +94,51 @@ inline Pair cubicRead(Pair q2, Pair q1, Pair q0, Pair p, float fraction) {
     return narrowed(q0 + c1 * f + c2 * f2 + c3 * f3);
 }
 
+// The tone filter's step for the read m: (m + x1) b0 - a1 y1, narrowed and
+// gated; x1 and y1 move on.
+inline Pair tone(Pair m, Pair b0, Pair a1, Pair gateSquared, Pair& x1, Pair& y1, Pair& audible) {
+    const Pair y = gated(narrowed((m + x1) * b0 - a1 * y1), gateSquared, audible);
+    x1 = m;
+    y1 = y;
+    return y;
+}
+
 constexpr int32_t kPlanFrames = 512;  // longest slice whose reads are formed ahead
 
-// The reads of one slice, formed ahead (Tarvik850::planChorus). Frame i
-// reads the four values of channel c from taps[c] + back[i] on.
+// The reads and tone filter outputs of one slice, formed ahead: made by
+// Tarvik850::planChorus, formed frame by frame in order by PlanForming.
+// Frame i reads the four values of channel c from taps[c] + back[i] on.
 struct Plan {
     bool valid = false;
     int32_t count = 0;  // frames of the slice
     const float* taps[2] = {};
     int32_t back[kPlanFrames];     // i minus frame i's integer delay
     float f[kPlanFrames];          // frame i's fraction
-    float reads[2 * kPlanFrames];  // frame i's reads, left then right
+    float tones[2 * kPlanFrames];  // frame i's tone filter output, left then right
     int32_t lastDelay = 0;         // the integer delay of the slice's last frame
     uint32_t phaseAfter = 0;       // the sweep's phase after the slice
+    Pair toneB0{}, toneA1{}, gateSquared{};
+    Pair x1{}, y1{}, audible{};  // the tone filter's state before the slice, then after the frames formed
+};
 
-    void form(int32_t i) {
-        Pair q2, q1, q0, p;
-        loadTaps(taps[0] + back[i], taps[1] + back[i], q2, q1, q0, p);
-        store(cubicRead(q2, q1, q0, p, f[i]), reads[2 * i], reads[2 * i + 1]);
+// Forms a plan's frames in order, the tone filter's state in locals.
+struct PlanForming {
+    Plan* plan;
+    Pair x1, y1, audible;
+
+    explicit PlanForming(Plan& p) : plan(&p), x1(p.x1), y1(p.y1), audible(p.audible) {}
+    void operator()(int32_t i) {
+        Plan& p = *plan;
+        Pair q2, q1, q0, q;
+        loadTaps(p.taps[0] + p.back[i], p.taps[1] + p.back[i], q2, q1, q0, q);
+        const Pair y =
+            tone(cubicRead(q2, q1, q0, q, p.f[i]), p.toneB0, p.toneA1, p.gateSquared, x1, y1, audible);
+        store(y, p.tones[2 * i], p.tones[2 * i + 1]);
+    }
+    void finish() const {
+        plan->x1 = x1;
+        plan->y1 = y1;
+        plan->audible = audible;
     }
 };
 

@@ -302,14 +302,10 @@ struct Channel {
 };
 
 // Work done beside the filter's feedback, frame by frame: the chorus's reads
-// of the frame, which depend on nothing the filter does, fill the slots the
-// feedback leaves idle.
+// and tone filter (chorus::PlanForming), which depend on nothing the filter
+// does, fill the slots the feedback leaves idle.
 struct NoSideWork {
-    void operator()(int32_t) const {}
-};
-struct ChorusReads {
-    chorus::Plan& plan;
-    void operator()(int32_t frame) const { plan.form(frame); }
+    void operator()(int32_t) {}
 };
 
 // Both channels' filters, stepped together on a frame's [left, right] pair.
@@ -340,7 +336,7 @@ public:
     // n frames with the same coefficients; io holds each frame's input pair,
     // replaced by its output. side(first + j) runs with frame j.
     template <class Side>
-    void run(float* io, int32_t n, const Side& side, int32_t first) {
+    void run(float* io, int32_t n, Side& side, int32_t first) {
         int32_t j = 0;
         if (n > 0 && !sameBits(dcX1, y1)) {
             side(first + j);
@@ -424,14 +420,17 @@ private:
 #if defined(TARVIK_AVX2_MIX)
 // StereoFilter::run with every call inlined and the three-operand encoding
 // AVX2 processors have: the same operations in the same order, without the
-// register copies the two-operand one needs. The filters work on a copy,
-// whose state the output stores cannot reach, so it stays in registers.
+// register copies the two-operand one needs. The filters and the side work
+// run on copies, whose state the output stores cannot reach, so it stays in
+// registers.
 template <class Side>
-TARVIK_AVX2 __attribute__((flatten)) void runAvx2(StereoFilter& filters, float* io, int32_t n,
-                                                  const Side& side, int32_t first) {
+TARVIK_AVX2 __attribute__((flatten)) void runAvx2(StereoFilter& filters, float* io, int32_t n, Side& side,
+                                                  int32_t first) {
     StereoFilter own = filters;
-    own.run(io, n, side, first);
+    Side ownSide = side;
+    own.run(io, n, ownSide, first);
     filters = own;
+    side = ownSide;
 }
 #endif
 
@@ -455,7 +454,7 @@ public:
         : left(l), right(r), dcB(dcB0), dcA(dcA1) {}
     void setCoefficients(const Coefficients& k) { coefficients = k; }
     template <class Side>
-    void run(float* io, int32_t n, const Side& side, int32_t first) {
+    void run(float* io, int32_t n, Side& side, int32_t first) {
         for (int32_t j = 0; j < n; ++j) {
             side(first + j);
             io[2 * j] = left.frame(io[2 * j], coefficients, dcB, dcA);
@@ -491,7 +490,7 @@ void splitChannels(const float* io, int32_t n, float* left, float* right) {
 template <class Side>
 void filterFrames(Tarvik850& engine, int32_t from, int32_t count, int32_t sliceCount, float* left,
                   float* right, const float* modulation, float filterEnvAmount, float glideIncrement,
-                  const Side& side) {
+                  Side& side) {
     from = std::clamp<int32_t>(from, 0, kMaxSlice);
     count = std::clamp<int32_t>(count, 0, kMaxSlice - from);
     sliceCount = std::clamp<int32_t>(sliceCount, from + count, kMaxSlice);
@@ -588,10 +587,14 @@ void Tarvik850::filterStage(int32_t from, int32_t count, int32_t sliceCount, flo
                             const float* modulation, float filterEnvAmount, float glideIncrement,
                             chorus::Plan* chorusPlan) {
     if (chorusPlan != nullptr && chorusPlan->valid && from >= 0 && count >= 0 &&
-        from + count <= chorusPlan->count)
+        from + count <= chorusPlan->count) {
+        chorus::PlanForming forming(*chorusPlan);
         filterFrames(*this, from, count, sliceCount, left, right, modulation, filterEnvAmount, glideIncrement,
-                     ChorusReads{*chorusPlan});
-    else
-        filterFrames(*this, from, count, sliceCount, left, right, modulation, filterEnvAmount, glideIncrement,
-                     NoSideWork{});
+                     forming);
+        forming.finish();
+        return;
+    }
+    NoSideWork none;
+    filterFrames(*this, from, count, sliceCount, left, right, modulation, filterEnvAmount, glideIncrement,
+                 none);
 }

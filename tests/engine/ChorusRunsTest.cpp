@@ -173,8 +173,8 @@ TEST(ChorusRuns, WidePassMatchesTheSse2PassBitForBit) {
     }
 }
 
-// Reads formed ahead inside the filter stage give the chorus's own output bit
-// for bit, with the AVX2 paths and without; a slice whose reads could reach
+// Reads and tone filter outputs formed ahead inside the filter stage give the
+// chorus's own output bit for bit, with the AVX2 paths and without; a slice whose reads could reach
 // its own writes, cross a line's end, or come with a delay change is not
 // planned. The boundary cases have a fraction, so the newest of the four
 // values read is heard.
@@ -226,6 +226,7 @@ TEST(ChorusRuns, ReadsFormedAheadMatchTheChorusOwnBitForBit) {
             EXPECT_TRUE(sameBits(right[0], right[1]));
             EXPECT_NE(right[1], inRight);
             expectSameState(e[0], e[1]);
+            EXPECT_EQ(e[0].chorusTail, e[1].chorusTail);
         }
     }
     allowWideVectors(true);
