@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "ChorusTaps.h"
 #include "Tarvik850.h"
 #include "WideVectors.h"
 
@@ -17,6 +18,8 @@
 #endif
 
 namespace {
+
+using namespace chorus;
 
 constexpr float kGainStepLimit = 0.001f;  // gain change per frame
 constexpr float kToneGate = 0.00001f;     // tone output below this is silence and ends the tail
@@ -38,49 +41,14 @@ inline float gainStep(float target, float current, int32_t count) {
 inline bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 #if defined(__SSE2__)
-// A double per channel: left in the low lane, right in the high one.
-struct Pair {
-    __m128d v;
-};
-inline Pair operator+(Pair a, Pair b) { return {_mm_add_pd(a.v, b.v)}; }
-inline Pair operator-(Pair a, Pair b) { return {_mm_sub_pd(a.v, b.v)}; }
-inline Pair operator*(Pair a, Pair b) { return {_mm_mul_pd(a.v, b.v)}; }
-inline Pair both(double x) { return {_mm_set1_pd(x)}; }
-// Built from float lanes: from _mm_set_pd, GCC 12 at -O3 has been seen to drop a narrowing to float.
-inline Pair widened(float l, float r) {
-    return {_mm_cvtps_pd(_mm_unpacklo_ps(_mm_set_ss(l), _mm_set_ss(r)))};
-}
-inline Pair narrowed(Pair a) { return {_mm_cvtps_pd(_mm_cvtpd_ps(a.v))}; }
-inline void store(Pair a, float& l, float& r) {
-    const __m128 f = _mm_cvtpd_ps(a.v);
-    _mm_store_ss(&l, f);
-    _mm_store_ss(&r, _mm_shuffle_ps(f, f, 1));
-}
 inline float leftOf(Pair a) { return static_cast<float>(_mm_cvtsd_f64(a.v)); }
 inline float rightOf(Pair a) { return static_cast<float>(_mm_cvtsd_f64(_mm_unpackhi_pd(a.v, a.v))); }
 // The low lane of `l` and the low lane of `h`.
 inline Pair lowLanes(Pair l, Pair h) { return {_mm_unpacklo_pd(l.v, h.v)}; }
-// Lanes inside (-gate, gate) become +0, as the scalar test sets them; the
-// others (NaN too) stay and are collected in `audible`. The squares of float
-// values are exact in double, so comparing them compares the magnitudes.
-inline Pair gated(Pair y, Pair gateSquared, Pair& audible) {
-    const __m128d loud = _mm_cmpnlt_pd(_mm_mul_pd(y.v, y.v), gateSquared.v);
-    audible.v = _mm_or_pd(audible.v, loud);
-    return {_mm_and_pd(y.v, loud)};
-}
 inline bool anyLane(Pair mask) { return _mm_movemask_pd(mask.v) != 0; }
 // Within +-kLineCeiling; a NaN stays as it is.
 inline Pair held(Pair v) {
     return {_mm_max_pd(_mm_set1_pd(-kLineCeiling), _mm_min_pd(_mm_set1_pd(kLineCeiling), v.v))};
-}
-// Four line values of each channel, oldest first.
-inline void loadTaps(const float* l, const float* r, Pair& q2, Pair& q1, Pair& q0, Pair& p) {
-    const __m128 a = _mm_loadu_ps(l), b = _mm_loadu_ps(r);
-    const __m128 lo = _mm_unpacklo_ps(a, b), hi = _mm_unpackhi_ps(a, b);
-    q2.v = _mm_cvtps_pd(lo);
-    q1.v = _mm_cvtps_pd(_mm_movehl_ps(lo, lo));
-    q0.v = _mm_cvtps_pd(hi);
-    p.v = _mm_cvtps_pd(_mm_movehl_ps(hi, hi));
 }
 
 // Dry gain, wet gain and crossfade position, each stepped in float per frame.
@@ -103,41 +71,14 @@ struct Ramp {
     void advance() { now = _mm_add_ps(now, step); }
 };
 #else
-struct Pair {
-    double l, r;
-};
-inline Pair operator+(Pair a, Pair b) { return {a.l + b.l, a.r + b.r}; }
-inline Pair operator-(Pair a, Pair b) { return {a.l - b.l, a.r - b.r}; }
-inline Pair operator*(Pair a, Pair b) { return {a.l * b.l, a.r * b.r}; }
-inline Pair both(double x) { return {x, x}; }
-inline Pair widened(float l, float r) { return {l, r}; }
-inline Pair narrowed(Pair a) { return {static_cast<float>(a.l), static_cast<float>(a.r)}; }
-inline void store(Pair a, float& l, float& r) {
-    l = static_cast<float>(a.l);
-    r = static_cast<float>(a.r);
-}
 inline float leftOf(Pair a) { return static_cast<float>(a.l); }
 inline float rightOf(Pair a) { return static_cast<float>(a.r); }
 inline Pair lowLanes(Pair l, Pair h) { return {l.l, h.l}; }
-inline double gatedLane(double y, double gateSquared, double& audible) {
-    if (y * y < gateSquared) return 0.0;
-    audible = 1.0;
-    return y;
-}
-inline Pair gated(Pair y, Pair gateSquared, Pair& audible) {
-    return {gatedLane(y.l, gateSquared.l, audible.l), gatedLane(y.r, gateSquared.r, audible.r)};
-}
 inline bool anyLane(Pair mask) { return mask.l != 0.0 || mask.r != 0.0; }
 inline double heldLane(double v) {
     return v > kLineCeiling ? kLineCeiling : (v < -kLineCeiling ? -kLineCeiling : v);
 }
 inline Pair held(Pair v) { return {heldLane(v.l), heldLane(v.r)}; }
-inline void loadTaps(const float* l, const float* r, Pair& q2, Pair& q1, Pair& q0, Pair& p) {
-    q2 = {l[0], r[0]};
-    q1 = {l[1], r[1]};
-    q0 = {l[2], r[2]};
-    p = {l[3], r[3]};
-}
 
 struct Ramp {
     float now[3], step[3];
@@ -193,7 +134,10 @@ inline float sweepFrame(const SweepSettings& s, uint32_t& phase) {
     return static_cast<float>(static_cast<double>(t) * s.depth + s.delay);
 }
 
-void sweep(SweepChunk& out, int32_t n, const SweepSettings& s, uint32_t& phase) {
+// The sweep of n frames into back[] and f[] (as in SweepChunk), with the
+// range of the integer delays.
+void sweep(int32_t* back, float* fractions, int32_t& kMin, int32_t& kMax, int32_t n, const SweepSettings& s,
+           uint32_t& phase) {
     float dMin = 0.0f, dMax = 0.0f;
     int32_t i = 0;
 #if defined(__SSE2__)
@@ -214,8 +158,8 @@ void sweep(SweepChunk& out, int32_t n, const SweepSettings& s, uint32_t& phase) 
             const __m128d hi = _mm_add_pd(_mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(tf, tf)), depth), delay);
             const __m128 d = _mm_movelh_ps(_mm_cvtpd_ps(lo), _mm_cvtpd_ps(hi));
             const __m128i k = _mm_cvttps_epi32(d);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out.back + i), _mm_sub_epi32(frame, k));
-            _mm_storeu_ps(out.f + i, _mm_sub_ps(d, _mm_cvtepi32_ps(k)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(back + i), _mm_sub_epi32(frame, k));
+            _mm_storeu_ps(fractions + i, _mm_sub_ps(d, _mm_cvtepi32_ps(k)));
             frame = _mm_add_epi32(frame, _mm_set1_epi32(4));
             lowest = _mm_min_ps(lowest, d);
             highest = _mm_max_ps(highest, d);
@@ -229,14 +173,18 @@ void sweep(SweepChunk& out, int32_t n, const SweepSettings& s, uint32_t& phase) 
     for (; i < n; ++i) {
         const float d = sweepFrame(s, phase);
         const int32_t k = static_cast<int32_t>(d);
-        out.back[i] = i - k;
-        out.f[i] = static_cast<float>(d - k);
+        back[i] = i - k;
+        fractions[i] = static_cast<float>(d - k);
         dMin = i == 0 ? d : std::min(dMin, d);
         dMax = i == 0 ? d : std::max(dMax, d);
     }
     // Truncation keeps the order of the delays.
-    out.kMin = static_cast<int32_t>(dMin);
-    out.kMax = static_cast<int32_t>(dMax);
+    kMin = static_cast<int32_t>(dMin);
+    kMax = static_cast<int32_t>(dMax);
+}
+
+void sweep(SweepChunk& out, int32_t n, const SweepSettings& s, uint32_t& phase) {
+    sweep(out.back, out.f, out.kMin, out.kMax, n, s, phase);
 }
 
 // Constants of one call, in both lanes.
@@ -258,8 +206,10 @@ struct Stereo {
 struct DirectReads {
     const float* taps[2];  // frame i's oldest tap at taps[c][back[i]]: line[w - 2] at the chunk's start
     const float* old[2];   // frame i's old tap at old[c][i]
-    void taps4(const SweepChunk& sw, int32_t i, Pair& q2, Pair& q1, Pair& q0, Pair& p) const {
+    Pair read(const SweepChunk& sw, int32_t i) const {
+        Pair q2, q1, q0, p;
         loadTaps(taps[0] + sw.back[i], taps[1] + sw.back[i], q2, q1, q0, p);
+        return cubicRead(q2, q1, q0, p, sw.f[i]);
     }
     Pair oldTap(int32_t i) const { return widened(old[0][i], old[1][i]); }
 };
@@ -268,17 +218,30 @@ struct DirectReads {
 struct WrappedReads {
     const Stereo& s;  // write positions at the chunk's first frame
     int32_t oldDelay;
-    void taps4(const SweepChunk& sw, int32_t i, Pair& q2, Pair& q1, Pair& q0, Pair& p) const {
+    Pair read(const SweepChunk& sw, int32_t i) const {
         float v[2][4];
         for (int c = 0; c < 2; ++c)
             for (int32_t n = 0; n < 4; ++n) v[c][n] = s.line[c].at(s.w[c] + sw.back[i] - 2 + n);
+        Pair q2, q1, q0, p;
         loadTaps(v[0], v[1], q2, q1, q0, p);
+        return cubicRead(q2, q1, q0, p, sw.f[i]);
     }
     Pair oldTap(int32_t i) const {
         const int32_t back = i - oldDelay + 1;
         return widened(s.line[0].at(s.w[0] + back), s.line[1].at(s.w[1] + back));
     }
 };
+
+// Tone filter outputs formed ahead (chorus::Plan), frame i's at tones[2 i].
+struct PlannedTones {
+    const float* tones;
+    Pair tone(int32_t i) const { return widened(tones[2 * i], tones[2 * i + 1]); }
+};
+
+template <class Reads>
+constexpr bool kTonesFormed = false;
+template <>
+constexpr bool kTonesFormed<PlannedTones> = true;
 
 enum class Gains { steady, ramping, crossfading };
 
@@ -288,7 +251,7 @@ enum class Gains { steady, ramping, crossfading };
 template <Gains kGains, class Reads>
 void chorusFrames(Stereo& s, const Coefficients& c, Ramp& ramp, const SweepChunk& sw, const Reads& reads,
                   int32_t from, int32_t n, bool sharedBuffer) {
-    const Pair half = both(0.5), two = both(2.0), three = both(3.0), five = both(5.0), one = both(1.0);
+    const Pair one = both(1.0);
     float* const lineL = s.line[0].data + s.w[0];
     float* const lineR = s.line[1].data + s.w[1];
     float* const outL = s.frames[0] + from;
@@ -300,23 +263,17 @@ void chorusFrames(Stereo& s, const Coefficients& c, Ramp& ramp, const SweepChunk
             dry = ramp.dry();
             wet = ramp.wet();
         }
-        Pair q2, q1, q0, p;
-        reads.taps4(sw, i, q2, q1, q0, p);
-        const Pair f = widened(sw.f[i], sw.f[i]);
-        const Pair f2 = f * f;
-        const Pair f3 = f2 * f;
-        const Pair c1 = narrowed((q1 - p) * half);
-        const Pair c2 = narrowed(two * q1 + p - (five * q0 + q2) * half);
-        const Pair c3 = narrowed((three * (q0 - q1) - p + q2) * half);
-        Pair m = narrowed(q0 + c1 * f + c2 * f2 + c3 * f3);
-        if (kGains == Gains::crossfading) {
-            const Pair x = ramp.x();
-            m = narrowed(x * m + (one - x) * reads.oldTap(i));  // the old tap, no interpolation
+        Pair y;
+        if constexpr (kTonesFormed<Reads>) {
+            y = reads.tone(i);
+        } else {
+            Pair m = reads.read(sw, i);
+            if (kGains == Gains::crossfading) {
+                const Pair x = ramp.x();
+                m = narrowed(x * m + (one - x) * reads.oldTap(i));  // the old tap, no interpolation
+            }
+            y = tone(m, c.toneB0, c.toneA1, c.gateSquared, x1, y1, audible);
         }
-
-        const Pair y = gated(narrowed((m + x1) * c.toneB0 - c.toneA1 * y1), c.gateSquared, audible);
-        x1 = m;
-        y1 = y;
 
         Pair in = widened(outL[i], outR[i]);
         if (sharedBuffer) in = lowLanes(in, narrowed(dry * in + wet * y));
@@ -332,10 +289,16 @@ void chorusFrames(Stereo& s, const Coefficients& c, Ramp& ramp, const SweepChunk
 
 // Reads without wrap tests when every read of the chunk stays on one side of
 // each line's end (all but about one chunk per pass through the line). A
-// shared output buffer is rare and takes the frame-by-frame reads.
+// shared output buffer is rare and takes the frame-by-frame reads. With
+// `planned` the chunk's tone filter outputs were formed ahead, frame i's at
+// planned[2 i].
 template <Gains kGains>
 void chorusChunk(Stereo& s, const Coefficients& c, Ramp& ramp, const SweepChunk& sw, int32_t oldDelay,
-                 int32_t from, int32_t n, bool sharedBuffer) {
+                 int32_t from, int32_t n, bool sharedBuffer, const float* planned) {
+    if (planned != nullptr) {
+        chorusFrames<kGains>(s, c, ramp, sw, PlannedTones{planned}, from, n, false);
+        return;
+    }
     DirectReads direct{};
     bool ok = !sharedBuffer;
     for (int ch = 0; ch < 2 && ok; ++ch) {
@@ -360,14 +323,55 @@ void chorusChunk(Stereo& s, const Coefficients& c, Ramp& ramp, const SweepChunk&
 template <Gains kGains>
 TARVIK_AVX2 __attribute__((flatten)) void chorusChunkAvx2(Stereo& s, const Coefficients& c, Ramp& ramp,
                                                           const SweepChunk& sw, int32_t oldDelay,
-                                                          int32_t from, int32_t n, bool sharedBuffer) {
-    chorusChunk<kGains>(s, c, ramp, sw, oldDelay, from, n, sharedBuffer);
+                                                          int32_t from, int32_t n, bool sharedBuffer,
+                                                          const float* planned) {
+    chorusChunk<kGains>(s, c, ramp, sw, oldDelay, from, n, sharedBuffer, planned);
 }
 #endif
 
+SweepSettings sweepSettingsOf(const Tarvik850& e) {
+    // Keep the whole read span inside the line (D + depth + 3 < length); only
+    // rates above 192 kHz with long settings reach the limit.
+    // Negative or NaN settings read the newest frames.
+    const float limit = static_cast<float>(e.chorusLineLength - 4);
+    const float depth = e.chorusModDepth >= 0.0f ? std::min(e.chorusModDepth, limit) : 0.0f;
+    const float delay = e.chorusDelay >= 0.0f ? std::min(e.chorusDelay, limit - depth) : 0.0f;
+    return {e.triangleTable, e.chorusLfoInc, depth, delay};
+}
+
 }  // namespace
 
-void Tarvik850::chorusStage(int32_t count, float* left, float* right, bool active) {
+// A plan needs a slice of at most kPlanFrames frames, no crossfade, two
+// output arrays, and every read of the slice before its first write (each
+// integer delay above the slice's length) and on one side of each line's end.
+void Tarvik850::planChorus(int32_t count, const float* left, const float* right, chorus::Plan& plan) const {
+    plan.valid = false;
+    if (count < 1 || count > chorus::kPlanFrames || left == right) return;
+    if (chorusDelayCurrent >= 0.0f && chorusDelayCurrent != chorusDelay) return;
+    uint32_t phase = chorusLfoPhase;
+    int32_t kMin = 0, kMax = 0;
+    sweep(plan.back, plan.f, kMin, kMax, count, sweepSettingsOf(*this), phase);
+    if (kMin <= count) return;
+    for (int c = 0; c < 2; ++c) {
+        const Line line{chorusLine[0][c].get(), chorusLineLength};
+        const int32_t w = chorusWritePos[0][c];
+        const float* const first = line.span(w - kMax - 2, w + count - kMin);
+        if (first == nullptr) return;
+        plan.taps[c] = first + kMax;
+    }
+    plan.lastDelay = (count - 1) - plan.back[count - 1];
+    plan.phaseAfter = phase;
+    plan.count = count;
+    plan.toneB0 = both(toneB0);
+    plan.toneA1 = both(toneA1);
+    plan.gateSquared = both(static_cast<double>(kToneGate) * kToneGate);
+    plan.x1 = widened(chorusState[0][0], chorusState[1][0]);
+    plan.y1 = widened(chorusState[0][1], chorusState[1][1]);
+    plan.audible = both(0.0);
+    plan.valid = true;
+}
+
+void Tarvik850::chorusStage(int32_t count, float* left, float* right, bool active, const chorus::Plan* plan) {
     if (chorusDelayCurrent < 0.0f) {  // first call after construction: no crossfade
         chorusDelayCurrent = chorusDelay;
         chorusPrevDelayInt = 1;
@@ -383,13 +387,6 @@ void Tarvik850::chorusStage(int32_t count, float* left, float* right, bool activ
     // A Ch-Dly change since the last call (chorusDelayCurrent still holds the
     // old value): the taps read the new delay while the old integer tap fades out.
     const bool crossfade = chorusDelayCurrent != chorusDelay;
-    // Keep the whole read span inside the line (D + depth + 3 < length); only
-    // rates above 192 kHz with long settings reach the limit.
-    // Negative or NaN settings read the newest frames.
-    const float limit = static_cast<float>(chorusLineLength - 4);
-    const float depth = chorusModDepth >= 0.0f ? std::min(chorusModDepth, limit) : 0.0f;
-    const float delay = chorusDelay >= 0.0f ? std::min(chorusDelay, limit - depth) : 0.0f;
-
     // Engine fields are read once: the output arrays could alias them.
     Stereo s{};
     for (int c = 0; c < 2; ++c) {
@@ -411,22 +408,39 @@ void Tarvik850::chorusStage(int32_t count, float* left, float* right, bool activ
     // Gains that stepping leaves bit for bit as they are need no stepping.
     const bool steady = sameBits(chorusDryCurrent + dryStep, chorusDryCurrent) &&
                         sameBits(chorusWetCurrent + wetStep, chorusWetCurrent);
-    const auto chunk = crossfade ? chorusChunk<Gains::crossfading>
-                       : steady  ? chorusChunk<Gains::steady>
-                                 : chorusChunk<Gains::ramping>;
+    auto chunk = crossfade ? chorusChunk<Gains::crossfading>
+                 : steady  ? chorusChunk<Gains::steady>
+                           : chorusChunk<Gains::ramping>;
+#if defined(TARVIK_AVX2_MIX)
+    if (wideVectorsInUse())
+        chunk = crossfade ? chorusChunkAvx2<Gains::crossfading>
+                : steady  ? chorusChunkAvx2<Gains::steady>
+                          : chorusChunkAvx2<Gains::ramping>;
+#endif
     const bool sharedBuffer = left == right;
+    const bool planned =
+        plan != nullptr && plan->valid && plan->count == count && !crossfade && !sharedBuffer;
 
-    const SweepSettings sweepSettings{triangleTable, chorusLfoInc, depth, delay};
-    uint32_t phase = chorusLfoPhase;
+    const SweepSettings sweepSettings = sweepSettingsOf(*this);
+    uint32_t phase = planned ? plan->phaseAfter : chorusLfoPhase;
     SweepChunk sw;
-    int32_t lastDelay = 0;
+    int32_t lastDelay = planned ? plan->lastDelay : 0;
     for (int32_t from = 0; from < count;) {
         const int32_t n =
             std::min({count - from, kChunkFrames, s.line[0].length - s.w[0], s.line[1].length - s.w[1]});
-        sweep(sw, n, sweepSettings, phase);
-        chunk(s, coefficients, ramp, sw, oldDelay, from, n, sharedBuffer);
-        lastDelay = sw.delayAt(n - 1);
+        if (planned) {
+            chunk(s, coefficients, ramp, sw, oldDelay, from, n, false, plan->tones + 2 * from);
+        } else {
+            sweep(sw, n, sweepSettings, phase);
+            chunk(s, coefficients, ramp, sw, oldDelay, from, n, sharedBuffer, nullptr);
+            lastDelay = sw.delayAt(n - 1);
+        }
         from += n;
+    }
+    if (planned) {
+        s.toneX1 = plan->x1;
+        s.toneY1 = plan->y1;
+        s.audible = plan->audible;
     }
     chorusPrevDelayInt = lastDelay;
     chorusLfoPhase = phase;

@@ -13,11 +13,13 @@
 #include <utility>
 
 #include "Tarvik850.h"
+#include "WideVectors.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
+#include "ChorusTaps.h"
 #include "Envelope.h"
 #include "LoudestOutput.h"
 #include "TarvikMath.h"
@@ -299,6 +301,13 @@ struct Channel {
     }
 };
 
+// Work done beside the filter's feedback, frame by frame: the chorus's reads
+// and tone filter (chorus::PlanForming), which depend on nothing the filter
+// does, fill the slots the feedback leaves idle.
+struct NoSideWork {
+    void operator()(int32_t) {}
+};
+
 // Both channels' filters, stepped together on a frame's [left, right] pair.
 #if defined(__SSE2__)
 // Left in the low lane, right in the high one: each lane does exactly the
@@ -325,10 +334,12 @@ public:
     }
 
     // n frames with the same coefficients; io holds each frame's input pair,
-    // replaced by its output.
-    void run(float* io, int32_t n) {
+    // replaced by its output. side(first + j) runs with frame j.
+    template <class Side>
+    void run(float* io, int32_t n, Side& side, int32_t first) {
         int32_t j = 0;
         if (n > 0 && !sameBits(dcX1, y1)) {
+            side(first + j);
             frame(io, x1, x2, y1, y2, dcX1, j++);
             std::swap(x1, x2);
             std::swap(y1, y2);
@@ -337,10 +348,13 @@ public:
         // Two frames at a time, each writing its input and output over the
         // oldest ones, spare copying the state from frame to frame.
         for (; j + 2 <= n; j += 2) {
+            side(first + j);
             frame(io, x1, x2, y1, y2, y1, j);
+            side(first + j + 1);
             frame(io, x2, x1, y2, y1, y2, j + 1);
         }
         if (j < n) {
+            side(first + j);
             frame(io, x1, x2, y1, y2, y1, j);
             std::swap(x1, x2);
             std::swap(y1, y2);
@@ -403,6 +417,23 @@ private:
     __m128 a0{};
 };
 
+#if defined(TARVIK_AVX2_MIX)
+// StereoFilter::run with every call inlined and the three-operand encoding
+// AVX2 processors have: the same operations in the same order, without the
+// register copies the two-operand one needs. The filters and the side work
+// run on copies, whose state the output stores cannot reach, so it stays in
+// registers.
+template <class Side>
+TARVIK_AVX2 __attribute__((flatten)) void runAvx2(StereoFilter& filters, float* io, int32_t n, Side& side,
+                                                  int32_t first) {
+    StereoFilter own = filters;
+    Side ownSide = side;
+    own.run(io, n, ownSide, first);
+    filters = own;
+    side = ownSide;
+}
+#endif
+
 // The outputs, from [left, right] pairs back to the two channels.
 void splitChannels(const float* io, int32_t n, float* left, float* right) {
     int32_t j = 0;
@@ -422,10 +453,12 @@ public:
     StereoFilter(const Channel& l, const Channel& r, double dcB0, double dcA1)
         : left(l), right(r), dcB(dcB0), dcA(dcA1) {}
     void setCoefficients(const Coefficients& k) { coefficients = k; }
-    void run(float* io, int32_t n) {
-        for (int32_t j = 0; j < 2 * n; j += 2) {
-            io[j] = left.frame(io[j], coefficients, dcB, dcA);
-            io[j + 1] = right.frame(io[j + 1], coefficients, dcB, dcA);
+    template <class Side>
+    void run(float* io, int32_t n, Side& side, int32_t first) {
+        for (int32_t j = 0; j < n; ++j) {
+            side(first + j);
+            io[2 * j] = left.frame(io[2 * j], coefficients, dcB, dcA);
+            io[2 * j + 1] = right.frame(io[2 * j + 1], coefficients, dcB, dcA);
         }
     }
     void store(Channel& l, Channel& r) const {
@@ -454,8 +487,10 @@ void splitChannels(const float* io, int32_t n, float* left, float* right) {
 // slice: until its last frame is done noiseSeed holds the left channel's
 // progress, and only then are the states flushed, noiseSeed moved past the
 // right channel's draws and EG3 clamped.
+template <class Side>
 void filterFrames(Tarvik850& engine, int32_t from, int32_t count, int32_t sliceCount, float* left,
-                  float* right, const float* modulation, float filterEnvAmount, float glideIncrement) {
+                  float* right, const float* modulation, float filterEnvAmount, float glideIncrement,
+                  Side& side) {
     from = std::clamp<int32_t>(from, 0, kMaxSlice);
     count = std::clamp<int32_t>(count, 0, kMaxSlice - from);
     sliceCount = std::clamp<int32_t>(sliceCount, from + count, kMaxSlice);
@@ -495,6 +530,9 @@ void filterFrames(Tarvik850& engine, int32_t from, int32_t count, int32_t sliceC
     float coefficientsFc = 0.0f;
     bool haveCoefficients = false;
     int32_t previousRow = -1;
+#if defined(TARVIK_AVX2_MIX)
+    const bool wide = wideVectorsInUse();
+#endif
     Chunk c;
     for (int32_t at = from; at < from + count; at += kChunk) {
         const int32_t n = std::min(kChunk, from + count - at);
@@ -523,7 +561,12 @@ void filterFrames(Tarvik850& engine, int32_t from, int32_t count, int32_t sliceC
                 }
             }
             const int32_t end = runEnd(c.rows, j, n);
-            filters.run(c.io + 2 * j, end - j);
+#if defined(TARVIK_AVX2_MIX)
+            if (wide)
+                runAvx2(filters, c.io + 2 * j, end - j, side, at + j);
+            else
+#endif
+                filters.run(c.io + 2 * j, end - j, side, at + j);
             j = end;
         }
         splitChannels(c.io, n, left + at, right + at);
@@ -541,6 +584,17 @@ void filterFrames(Tarvik850& engine, int32_t from, int32_t count, int32_t sliceC
 }  // namespace
 
 void Tarvik850::filterStage(int32_t from, int32_t count, int32_t sliceCount, float* left, float* right,
-                            const float* modulation, float filterEnvAmount, float glideIncrement) {
-    filterFrames(*this, from, count, sliceCount, left, right, modulation, filterEnvAmount, glideIncrement);
+                            const float* modulation, float filterEnvAmount, float glideIncrement,
+                            chorus::Plan* chorusPlan) {
+    if (chorusPlan != nullptr && chorusPlan->valid && from >= 0 && count >= 0 &&
+        from + count <= chorusPlan->count) {
+        chorus::PlanForming forming(*chorusPlan);
+        filterFrames(*this, from, count, sliceCount, left, right, modulation, filterEnvAmount, glideIncrement,
+                     forming);
+        forming.finish();
+        return;
+    }
+    NoSideWork none;
+    filterFrames(*this, from, count, sliceCount, left, right, modulation, filterEnvAmount, glideIncrement,
+                 none);
 }

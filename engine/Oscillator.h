@@ -72,12 +72,22 @@ inline uint32_t fillPhases(uint32_t phase, uint32_t inc, uint32_t* phases, int32
 }
 
 #if defined(__SSE2__)
-// oscillatorSample of four phases. The wave must have one more readable
-// sample after index 2047 (the wave buffers keep spare samples at their end):
-// each sample and its successor come in one 32-bit read, and at index 2047 the
-// successor is replaced by sample 0. The product (s1 - s0) x fraction stays
-// below 2^24 in magnitude, so it is exact in float, and truncating it / 256 is
-// the integer division.
+// s0 + (s1 - s0) x fraction / 256 (quotient truncated toward 0) of four
+// pairs, each a sample in its low half and its successor in its high half.
+// The multiply-add forms s0 x (256 - f) + s1 x f = 256 s0 + (s1 - s0) x f
+// exactly; with 255 added where s1 < s0 the arithmetic shift truncates the
+// quotient toward 0 as the integer division does.
+inline __m128i interpolatePairs4(__m128i pairs, __m128i phase) {
+    const __m128i fraction = _mm_and_si128(_mm_srli_epi32(phase, 13), _mm_set1_epi32(255));
+    const __m128i weights =
+        _mm_add_epi32(_mm_sub_epi32(_mm_slli_epi32(fraction, 16), fraction), _mm_set1_epi32(256));
+    const __m128i falls = _mm_srli_epi32(_mm_cmpgt_epi16(_mm_slli_epi32(pairs, 16), pairs), 24);
+    return _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(pairs, weights), falls), 8);
+}
+
+// oscillatorSample of four phases. Each sample and its successor come in one
+// 32-bit read: the band's copy of sample 0 after index 2047 makes that the
+// successor there too.
 inline __m128 oscillatorSamples4(const int16_t* wave, __m128i phase, __m128 amp) {
     const __m128i index = _mm_srli_epi32(phase, 21);
     auto pair = [wave](int i) {
@@ -88,14 +98,7 @@ inline __m128 oscillatorSamples4(const int16_t* wave, __m128i phase, __m128 amp)
     const __m128i pairs =
         _mm_setr_epi32(pair(_mm_extract_epi16(index, 0)), pair(_mm_extract_epi16(index, 2)),
                        pair(_mm_extract_epi16(index, 4)), pair(_mm_extract_epi16(index, 6)));
-    const __m128i s0 = _mm_srai_epi32(_mm_slli_epi32(pairs, 16), 16);
-    const __m128i wraps = _mm_cmpeq_epi32(index, _mm_set1_epi32(kWaveLength - 1));
-    const __m128i s1 = _mm_or_si128(_mm_andnot_si128(wraps, _mm_srai_epi32(pairs, 16)),
-                                    _mm_and_si128(wraps, _mm_set1_epi32(wave[0])));
-    const __m128i fraction = _mm_and_si128(_mm_srli_epi32(phase, 13), _mm_set1_epi32(255));
-    const __m128 step = _mm_mul_ps(_mm_cvtepi32_ps(_mm_sub_epi32(s1, s0)), _mm_cvtepi32_ps(fraction));
-    const __m128i sample = _mm_add_epi32(s0, _mm_cvttps_epi32(_mm_mul_ps(step, _mm_set1_ps(1.0f / 256.0f))));
-    return _mm_mul_ps(_mm_cvtepi32_ps(sample), amp);
+    return _mm_mul_ps(_mm_cvtepi32_ps(interpolatePairs4(pairs, phase)), amp);
 }
 #endif
 
@@ -106,8 +109,8 @@ struct VoicePan {
 
 // n frames of one voice mixed into left/right: oscillator k's sample at
 // phasesK[j] times its gain gainsK[j], then, in double and narrowed once per
-// channel, left[j] + (a x left1 + b x left2) (likewise right). The waves need
-// the spare sample oscillatorSamples4 reads.
+// channel, left[j] + (a x left1 + b x left2) (likewise right). Each wave is
+// a band of a wave buffer: its sample 0 repeated after its last.
 inline void mixVoice(const int16_t* wave1, const uint32_t* phases1, float amp1, const float* gains1,
                      const int16_t* wave2, const uint32_t* phases2, float amp2, const float* gains2,
                      const VoicePan& pan, float* left, float* right, int32_t n) {
@@ -157,14 +160,20 @@ TARVIK_AVX2 inline uint32_t fillPhasesAvx2(uint32_t phase, uint32_t inc, uint32_
     return phase + static_cast<uint32_t>(n) * inc;
 }
 
-// oscillatorSamples4 for eight phases; first holds the wave's sample 0 in
-// every lane. The sample pairs come in eight scalar reads: on processors
-// whose gather is microcoded (as on several AMD cores) that is about a third
-// cheaper, and elsewhere no slower.
-TARVIK_AVX2_INLINE __m256 oscillatorSamples8(const int16_t* wave, __m256i first, const uint32_t* phases,
-                                             __m256 amp) {
+// interpolatePairs4 for eight pairs.
+TARVIK_AVX2_INLINE __m256i interpolatePairs8(__m256i pairs, __m256i phase) {
+    const __m256i fraction = _mm256_and_si256(_mm256_srli_epi32(phase, 13), _mm256_set1_epi32(255));
+    const __m256i weights =
+        _mm256_add_epi32(_mm256_sub_epi32(_mm256_slli_epi32(fraction, 16), fraction), _mm256_set1_epi32(256));
+    const __m256i falls = _mm256_srli_epi32(_mm256_cmpgt_epi16(_mm256_slli_epi32(pairs, 16), pairs), 24);
+    return _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(pairs, weights), falls), 8);
+}
+
+// oscillatorSamples4 for eight phases. The sample pairs come in eight scalar
+// reads: on processors whose gather is microcoded (as on several AMD cores)
+// that is about a third cheaper, and elsewhere no slower.
+TARVIK_AVX2_INLINE __m256 oscillatorSamples8(const int16_t* wave, const uint32_t* phases, __m256 amp) {
     const __m256i phase = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(phases));
-    const __m256i index = _mm256_srli_epi32(phase, 21);
     auto pair = [wave, phases](int k) {
         int32_t both;
         std::memcpy(&both, wave + (phases[k] >> 21), sizeof both);  // sample i in the low half
@@ -172,16 +181,7 @@ TARVIK_AVX2_INLINE __m256 oscillatorSamples8(const int16_t* wave, __m256i first,
     };
     const __m256i pairs =
         _mm256_setr_epi32(pair(0), pair(1), pair(2), pair(3), pair(4), pair(5), pair(6), pair(7));
-    const __m256i s0 = _mm256_srai_epi32(_mm256_slli_epi32(pairs, 16), 16);
-    const __m256i s1 = _mm256_blendv_epi8(_mm256_srai_epi32(pairs, 16), first,
-                                          _mm256_cmpeq_epi32(index, _mm256_set1_epi32(kWaveLength - 1)));
-    const __m256i fraction = _mm256_and_si256(_mm256_srli_epi32(phase, 13), _mm256_set1_epi32(255));
-    // (s1 - s0) x fraction / 256 in integers, the quotient truncated toward 0:
-    // a negative product gets 255 added before the arithmetic shift.
-    const __m256i product = _mm256_mullo_epi32(_mm256_sub_epi32(s1, s0), fraction);
-    const __m256i rounding = _mm256_and_si256(_mm256_srai_epi32(product, 31), _mm256_set1_epi32(255));
-    const __m256i s = _mm256_add_epi32(s0, _mm256_srai_epi32(_mm256_add_epi32(product, rounding), 8));
-    return _mm256_mul_ps(_mm256_cvtepi32_ps(s), amp);
+    return _mm256_mul_ps(_mm256_cvtepi32_ps(interpolatePairs8(pairs, phase)), amp);
 }
 
 // Four frames of one channel: out + (a x p1 + b x p2) in double, narrowed.
@@ -207,7 +207,6 @@ TARVIK_AVX2 inline void mixVoiceAvx2(const int16_t* wave1, const uint32_t* phase
     const __m256d l1 = _mm256_set1_pd(pan.left1), l2 = _mm256_set1_pd(pan.left2);
     const __m256d r1 = _mm256_set1_pd(pan.right1), r2 = _mm256_set1_pd(pan.right2);
     const __m256 scale1 = _mm256_set1_ps(amp1), scale2 = _mm256_set1_ps(amp2);
-    const __m256i first1 = _mm256_set1_epi32(wave1[0]), first2 = _mm256_set1_epi32(wave2[0]);
     int32_t j = 0;
     while (j + 8 <= n) {
         const int32_t m = std::min(kMixBlock, (n - j) & ~7);
@@ -215,9 +214,9 @@ TARVIK_AVX2 inline void mixVoiceAvx2(const int16_t* wave1, const uint32_t* phase
         for (int32_t k = 0; k < m; k += 8) {
             const int32_t f = j + k;
             _mm256_storeu_ps(a + k, _mm256_mul_ps(_mm256_loadu_ps(gains1 + f),
-                                                  oscillatorSamples8(wave1, first1, phases1 + f, scale1)));
+                                                  oscillatorSamples8(wave1, phases1 + f, scale1)));
             _mm256_storeu_ps(b + k, _mm256_mul_ps(_mm256_loadu_ps(gains2 + f),
-                                                  oscillatorSamples8(wave2, first2, phases2 + f, scale2)));
+                                                  oscillatorSamples8(wave2, phases2 + f, scale2)));
         }
         for (int32_t k = 0; k < m; k += 4) {
             const __m128 ak = _mm_loadu_ps(a + k), bk = _mm_loadu_ps(b + k);

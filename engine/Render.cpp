@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "ChorusTaps.h"
 #include "Envelope.h"
 #include "EnvelopePasses.h"
 #include "Oscillator.h"
@@ -409,7 +410,9 @@ void Tarvik850::renderSlice(int32_t count, float* left, float* right) {
     }
     cutoffGlidePending = 0;
 
+    chorus::Plan chorusPlan;
     if (active) {
+        planChorus(count, left, right, chorusPlan);
         allReleased = 1;
         bool trigger = false;
         for (int32_t i = 0; i < voiceCount; ++i)
@@ -452,13 +455,14 @@ void Tarvik850::renderSlice(int32_t count, float* left, float* right) {
             const int32_t n = std::min(kRunFrames, count - from);
             generateModulation(n, modulation);
             voicePass.run(from, n, modulation, left, right);
-            filterStage(from, n, count, left, right, modulation, filterEnvAmount, glideIncrement);
+            filterStage(from, n, count, left, right, modulation, filterEnvAmount, glideIncrement,
+                        &chorusPlan);
         }
         voicePass.finish();
         if (trigger) restartModulation();  // shapes the next slice
     }
 
     if (cutoffGlideCount > 0) cutoffGlideCount -= count;
-    chorusStage(count, left, right, active);
+    chorusStage(count, left, right, active, &chorusPlan);
     chorusDelayCurrent = chorusDelay;
 }

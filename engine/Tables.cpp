@@ -63,7 +63,7 @@ void mixWaves(int16_t* buffer, int16_t* levels[kWaveLevels], uint8_t mask, int32
         const int32_t romOffset = (mask * kWaveRomLevels + level) * kWaveRomLength;
         const int16_t* romA = waveRomA + romOffset;
         const int16_t* romB = waveRomB + romOffset;
-        int16_t* out = buffer + level * kWaveLength;
+        int16_t* out = buffer + level * kWaveBand;
         int j = 0;
 #if defined(__SSE2__)
         // Both weights fit 16 bits, so one multiply-add gives a * weightA +
@@ -87,6 +87,7 @@ void mixWaves(int16_t* buffer, int16_t* levels[kWaveLevels], uint8_t mask, int32
             const int32_t b = romB[j];
             out[j] = static_cast<int16_t>((a * weightA + b * mix) / 128);
         }
+        out[kWaveLength] = out[0];
         levels[level] = out;
     }
 }

@@ -6,8 +6,8 @@
 #include "TarvikMath.h"
 
 Tarvik850::Tarvik850(const ProgramRecord* factoryBank, const ParamInfo* table) {
-    waveBuf1.reset(new int16_t[kWaveLevels * kWaveLength + kWaveBufferSpare]());
-    waveBuf2.reset(new int16_t[kWaveLevels * kWaveLength + kWaveBufferSpare]());
+    waveBuf1.reset(new int16_t[kWaveLevels * kWaveBand]());
+    waveBuf2.reset(new int16_t[kWaveLevels * kWaveBand]());
     for (int s = 0; s < chorusStages; ++s)
         for (int c = 0; c < 2; ++c)
             chorusLine[s][c].reset(new float[static_cast<size_t>(chorusLineLength)]());

@@ -10,6 +10,10 @@
 #include "Parameters.h"
 #include "Voice.h"
 
+namespace chorus {
+struct Plan;
+}
+
 constexpr int kMaxVoices = 20;
 constexpr int kMaxSlice = 32768;  // frames one render call may produce
 // Frames the voice pass and the filter stage take at a time, modulation
@@ -17,9 +21,9 @@ constexpr int kMaxSlice = 32768;  // frames one render call may produce
 constexpr int kSliceRun = 128;
 constexpr int kWaveLevels = 10;
 constexpr int kWaveLength = 2048;
-// Wave buffers hold kWaveLevels bands and this many spare samples after them,
-// so a two-sample read at the last sample of the last band stays inside.
-constexpr int kWaveBufferSpare = 2;
+// A wave band in its buffer: its samples, then its sample 0 again, so the
+// sample after any index of the band is one read away, 2047 included.
+constexpr int kWaveBand = kWaveLength + 1;
 constexpr int kPitchTableSize = 18432;  // 12 octaves of 1536 pitch units
 constexpr int kCutoffTableSize = 4096;
 constexpr int kChorusLineCapacity = 50000;  // frames: the longest delay at 192 kHz plus the taps
@@ -76,15 +80,22 @@ public:
     // frames, in place on both channels (indexed by frame of the slice);
     // modulation[j] belongs to frame from + j. Consecutive calls across a
     // slice give the output of one call for all of it.
+    // With a valid chorus plan it forms the plan's reads of those frames.
     void filterStage(int32_t from, int32_t count, int32_t sliceCount, float* left, float* right,
-                     const float* modulation, float filterEnvAmount, float glideIncrement);
-    // Chorus.cpp: in place on both channels.
-    void chorusStage(int32_t count, float* left, float* right, bool active);
+                     const float* modulation, float filterEnvAmount, float glideIncrement,
+                     chorus::Plan* chorusPlan = nullptr);
+    // Chorus.cpp: in place on both channels; with a valid plan whose reads
+    // are all formed, the reads come from it.
+    void chorusStage(int32_t count, float* left, float* right, bool active,
+                     const chorus::Plan* plan = nullptr);
+    // The sweep of the next chorusStage call and where its reads lie, valid if
+    // they can be formed ahead (plan.form) before that call.
+    void planChorus(int32_t count, const float* left, const float* right, chorus::Plan& plan) const;
 
     // --- Fields, in the documented order ---
     const ParamInfo* paramTable = nullptr;
     float lastVelocityAmp = 0.0f;
-    std::unique_ptr<int16_t[]> waveBuf1, waveBuf2;  // kWaveLevels x kWaveLength + kWaveBufferSpare each
+    std::unique_ptr<int16_t[]> waveBuf1, waveBuf2;  // kWaveLevels bands of kWaveBand samples each
     int16_t* waveLevel1[kWaveLevels] = {};
     int16_t* waveLevel2[kWaveLevels] = {};
     int32_t chorusPrevDelayInt = 0;

@@ -10,6 +10,7 @@
 #include <iterator>
 #include <vector>
 
+#include "ChorusTaps.h"
 #include "Tarvik850.h"
 
 namespace {
@@ -192,6 +193,65 @@ TEST(ChorusRuns, ResetSilencesAllThatWasWritten) {
             EXPECT_EQ(std::count(e.chorusLine[0][ch].get(), e.chorusLine[0][ch].get() + length, 0.0f),
                       length);
     }
+}
+
+// Reads and tone filter outputs formed ahead inside the filter stage give the
+// chorus's own output bit for bit, with the AVX2 paths and without; a slice whose reads could reach
+// its own writes, cross a line's end, or come with a delay change is not
+// planned. The boundary cases have a fraction, so the newest of the four
+// values read is heard.
+TEST(ChorusRuns, ReadsFormedAheadMatchTheChorusOwnBitForBit) {
+    enum class Change { none, gains, delay };
+    struct Case {
+        float delay, depth;
+        int32_t count, start;
+        Change change;
+        bool planned;
+    };
+    const int32_t length = kChorusLineCapacity;
+    const Case cases[] = {
+        {1000.0f, 200.0f, 512, length / 2, Change::none, true},
+        {1000.0f, 200.0f, 256, length - 100, Change::gains, true},  // the write wraps within the slice
+        {300.0f, 0.0f, 256, 37, Change::none, true},                // every read beyond the line's end
+        {257.5f, 0.0f, 256, length / 2, Change::none, true},        // the newest read just before the slice
+        {256.5f, 0.0f, 256, length / 2, Change::none, false},  // the last frame would read the first's write
+        {300.0f, 0.0f, 256, 200, Change::none, false},         // the reads cross the line's end
+        {1000.0f, 200.0f, 256, length / 2, Change::delay, false},
+        {1000.0f, 200.0f, chorus::kPlanFrames + 1, length / 2, Change::none, false},
+    };
+    const RunCase run{48000.0, 0.0f, 0.0f};
+    for (const Case& c : cases) {
+        for (const bool wide : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "delay " << c.delay << ", start " << c.start << ", count "
+                                            << c.count << (wide ? ", wide" : ""));
+            allowWideVectors(wide);
+            const std::vector<float> inLeft = input(c.count, 0.05f), inRight = input(c.count, 0.031f);
+            std::vector<float> left[2], right[2];
+            Tarvik850 e[2] = {{nullptr, nullptr}, {nullptr, nullptr}};
+            for (int ahead = 0; ahead < 2; ++ahead) {
+                prepare(e[ahead], {run.rate, c.delay, c.depth}, {c.start, c.start + 3});
+                if (c.change == Change::gains) e[ahead].chorusWetGain = 0.1f;
+                if (c.change == Change::delay) e[ahead].chorusDelay = 700.0f;
+                left[ahead] = inLeft;
+                right[ahead] = inRight;
+                chorus::Plan plan;
+                if (ahead == 1) {
+                    e[ahead].planChorus(c.count, left[ahead].data(), right[ahead].data(), plan);
+                    EXPECT_EQ(plan.valid, c.planned);
+                    std::vector<float> l(c.count), r(c.count), modulation(c.count);
+                    e[ahead].filterStage(0, c.count, c.count, l.data(), r.data(), modulation.data(), 0.0f,
+                                         0.0f, &plan);
+                }
+                e[ahead].chorusStage(c.count, left[ahead].data(), right[ahead].data(), true, &plan);
+            }
+            EXPECT_TRUE(sameBits(left[0], left[1]));
+            EXPECT_TRUE(sameBits(right[0], right[1]));
+            EXPECT_NE(right[1], inRight);
+            expectSameState(e[0], e[1]);
+            EXPECT_EQ(e[0].chorusTail, e[1].chorusTail);
+        }
+    }
+    allowWideVectors(true);
 }
 
 }  // namespace

@@ -274,6 +274,40 @@ TEST_F(FilterFixture, MovingCutoffStaysWithinTheFixedFiltersBound) {
     }
 }
 
+// The recursion built for AVX2 processors gives the SSE2 one's output bit for
+// bit, the bound's scaling included: Q 64 with the cutoff swept by fast
+// modulation and jumping with the key every slice.
+TEST_F(FilterFixture, WideRecursionMatchesTheSse2OneBitForBit) {
+    if (!allowWideVectors(true)) GTEST_SKIP() << "the processor has no AVX2";
+    constexpr int32_t kSlice = 256;
+    const int32_t keys[] = {29, 91, 61, 40, 84};
+    std::vector<float> out[2];
+    for (int wide = 0; wide < 2; ++wide) {
+        allowWideVectors(wide == 1);
+        neutral(48000.0);
+        engine.setParameter(21, 1.0f);  // Q 64
+        engine.cutoffCurrent = engine.cutoffTarget = 0.07f;
+        engine.mgToCutoff = 0.5f;
+        engine.filterKeyTrack = 1.0f;
+        std::vector<float> left(kSlice), right(kSlice), modulation(kSlice);
+        for (int32_t slice = 0; slice < 60; ++slice) {
+            for (int32_t j = 0; j < kSlice; ++j) {
+                const double t = (slice * kSlice + j) / 48000.0;
+                left[j] = std::fmod(110.0 * t, 1.0) < 0.5 ? 1.0f : -1.0f;
+                right[j] = std::fmod(165.0 * t, 1.0) < 0.5 ? 0.8f : -0.8f;
+                modulation[j] = static_cast<float>(std::sin(2.0 * M_PI * 40.0 * t));
+            }
+            engine.currentKey = keys[slice % 5];
+            engine.filterStage(0, kSlice, kSlice, left.data(), right.data(), modulation.data(), 0.0f, 0.0f);
+            out[wide].insert(out[wide].end(), left.begin(), left.end());
+            out[wide].insert(out[wide].end(), right.begin(), right.end());
+        }
+    }
+    allowWideVectors(true);
+    ASSERT_EQ(out[0].size(), out[1].size());
+    EXPECT_EQ(std::memcmp(out[0].data(), out[1].data(), out[0].size() * sizeof(float)), 0);
+}
+
 TEST_F(FilterFixture, PiecesOfASliceFilterAsOneCall) {
     auto setUp = [](Tarvik850& e) {
         e.setSampleRate(48000.0);

@@ -73,16 +73,18 @@ TEST(OscillatorSample, InterpolatesInIntegersAndWrapsInTheBand) {
     EXPECT_EQ(oscillatorSample(wave, (6u << 21) | (255u << 13), amp), 1.0f);  // 101 - 101*255/256 truncates
 }
 
-// The four-frame mix against the per-frame definition, bit for bit: random
-// phases with every fraction, the last sample of the band (its successor is
-// sample 0, not the spare sample after the band) and a count that leaves a
-// remainder.
+// The four- and eight-frame mixes against the per-frame definition, bit for
+// bit: random samples of the whole int16 range, random phases with every
+// fraction, the last sample of the band (its successor is the band's copy of
+// sample 0) and a count that leaves a remainder.
 TEST(OscillatorSample, FourFrameMixMatchesTheSingleFrameDefinition) {
-    std::vector<int16_t> band(kWaveLength + kWaveBufferSpare);
+    std::vector<int16_t> band(kWaveBand);
     uint32_t seed = 12345;
     auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
     for (auto& s : band) s = static_cast<int16_t>(next() >> 16);
-    band[kWaveLength] = 32767;  // the spare sample: must never be heard
+    band[0] = -32768;
+    band[kWaveLength - 1] = 32767;
+    band[kWaveLength] = band[0];
     constexpr int n = 203;
     std::vector<uint32_t> phases1(n), phases2(n);
     std::vector<float> gains1(n), gains2(n), left(n), right(n);

@@ -72,7 +72,8 @@ TEST_P(RebuildWaves, MixesTheRomsPerSample) {
     const int16_t* b = romSet(waveRomB, c.mask);
     int mismatches = 0;
     for (int level = 0; level < kWaveLevels; ++level) {
-        ASSERT_EQ(engine.waveLevel1[level], engine.waveBuf1.get() + level * kWaveLength);
+        ASSERT_EQ(engine.waveLevel1[level], engine.waveBuf1.get() + level * kWaveBand);
+        EXPECT_EQ(engine.waveLevel1[level][kWaveLength], engine.waveLevel1[level][0]);
         for (int j = 0; j < kWaveLength; ++j) {
             const int i = level * kWaveLength + j;
             const double mixed = (a[i] * (128.0 - m) + b[i] * static_cast<double>(m)) / 128.0;
@@ -93,7 +94,7 @@ TEST(RebuildWavesEdges, MaskZeroIsSilentWhateverTheMix) {
     for (float mix : {0.0f, 0.37f, 1.0f}) {
         harness::set(engine, harness::kOsc1Mix, mix);
         harness::set(engine, param::kOsc2Mix, mix);
-        for (int i = 0; i < kWaveLevels * kWaveLength; ++i) {
+        for (int i = 0; i < kWaveLevels * kWaveBand; ++i) {
             ASSERT_EQ(engine.waveBuf1[i], 0) << mix;
             ASSERT_EQ(engine.waveBuf2[i], 0) << mix;
         }
@@ -114,7 +115,7 @@ TEST(RebuildWavesEdges, Mix64TruncatesTowardZero) {
         const int sum = a[i] + b[i];
         if (sum < 0 && sum % 2 != 0) {
             ++oddNegative;
-            ASSERT_EQ(engine.waveBuf1[i], (sum + 1) / 2) << i;
+            ASSERT_EQ(engine.waveLevel1[i / kWaveLength][i % kWaveLength], (sum + 1) / 2) << i;
         }
     }
     EXPECT_GT(oddNegative, 0);
@@ -148,10 +149,8 @@ TEST(Construction, PolyphonyClamps) {
 // Everything a rate change builds, compared between two engines.
 void expectSameRateState(Tarvik850& a, Tarvik850& b) {
     EXPECT_EQ(std::memcmp(a.phaseIncTable, b.phaseIncTable, sizeof(a.phaseIncTable)), 0);
-    EXPECT_EQ(std::memcmp(a.waveBuf1.get(), b.waveBuf1.get(), kWaveLevels * kWaveLength * sizeof(int16_t)),
-              0);
-    EXPECT_EQ(std::memcmp(a.waveBuf2.get(), b.waveBuf2.get(), kWaveLevels * kWaveLength * sizeof(int16_t)),
-              0);
+    EXPECT_EQ(std::memcmp(a.waveBuf1.get(), b.waveBuf1.get(), kWaveLevels * kWaveBand * sizeof(int16_t)), 0);
+    EXPECT_EQ(std::memcmp(a.waveBuf2.get(), b.waveBuf2.get(), kWaveLevels * kWaveBand * sizeof(int16_t)), 0);
     EXPECT_EQ(a.sampleRate, b.sampleRate);
     EXPECT_EQ(a.phasePerHz, b.phasePerHz);
     EXPECT_EQ(a.toneA1, b.toneA1);
