@@ -64,29 +64,30 @@ void mixWaves(int16_t* buffer, int16_t* levels[kWaveLevels], uint8_t mask, int32
         const int16_t* romA = waveRomA + romOffset;
         const int16_t* romB = waveRomB + romOffset;
         int16_t* out = buffer + level * kWaveBand;
-        int j = 0;
 #if defined(__SSE2__)
         // Both weights fit 16 bits, so one multiply-add gives a * weightA +
         // b * mix for four sample pairs; the division truncates as in C.
+        static_assert(kWaveLength % 8 == 0, "whole vectors of samples");
         const __m128i weights = _mm_set1_epi32(
             static_cast<int32_t>(static_cast<uint32_t>(mix) << 16 | static_cast<uint32_t>(weightA)));
         auto divide = [](__m128i sum) {
             const __m128i bias = _mm_srli_epi32(_mm_srai_epi32(sum, 31), 25);  // 127 below zero
             return _mm_srai_epi32(_mm_add_epi32(sum, bias), 7);
         };
-        for (; j + 8 <= kWaveLength; j += 8) {
+        for (int j = 0; j < kWaveLength; j += 8) {
             const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(romA + j));
             const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(romB + j));
             const __m128i low = divide(_mm_madd_epi16(_mm_unpacklo_epi16(a, b), weights));
             const __m128i high = divide(_mm_madd_epi16(_mm_unpackhi_epi16(a, b), weights));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j), _mm_packs_epi32(low, high));
         }
-#endif
-        for (; j < kWaveLength; ++j) {
+#else
+        for (int j = 0; j < kWaveLength; ++j) {
             const int32_t a = romA[j];
             const int32_t b = romB[j];
             out[j] = static_cast<int16_t>((a * weightA + b * mix) / 128);
         }
+#endif
         out[kWaveLength] = out[0];
         levels[level] = out;
     }
