@@ -56,15 +56,6 @@ void clearNonFinite(float* values, int count) {
     }
 }
 
-void getValues(const uint8_t* p, float* values, int count) {
-    if (kRecordsAsStored) {
-        std::memcpy(values, p, sizeof(float) * static_cast<size_t>(count));
-        clearNonFinite(values, count);
-        return;
-    }
-    for (int v = 0; v < count; ++v) values[v] = getValue(p + 4 * v);
-}
-
 }  // namespace
 
 void writeChunk(uint8_t* out, const ChunkSettings& s, const ProgramRecord* bank) {
@@ -108,14 +99,16 @@ bool readChunk(const uint8_t* data, int32_t size, ProgramRecord* bank, ChunkSett
         ProgramRecord& record = bank[p];
         getName(r, record.name);
         if (legacy) {
-            getValues(r + kProgramNameSize, record.values, kLegacyValueCount);
+            for (int v = 0; v < kLegacyValueCount; ++v)
+                record.values[v] = getValue(r + kProgramNameSize + 4 * v);
             // Parameters the older layout lacked; "Ch-Fbk" follows "Ch-Dly".
             record.values[param::kPanOsc1] = 0.5f;
             record.values[param::kPanOsc2] = 0.5f;
             record.values[param::kChFbk] = 0.8f * record.values[param::kChDly];
             record.values[param::kChMod] = 1.0f;
         } else {
-            getValues(r + kProgramNameSize, record.values, kProgramValueCount);
+            for (int v = 0; v < kProgramValueCount; ++v)
+                record.values[v] = getValue(r + kProgramNameSize + 4 * v);
         }
     }
     s.currentProgram = getInt(data + 8);
