@@ -23,10 +23,12 @@ packages=(build-essential cmake pkg-config git python3 libgtest-dev libgmock-dev
           libsndfile1-dev amsynth libstb-dev fonts-liberation libx11-dev libxtst-dev
           xvfb xdotool imagemagick lv2-dev sordi lilv-utils liblilv-dev jalv jackd2 libjack-jackd2-dev)
 packages+=(ardour)  # the host tests run Ardour 7's headless session tools
+packages+=(dpf-source qtractor)  # the CLAP headers; the CLAP face's test runs Qtractor's plug-in scanner
 # What building the plug-in, the LV2 bundle, the application and the tools and playing the demo need: a
 # subset of the above.
 build_packages=(build-essential cmake pkg-config libsndfile1-dev libstb-dev fonts-liberation libx11-dev lv2-dev
                 libjack-jackd2-dev)
+build_packages+=(dpf-source)  # the CLAP headers
 windows_packages=(g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 binutils-mingw-w64-x86-64)
 
 as_root() {

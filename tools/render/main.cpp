@@ -17,6 +17,9 @@
 #include "StateFiles.h"
 #include "TarvikVersion.h"
 #include "VstHost.h"
+#ifdef TARVIK_RENDER_CLAP
+#include "ClapSession.h"
+#endif
 
 #ifndef TARVIK_DEFAULT_PLUGIN
 #define TARVIK_DEFAULT_PLUGIN ""
@@ -119,6 +122,8 @@ void warnIfNotInstrument(PluginHost& host, const std::string& path) {
 
 double decibels(double level) { return level > 0.0 ? 20.0 * std::log10(level) : -INFINITY; }
 
+int renderTo(RenderTarget& host, const MidiSong& song, const Options& options);
+
 int render(const Options& options) {
     const MidiSong song = readMidiFile(options.midiPath);
     for (const std::string& warning : song.warnings) warn(options.midiPath + ": " + warning);
@@ -126,12 +131,27 @@ int render(const Options& options) {
         throw MidiError(options.midiPath + ": the song lasts " + std::to_string(song.lengthSeconds / 3600.0) +
                         " hours, more than the 6 allowed");
     const std::string pluginPath = findPlugin(options.pluginPath);
+#ifdef TARVIK_RENDER_CLAP
+    if (isClapPath(pluginPath)) {
+        ClapHost host(pluginPath, options.sampleRate, options.blockSize);
+        applyClapSettings(host, options);
+        const int status = renderTo(host, song, options);
+        saveClapState(host, options);
+        return status;
+    }
+#endif
     PluginHost host(pluginPath, options.sampleRate, options.blockSize, options.verbose);
     warnIfNotInstrument(host, pluginPath);
     if (host.numOutputs() <= 0 || host.numOutputs() > kMaxOutputs)
         throw HostError("the plug-in has " + std::to_string(host.numOutputs()) + " audio outputs");
     applySettings(host, options);
+    const int status = renderTo(host, song, options);
+    saveState(host, options);
+    return status;
+}
 
+// The song through a plug-in made ready, into the output file, with the summary line.
+int renderTo(RenderTarget& host, const MidiSong& song, const Options& options) {
     RenderSettings settings;
     settings.sampleRate = options.sampleRate;
     settings.blockSize = options.blockSize;
@@ -157,7 +177,6 @@ int render(const Options& options) {
     }
     const double wallSeconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    saveState(host, options);
 
     const AudioWriter::Statistics& stats = writer.statistics();
     if (stats.nonFinite > 0)
@@ -205,6 +224,15 @@ int main(int argc, char** argv) {
             std::printf("tarvik-render (Tarvik) %s\n", TARVIK_VERSION);
             return 0;
         }
+#ifdef TARVIK_RENDER_CLAP
+        if (options.list && isClapPath(findPlugin(options.pluginPath))) {
+            ClapHost host(findPlugin(options.pluginPath), options.sampleRate, options.blockSize);
+            applyClapSettings(host, options);
+            printClapList(host);
+            saveClapState(host, options);
+            return 0;
+        }
+#endif
         if (options.list) {
             PluginHost host(findPlugin(options.pluginPath), options.sampleRate, options.blockSize,
                             options.verbose);
