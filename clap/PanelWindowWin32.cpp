@@ -1,0 +1,9 @@
+#include "PanelWindowApi.h"
+
+#include <clap/ext/gui.h>
+
+namespace clapface {
+
+const char* const kPanelWindowApi = CLAP_WINDOW_API_WIN32;
+
+}  // namespace clapface
