@@ -95,7 +95,8 @@ bool ClapPanel::setParent(const clap_window_t* window) {
     if (!isOpen) return false;
     const auto* fds = synth.hostExtension<clap_host_posix_fd_support_t>(CLAP_EXT_POSIX_FD_SUPPORT);
     const int fd = panel->getFrame() != nullptr ? panel->getFrame()->eventDescriptor() : -1;
-    if (fds != nullptr && fd >= 0 && fds->register_fd(synth.host(), fd, CLAP_POSIX_FD_READ | CLAP_POSIX_FD_ERROR))
+    if (fds != nullptr && fd >= 0 &&
+        fds->register_fd(synth.host(), fd, CLAP_POSIX_FD_READ | CLAP_POSIX_FD_ERROR))
         registeredFd = fd;
     return true;
 }

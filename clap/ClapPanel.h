@@ -5,13 +5,13 @@
 // only (the host's user-interface thread), as CLAP's gui calls are.
 #pragma once
 
+#include <clap/ext/gui.h>
+#include <clap/ext/timer-support.h>
+
 #include <cstdint>
 #include <memory>
 
 #include "ClapExtensions.h"
-
-#include <clap/ext/gui.h>
-#include <clap/ext/timer-support.h>
 
 class ADEditor;
 class Instrument;

@@ -5,9 +5,9 @@
 // Pure mappings, any thread.
 #pragma once
 
-#include <cstdint>
-
 #include <clap/ext/params.h>
+
+#include <cstdint>
 
 namespace clapface {
 

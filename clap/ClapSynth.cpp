@@ -1,15 +1,16 @@
 #include "ClapSynth.h"
 
+#include <clap/ext/params.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
+#include "ADEditor.h"
 #include "ClapPanel.h"
 #include "ClapParams.h"
 #include "DenormalGuard.h"
 #include "TarvikVersion.h"
-
-#include <clap/ext/params.h>
 
 namespace clapface {
 
@@ -36,7 +37,9 @@ uint8_t midiVelocity(double velocity) {
     return static_cast<uint8_t>(std::clamp(std::lround(velocity * 127.0), 0L, 127L));
 }
 
-size_t heldSlot(int16_t channel, int16_t key) { return static_cast<size_t>(channel) * 128 + static_cast<size_t>(key); }
+size_t heldSlot(int16_t channel, int16_t key) {
+    return static_cast<size_t>(channel) * 128 + static_cast<size_t>(key);
+}
 
 }  // namespace
 
@@ -54,7 +57,9 @@ ClapSynth::ClapSynth(const clap_host_t* host) : clapHost(host) {
     record.deactivate = [](const clap_plugin_t* p) {
         if (of(p) != nullptr) of(p)->deactivate();
     };
-    record.start_processing = [](const clap_plugin_t* p) { return of(p) != nullptr && of(p)->startProcessing(); };
+    record.start_processing = [](const clap_plugin_t* p) {
+        return of(p) != nullptr && of(p)->startProcessing();
+    };
     record.stop_processing = [](const clap_plugin_t* p) {
         if (of(p) != nullptr) of(p)->stopProcessing();
     };
@@ -195,7 +200,8 @@ void ClapSynth::takeEvent(const clap_event_header_t* event, uint32_t frames) {
             if (m->port_index > 0) return;
             const uint8_t kind = m->data[0] & 0xF0;
             if (kind == 0x90 || kind == 0x80)
-                note(time, m->data[2] == 0 ? 0x80 : kind, m->data[0] & 0x0F, m->data[1] & 0x7F, m->data[2] & 0x7F);
+                note(time, m->data[2] == 0 ? 0x80 : kind, m->data[0] & 0x0F, m->data[1] & 0x7F,
+                     m->data[2] & 0x7F);
             else
                 instrument.queueMidi(static_cast<int32_t>(time), m->data, 3);
             return;
@@ -260,7 +266,8 @@ void ClapSynth::giveGestures(const clap_output_events_t* out) {
             return out->try_push(out, &e.header);
         }
         clap_event_param_gesture_t e{};
-        const uint16_t type = g.kind == Gesture::kBegin ? CLAP_EVENT_PARAM_GESTURE_BEGIN : CLAP_EVENT_PARAM_GESTURE_END;
+        const uint16_t type =
+            g.kind == Gesture::kBegin ? CLAP_EVENT_PARAM_GESTURE_BEGIN : CLAP_EVENT_PARAM_GESTURE_END;
         e.header = {sizeof(e), 0, CLAP_CORE_EVENT_SPACE_ID, type, 0};
         e.param_id = g.id;
         return out->try_push(out, &e.header);
@@ -283,22 +290,20 @@ double ClapSynth::value(clap_id id) const {
     return plainValue(id, instrument.parameter(storeIndex(id)));
 }
 
-bool ClapSynth::valueToText(clap_id id, double plain, char* text, uint32_t size) const {
+bool ClapSynth::valueToText(clap_id id, double plain, char* text, uint32_t size) {
     if (!isKnown(id) || text == nullptr || size == 0) return false;
     if (id == kProgramId)
-        return const_cast<Instrument&>(instrument).programName(static_cast<int32_t>(clampPlain(id, plain)), text,
-                                                              size);
+        return instrument.programName(static_cast<int32_t>(clampPlain(id, plain)), text, size);
     Instrument::parameterText(storeIndex(id), storeValue(id, plain), text, size);
     return true;
 }
 
-bool ClapSynth::textToValue(clap_id id, const char* text, double* plain) const {
+bool ClapSynth::textToValue(clap_id id, const char* text, double* plain) {
     if (!isKnown(id) || text == nullptr || plain == nullptr) return false;
     if (id == kProgramId) {
         char name[kProgramNameChars + 1];
         for (int32_t p = 0; p < kNumPrograms; ++p)
-            if (const_cast<Instrument&>(instrument).programName(p, name, sizeof(name)) &&
-                std::strcmp(name, text) == 0) {
+            if (instrument.programName(p, name, sizeof(name)) && std::strcmp(name, text) == 0) {
                 *plain = p;
                 return true;
             }

@@ -4,6 +4,11 @@
 // (Instrument.h) do the rest.
 #pragma once
 
+#include <clap/ext/params.h>
+#include <clap/ext/state.h>
+#include <clap/ext/thread-check.h>
+#include <clap/plugin.h>
+
 #include <atomic>
 #include <bitset>
 #include <cstdint>
@@ -13,11 +18,6 @@
 #include "GestureQueue.h"
 #include "Instrument.h"
 #include "InstrumentListener.h"
-
-#include <clap/ext/params.h>
-#include <clap/ext/state.h>
-#include <clap/ext/thread-check.h>
-#include <clap/plugin.h>
 
 namespace clapface {
 
@@ -47,8 +47,8 @@ public:
 
     // params: main thread, flush also the audio thread while active and not processing.
     double value(clap_id id) const;
-    bool valueToText(clap_id id, double value, char* text, uint32_t size) const;
-    bool textToValue(clap_id id, const char* text, double* value) const;
+    bool valueToText(clap_id id, double value, char* text, uint32_t size);
+    bool textToValue(clap_id id, const char* text, double* value);
     void flush(const clap_input_events_t* in, const clap_output_events_t* out);
 
     // state: main thread. Save gives the VST 2.4 face's chunk bytes; load reads the stream to its end
@@ -64,8 +64,9 @@ public:
     const clap_host_params_t* hostParams() const { return params; }
     template <typename T>
     const T* hostExtension(const char* id) const {
-        return clapHost->get_extension != nullptr ? static_cast<const T*>(clapHost->get_extension(clapHost, id))
-                                                  : nullptr;
+        return clapHost->get_extension != nullptr
+                   ? static_cast<const T*>(clapHost->get_extension(clapHost, id))
+                   : nullptr;
     }
 
 private:

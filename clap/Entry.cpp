@@ -1,10 +1,10 @@
 // The CLAP entry point and its plug-in factory: one plug-in, Tarvik.
+#include <clap/entry.h>
+#include <clap/plugin-factory.h>
+
 #include <cstring>
 
 #include "ClapSynth.h"
-
-#include <clap/entry.h>
-#include <clap/plugin-factory.h>
 
 namespace {
 
@@ -13,7 +13,7 @@ const clap_plugin_factory_t kFactory = {
     [](const clap_plugin_factory_t*, uint32_t index) {
         return index == 0 ? clapface::ClapSynth::descriptor() : nullptr;
     },
-    [](const clap_plugin_factory_t*, const clap_host_t* host, const char* id) {
+    [](const clap_plugin_factory_t*, const clap_host_t* host, const char* id) -> const clap_plugin_t* {
         if (id == nullptr || std::strcmp(id, clapface::ClapSynth::descriptor()->id) != 0) return nullptr;
         return clapface::ClapSynth::create(host);
     },

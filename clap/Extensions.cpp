@@ -1,14 +1,6 @@
 // The extension records the face gives a host: each entry checks the record
 // the host passes and every index, then calls ClapSynth or ClapPanel. No
 // exception crosses into the host.
-#include <cstdio>
-#include <cstring>
-
-#include "ClapPanel.h"
-#include "ClapParams.h"
-#include "ClapSynth.h"
-#include "PanelWindowApi.h"
-
 #include <clap/ext/audio-ports.h>
 #include <clap/ext/gui.h>
 #include <clap/ext/latency.h>
@@ -16,6 +8,14 @@
 #include <clap/ext/params.h>
 #include <clap/ext/state.h>
 #include <clap/ext/timer-support.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "ClapPanel.h"
+#include "ClapParams.h"
+#include "ClapSynth.h"
+#include "PanelWindowApi.h"
 
 namespace clapface {
 
@@ -33,7 +33,9 @@ Result guarded(Result refused, Call call) {
 }
 
 const clap_plugin_note_ports_t kNotePorts = {
-    [](const clap_plugin_t* p, bool isInput) -> uint32_t { return ClapSynth::of(p) != nullptr && isInput ? 1 : 0; },
+    [](const clap_plugin_t* p, bool isInput) -> uint32_t {
+        return ClapSynth::of(p) != nullptr && isInput ? 1 : 0;
+    },
     [](const clap_plugin_t* p, uint32_t index, bool isInput, clap_note_port_info_t* info) {
         if (ClapSynth::of(p) == nullptr || !isInput || index != 0 || info == nullptr) return false;
         std::memset(info, 0, sizeof(*info));
@@ -46,7 +48,9 @@ const clap_plugin_note_ports_t kNotePorts = {
 };
 
 const clap_plugin_audio_ports_t kAudioPorts = {
-    [](const clap_plugin_t* p, bool isInput) -> uint32_t { return ClapSynth::of(p) != nullptr && !isInput ? 1 : 0; },
+    [](const clap_plugin_t* p, bool isInput) -> uint32_t {
+        return ClapSynth::of(p) != nullptr && !isInput ? 1 : 0;
+    },
     [](const clap_plugin_t* p, uint32_t index, bool isInput, clap_audio_port_info_t* info) {
         if (ClapSynth::of(p) == nullptr || isInput || index != 0 || info == nullptr) return false;
         std::memset(info, 0, sizeof(*info));
@@ -134,7 +138,8 @@ const clap_plugin_gui_t kGui = {
     [](const clap_plugin_t*, clap_gui_resize_hints_t*) { return false; },
     [](const clap_plugin_t* p, uint32_t* width, uint32_t* height) {
         ClapPanel* panel = panelOf(p);
-        return panel != nullptr && width != nullptr && height != nullptr && panel->adjustSize(*width, *height);
+        return panel != nullptr && width != nullptr && height != nullptr &&
+               panel->adjustSize(*width, *height);
     },
     [](const clap_plugin_t* p, uint32_t width, uint32_t height) {
         ClapPanel* panel = panelOf(p);

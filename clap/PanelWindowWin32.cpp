@@ -1,6 +1,6 @@
-#include "PanelWindowApi.h"
-
 #include <clap/ext/gui.h>
+
+#include "PanelWindowApi.h"
 
 namespace clapface {
 
