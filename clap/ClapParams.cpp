@@ -7,6 +7,7 @@
 
 #include "FactoryBank.h"
 #include "Instrument.h"
+#include "Parameters.h"
 
 namespace clapface {
 
@@ -49,16 +50,34 @@ double clampPlain(clap_id id, double plain) {
     return stepsOf(id) > 0 ? std::round(plain) : plain;
 }
 
+// Step k of a switch is off (0) or on (1); of a Semi knob the semitone low + k the panel shows, stored as
+// the value the panel reads that text back to.
 float storeValue(clap_id id, double plain) {
     const int32_t steps = stepsOf(id);
     const double clamped = clampPlain(id, plain);
-    return static_cast<float>(steps > 0 ? clamped / steps : clamped);
+    if (steps == 0 || id == kProgramId) return static_cast<float>(clamped);
+    const param::Row& row = param::kRows[id];
+    if (row.text != param::Text::kSigned) return static_cast<float>(clamped / steps);
+    char text[16];
+    std::snprintf(text, sizeof(text), "%d", static_cast<int>(clamped) + static_cast<int>(row.panelLow));
+    float value = 0.0f;
+    Instrument::parseParameterText(static_cast<int32_t>(id), text, value);
+    return value;
 }
 
+// A switch's step by halves; a Semi knob's step is the one whose text the value shows.
 double plainValue(clap_id id, float store) {
     const int32_t steps = stepsOf(id);
-    const double v = std::clamp(static_cast<double>(std::isfinite(store) ? store : 0.0f), 0.0, 1.0);
-    return steps > 0 ? std::round(v * steps) : v;
+    const float v = std::clamp(std::isfinite(store) ? store : 0.0f, 0.0f, 1.0f);
+    if (steps == 0 || id == kProgramId || param::kRows[id].text != param::Text::kSigned)
+        return steps == 0 ? v : std::round(v * steps);
+    char shown[32], text[32];
+    Instrument::parameterText(static_cast<int32_t>(id), v, shown, sizeof(shown));
+    for (int32_t k = 0; k <= steps; ++k) {
+        Instrument::parameterText(static_cast<int32_t>(id), storeValue(id, k), text, sizeof(text));
+        if (std::strcmp(text, shown) == 0) return k;
+    }
+    return std::round(v * steps);
 }
 
 }  // namespace clapface

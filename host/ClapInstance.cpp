@@ -199,15 +199,21 @@ void ClapInstance::countThread(bool mainOnly) {
 
 std::string ClapInstance::load(const std::string& path, const ClapOffers& offered,
                                const std::string& pluginId) {
-    if (plugin != nullptr || entry != nullptr) return "the instance is in use";
-    offers = offered;
-    mainThread = std::this_thread::get_id();
+    if (plugin != nullptr || entry != nullptr || library.isOpen()) return "the instance is in use";
     if (!library.open(path)) return "cannot load " + path + ": " + library.lastError();
     const auto* found = static_cast<const clap_plugin_entry_t*>(library.symbol("clap_entry"));
     if (found == nullptr) return path + " is not a CLAP plug-in: it exports no clap_entry";
-    if (!clap_version_is_compatible(found->clap_version)) return path + ": unsupported CLAP version";
-    if (!found->init(path.c_str())) return path + ": the entry's init refused";
-    entry = found;
+    return start(*found, path, offered, pluginId);
+}
+
+std::string ClapInstance::start(const clap_plugin_entry_t& found, const std::string& path,
+                                const ClapOffers& offered, const std::string& pluginId) {
+    if (plugin != nullptr || entry != nullptr) return "the instance is in use";
+    offers = offered;
+    mainThread = std::this_thread::get_id();
+    if (!clap_version_is_compatible(found.clap_version)) return path + ": unsupported CLAP version";
+    if (!found.init(path.c_str())) return path + ": the entry's init refused";
+    entry = &found;
     const auto* factory =
         static_cast<const clap_plugin_factory_t*>(entry->get_factory(CLAP_PLUGIN_FACTORY_ID));
     if (factory == nullptr || factory->get_plugin_count(factory) == 0) return path + ": no plug-in factory";

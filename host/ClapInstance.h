@@ -116,6 +116,9 @@ public:
     // Empty on success, else a one-line reason.
     std::string load(const std::string& path, const ClapOffers& offers = {},
                      const std::string& pluginId = {});
+    // The same for an entry linked into the program (a test's own build of a plug-in).
+    std::string start(const clap_plugin_entry_t& entry, const std::string& path,
+                      const ClapOffers& offers = {}, const std::string& pluginId = {});
     bool ok() const { return plugin != nullptr; }
     const clap_plugin_t* handle() const { return plugin; }
     const clap_plugin_descriptor_t* descriptor() const { return plugin ? plugin->desc : nullptr; }
