@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Set-up, build, demo, tests and Windows cross-builds for Tarvik on Debian 12.
 #   scripts/tarvik.sh demo     install what building and playing need, build, install the plug-ins
-#                              (VST and LV2), render the demo
+#                              (VST, LV2 and CLAP), render the demo
 #   scripts/tarvik.sh test     install what is missing (test tools too), build and run the whole test suite
 #   scripts/tarvik.sh windows  cross-build the 32- and 64-bit Windows DLLs, check them under wine,
 #                              compare their rendering with the Linux build bit for bit, and work
@@ -78,9 +78,10 @@ cmd_demo() {
   cmake --build "$root/build" -j "$jobs"
   cmake --install "$root/build" --component plugin
   cmake --install "$root/build" --component lv2
+  cmake --install "$root/build" --component clap
   local out="$root/demo.wav"
   "$root/build/tools/render/tarvik-render" --program "Lucid Dreams" "$root/examples/demo.mid" "$out"
-  echo "Tarvik is installed in $HOME/.vst (VST) and $HOME/.lv2 (LV2); the demo is rendered to $out"
+  echo "Tarvik is installed in $HOME/.vst (VST), $HOME/.lv2 (LV2) and $HOME/.clap (CLAP); the demo is rendered to $out"
 }
 
 cmd_test() {
