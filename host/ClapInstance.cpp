@@ -334,12 +334,21 @@ bool ClapInstance::loadState(const std::vector<uint8_t>& bytes, const ClapStream
 }
 
 void ClapInstance::idle(bool allTimers) {
+    serveRequests();
+    runTimers(allTimers);
+}
+
+void ClapInstance::serveRequests() {
     if (plugin == nullptr) return;
     if (callbackPending.exchange(false)) plugin->on_main_thread(plugin);
     if (flushPending.exchange(false) && !isProcessing) {
         const ClapEventList none(0);
         flush(none);
     }
+}
+
+void ClapInstance::runTimers(bool allTimers) {
+    if (plugin == nullptr) return;
     const auto* timer = extension<clap_plugin_timer_support_t>(CLAP_EXT_TIMER_SUPPORT);
     if (timer == nullptr) return;
     const int64_t now = nowMs();

@@ -155,9 +155,11 @@ public:
     bool saveState(std::vector<uint8_t>& bytes, const ClapStreamPlan& plan = {}) const;
     bool loadState(const std::vector<uint8_t>& bytes, const ClapStreamPlan& plan = {}) const;
 
-    // Main thread: the plug-in's asked-for callback, its timers (every registered one when `allTimers`,
-    // else those due) and the flush it asked for while not processing.
+    // Main thread: the plug-in's asked-for callback and the flush it asked for while not processing;
+    // then its timers (every registered one when `allTimers`, else those due).
     void idle(bool allTimers = false);
+    void serveRequests();
+    void runTimers(bool allTimers);
     struct Timer {
         clap_id id;
         uint32_t periodMs;
