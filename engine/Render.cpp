@@ -8,6 +8,7 @@
 #include "Envelope.h"
 #include "EnvelopePasses.h"
 #include "Oscillator.h"
+#include "OutputGuard.h"
 #include "Saturate.h"
 #include "Tarvik850.h"
 #include "TarvikMath.h"
@@ -454,4 +455,6 @@ void Tarvik850::renderSlice(int32_t count, float* left, float* right) {
     if (cutoffGlideCount > 0) cutoffGlideCount -= count;
     chorusStage(count, left, right, active, &chorusPlan);
     chorusDelayCurrent = chorusDelay;
+    guard::guardSamples(left, count);
+    if (right != left) guard::guardSamples(right, count);
 }
