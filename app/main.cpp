@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "JackHost.h"
+#include "NameLookup.h"
 #include "Options.h"
 #include "PanelWindow.h"
 #include "Plugin.h"
@@ -241,7 +242,7 @@ int Application::run() {
     // A file that is refused ends the start before anything plays; the saved state stays as it was.
     if (!options.loadPath.empty() && !loadFile(error)) return fail(error);
     if (!options.program.empty()) {
-        const int program = app::findProgram(plugin.instance, options.program);
+        const int program = hostkit::findProgram(plugin.instance, options.program);
         if (program < 0) return fail("there is no program '" + options.program + "' (0..95 or a name)");
         plugin.instance.dispatch(effSetProgram, 0, program);
     }

@@ -431,9 +431,9 @@ TEST_F(RenderTool, ViewerAnswersHelpVersionAndRefusesBadPrograms) {
         const char* says;
     };
     const Case cases[] = {
-        {{"--program", "200"}, "unknown program 200 (the plug-in has programs 0-95)"},
-        {{"--program", "abc"}, "bad value for --program: 'abc'"},
-        {{"--program=0x10"}, "bad value for --program: '0x10'"},
+        {{"--program", "200"}, "unknown program '200' (the plug-in has programs 0-95, or give a name)"},
+        {{"--program", "abc"}, "unknown program 'abc'"},
+        {{"--program=0x10"}, "unknown program '0x10'"},
         {{"--seconds", "1e3"}, "bad value for --seconds"},
         {{"--bogus"}, "unknown option --bogus"},
         {{"--program"}, "needs a value"},
@@ -470,7 +470,8 @@ TEST_F(RenderTool, ProgramSettingsAndStateReachTarvik) {
     EXPECT_NE(named.out.find("96 programs (current 2)"), std::string::npos);
     EXPECT_NE(listLine(named.out, "Volume").find("0.250000"), std::string::npos)
         << listLine(named.out, "Volume");
-    EXPECT_NE(run({"--list", "--program", "Rez Pad"}).out.find("(current 41)"), std::string::npos);
+    EXPECT_NE(run({"--list", "--program", "rez pad"}).out.find("(current 41)"), std::string::npos);
+    EXPECT_NE(run({"--list", "--program", "REZ PAD II"}).out.find("(current 66)"), std::string::npos);
     EXPECT_NE(run({"--list", "--program", "66"}).out.find("(current 66)"), std::string::npos);
 
     const RunResult saved = run({"--program", "7", "--set", "47=0.125", "--tail", "0", "--quiet",
