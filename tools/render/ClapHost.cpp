@@ -129,13 +129,13 @@ void ClapHost::setProgram(int index) { setPlain(params[static_cast<size_t>(progr
 int ClapHost::findParameter(const std::string& nameOrIndex) const {
     std::vector<std::string> names;
     for (int i = 0; i < numParams(); ++i) names.push_back(paramName(i));
-    return findByName(names, nameOrIndex);
+    return hostkit::findByNameOrNumber(names, nameOrIndex);
 }
 
 int ClapHost::findProgram(const std::string& nameOrIndex) const {
     std::vector<std::string> names;
     for (int i = 0; i < numPrograms(); ++i) names.push_back(programName(i));
-    return findByName(names, nameOrIndex);
+    return hostkit::findByNameOrNumber(names, nameOrIndex);
 }
 
 std::vector<uint8_t> ClapHost::state() const {

@@ -124,19 +124,12 @@ std::string PluginHost::paramName(int index) { return readString(effGetParamName
 std::string PluginHost::paramDisplay(int index) { return readString(effGetParamDisplay, index); }
 std::string PluginHost::paramLabel(int index) { return readString(effGetParamLabel, index); }
 
-int PluginHost::findByName(const std::string& nameOrIndex, int count,
-                           std::string (PluginHost::*nameOf)(int)) {
-    std::vector<std::string> names;
-    for (int i = 0; i < count; ++i) names.push_back((this->*nameOf)(i));
-    return ::findByName(names, nameOrIndex);
-}
-
 int PluginHost::findParameter(const std::string& nameOrIndex) {
-    return findByName(nameOrIndex, numParams(), &PluginHost::paramName);
+    return hostkit::findParameter(instance, nameOrIndex);
 }
 
 int PluginHost::findProgram(const std::string& nameOrIndex) {
-    return findByName(nameOrIndex, numPrograms(), &PluginHost::programName);
+    return hostkit::findProgram(instance, nameOrIndex);
 }
 
 void PluginHost::start() {
