@@ -49,7 +49,7 @@ BENCHMARK(BM_PluginCreateAndSetRate)->Unit(benchmark::kMillisecond);
 // Heap bytes one engine holds after a rate change, apart from the shell.
 long long engineHeap(float rate) {
     const long long before = liveBytes.load();
-    auto* engine = new Tarvik850(factoryBank(), parameterTable());
+    auto* engine = new Tarvik850(factoryBank());
     engine->setSampleRate(rate);
     const long long heap = liveBytes.load() - before - static_cast<long long>(sizeof(Tarvik850));
     delete engine;

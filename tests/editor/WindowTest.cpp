@@ -39,7 +39,7 @@ TEST(EditorBinding, ControlsSitWhereThePanelArtworkDrawsThem) {
     int knobs = 0;
     for (int tag = 0; tag < editorlayout::kTagCount; ++tag) {
         const editorlayout::Rect& r = kControlRects[tag];
-        const int32_t kind = parameterTable()[tag].kind;
+        const int32_t kind = param::kRows[tag].kind;
         if (kind == kKindKnob) {
             ++knobs;
             bool found = false;
