@@ -16,10 +16,7 @@
 #include "Plugin.h"
 #include "StateFile.h"
 #include "StateFiles.h"
-
-#ifndef TARVIK_VERSION
-#define TARVIK_VERSION "unknown"
-#endif
+#include "TarvikVersion.h"
 
 namespace {
 

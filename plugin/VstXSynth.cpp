@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Identity.h"
+
 VstXSynth::VstXSynth(audioMasterCallback audioMaster, EditorFactory makeEditor,
                      std::unique_ptr<Instrument> core)
     : AudioEffectX(audioMaster, kNumPrograms, kHostParamCount),
@@ -16,7 +18,7 @@ VstXSynth::VstXSynth(audioMasterCallback audioMaster, EditorFactory makeEditor,
         canProcessReplacing();
         programsAreChunks();
         isSynth();
-        setUniqueID(vstFourCC('Q', 'D', 'W', 'M'));
+        setUniqueID(identity::kUniqueId);
     }
     // setEditor raises effFlagsHasEditor; without an editor the flag stays off.
     if (makeEditor != nullptr) {
@@ -113,19 +115,21 @@ bool VstXSynth::getOutputProperties(VstInt32 index, VstPinProperties* properties
 }
 
 bool VstXSynth::getEffectName(char* name) {
-    vstCopyString(name, "Tarvik", kVstMaxEffectNameLen);
+    vstCopyString(name, identity::kProduct, kVstMaxEffectNameLen);
     return true;
 }
 
 bool VstXSynth::getVendorString(char* text) {
-    vstCopyString(text, "Morvath Audio", kVstMaxVendorStrLen);
+    vstCopyString(text, identity::kVendor, kVstMaxVendorStrLen);
     return true;
 }
 
 bool VstXSynth::getProductString(char* text) {
-    vstCopyString(text, "Tarvik", kVstMaxProductStrLen);
+    vstCopyString(text, identity::kProduct, kVstMaxProductStrLen);
     return true;
 }
+
+VstInt32 VstXSynth::getVendorVersion() { return identity::kVendorVersion; }
 
 VstInt32 VstXSynth::canDo(char* text) {
     if (text == nullptr) return -1;
