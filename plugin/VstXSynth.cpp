@@ -3,8 +3,24 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "Identity.h"
+
+AEffect* createPlugin(audioMasterCallback audioMaster, EditorFactory makeEditor) {
+    if (audioMaster == nullptr) return nullptr;
+    try {
+        if (audioMaster(nullptr, audioMasterVersion, 0, 0, nullptr, 0.0f) == 0) return nullptr;
+        VstXSynth* synth = new (std::nothrow) VstXSynth(audioMaster, makeEditor);
+        return synth != nullptr ? synth->getAeffect() : nullptr;
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+AEffect* VSTCALLBACK shellEntry(audioMasterCallback audioMaster) {
+    return createPlugin(audioMaster, nullptr);
+}
 
 VstXSynth::VstXSynth(audioMasterCallback audioMaster, EditorFactory makeEditor,
                      std::unique_ptr<Instrument> core)
