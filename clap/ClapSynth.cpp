@@ -10,7 +10,7 @@
 #include "ClapPanel.h"
 #include "ClapParams.h"
 #include "DenormalGuard.h"
-#include "TarvikVersion.h"
+#include "Identity.h"
 
 namespace clapface {
 
@@ -21,13 +21,13 @@ const char* const kFeatures[] = {CLAP_PLUGIN_FEATURE_INSTRUMENT, CLAP_PLUGIN_FEA
 
 const clap_plugin_descriptor_t kDescriptor = {
     CLAP_VERSION_INIT,
-    "com.morvath-audio.tarvik",
-    "Tarvik",
-    "Morvath Audio",
+    kClapId,
+    identity::kProduct,
+    identity::kVendor,
     "",
     "",
     "",
-    TARVIK_VERSION,
+    identity::kVersion,
     "Polyphonic wavetable synthesizer",
     const_cast<const char**>(kFeatures),
 };

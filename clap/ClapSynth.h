@@ -23,6 +23,9 @@ namespace clapface {
 
 class ClapPanel;
 
+// The plug-in's CLAP id, which hosts keep in their projects.
+inline constexpr char kClapId[] = "com.morvath-audio.tarvik";
+
 class ClapSynth final : private InstrumentListener {
 public:
     // The plug-in record's desc is the factory's one descriptor.

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <limits>
 
+#include "Identity.h"
+
 namespace hostkit {
 
 namespace {
@@ -168,7 +170,7 @@ ClapInstance::ClapInstance() : output(kOutputCapacity) {
     host.clap_version = CLAP_VERSION;
     host.host_data = this;
     host.name = "Tarvik host kit";
-    host.vendor = "Morvath Audio";
+    host.vendor = identity::kVendor;
     host.url = "";
     host.version = "1";
     host.get_extension = &ClapInstance::hostExtension;
