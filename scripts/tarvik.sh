@@ -156,11 +156,13 @@ build_windows() {
   for bits in 32 64; do
     cmake -S "$root" -B "$base-win$bits" -DCMAKE_BUILD_TYPE=Release -DTARVIK_WERROR="$werror" \
       -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw$bits.cmake" -DTARVIK_BUILD_TESTS=OFF
-    cmake --build "$base-win$bits" -j "$jobs" --target Tarvik tarvik-wintest
+    cmake --build "$base-win$bits" -j "$jobs" --target Tarvik Tarvik_clap tarvik-wintest
     if [ "$bits" = 32 ]; then prefix=i686-w64-mingw32; dll=Tarvik.dll
     else prefix=x86_64-w64-mingw32; dll=Tarvik64.dll; fi
     "$root/scripts/check-dll.sh" "$prefix-objdump" "$base-win$bits/plugin/$dll"
     check_resources "$prefix-windres" "$base-win$bits/plugin/$dll"
+    "$root/scripts/check-dll.sh" "$prefix-objdump" "$base-win$bits/clap/Tarvik.clap" clap_entry
+    check_resources "$prefix-windres" "$base-win$bits/clap/Tarvik.clap"
   done
 }
 
@@ -195,7 +197,7 @@ cmd_windows() {
   build_windows
   # The Linux build to compare with: the native tree's own options are kept.
   cmake -S "$root" -B "$base" -DCMAKE_BUILD_TYPE="$build_type" -DTARVIK_WERROR="$werror"
-  cmake --build "$base" -j "$jobs" --target Tarvik tarvik-wintest
+  cmake --build "$base" -j "$jobs" --target Tarvik Tarvik_clap tarvik-wintest
   echo "windows: built in $((SECONDS - started)) s"
 
   local out="$base-wine"
@@ -220,10 +222,14 @@ cmd_windows() {
   "$linux_host" suite "$linux_so" "$out/suite-linux.raw" & pids+=($!)
   wine "$host32" suite "$dll32" "$out/suite-win32.raw" & pids+=($!)
   "$wine64" "$host64" suite "$dll64" "$out/suite-win64.raw" & pids+=($!)
+  # The CLAP builds render the same suite, to the VST 2.4 face's samples.
+  "$linux_host" suite "$base/clap/Tarvik.clap" "$out/suite-clap-linux.raw" & pids+=($!)
+  wine "$host32" suite "$base-win32/clap/Tarvik.clap" "$out/suite-clap-win32.raw" & pids+=($!)
+  "$wine64" "$host64" suite "$base-win64/clap/Tarvik.clap" "$out/suite-clap-win64.raw" & pids+=($!)
   local pid rendered=0
   for pid in "${pids[@]}"; do wait "$pid" || rendered=1; done
   if [ "$rendered" = 0 ]; then
-    for build in win32 win64; do
+    for build in win32 win64 clap-linux clap-win32 clap-win64; do
       step "render suite (Linux against $build)" "$linux_host" compare "$out/suite-linux.raw" "$out/suite-$build.raw"
     done
   else

@@ -1,6 +1,6 @@
 // tarvik-wintest: host-level checks and the cross-build render suite.
 //   tarvik-wintest check PLUGIN [TEXTS]    checks, writes the plug-in's texts to TEXTS
-//   tarvik-wintest suite PLUGIN OUT        renders the suite to OUT (raw float32)
+//   tarvik-wintest suite PLUGIN OUT        renders the suite to OUT (raw float32); PLUGIN may be a .clap
 //   tarvik-wintest compare A B             compares two suite files bit for bit
 //   tarvik-wintest editor PLUGIN PREFIX REPORT [ZOOM]
 //                                          works the editor with the mouse at ZOOM % (100), writes
@@ -26,6 +26,9 @@
 #include "HostHabits.h"
 #include "Picture.h"
 #include "RenderSuite.h"
+#ifdef TARVIK_WINTEST_CLAP
+#include "ClapSuite.h"
+#endif
 
 namespace {
 
@@ -108,6 +111,15 @@ int main(int argc, char** argv) {
             "| "
             "habits PLUGIN");
 
+#ifdef TARVIK_WINTEST_CLAP
+    const std::string given = argv[2];
+    if (mode == "suite" && given.size() > 5 && given.compare(given.size() - 5, 5, ".clap") == 0) {
+        const std::string result = writeClapRenderSuite(given, argv[3]);
+        if (!result.empty()) return fail(result);
+        std::printf("suite written to %s\n", argv[3]);
+        return 0;
+    }
+#endif
     PluginLibrary library;
     if (!library.open(argv[2])) return fail(std::string(argv[2]) + ": " + library.lastError());
     if (mode == "suite") {
