@@ -267,6 +267,12 @@ cmd_windows() {
     step "host habits (32-bit DLL, $display)" env DISPLAY="$display" timeout 300 wine "$host32" habits "$dll32"
     step "host habits (64-bit DLL, $display)" env DISPLAY="$display" timeout 300 \
       "$wine64" "$host64" habits "$dll64"
+    step "CLAP host habits (Linux, $display)" env DISPLAY="$display" timeout 300 \
+      "$linux_host" habits "$base/clap/Tarvik.clap"
+    step "CLAP host habits (32-bit, $display)" env DISPLAY="$display" timeout 300 \
+      wine "$host32" habits "$base-win32/clap/Tarvik.clap"
+    step "CLAP host habits (64-bit, $display)" env DISPLAY="$display" timeout 300 \
+      "$wine64" "$host64" habits "$base-win64/clap/Tarvik.clap"
   else
     step "starting Xvfb" false
   fi

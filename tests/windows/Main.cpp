@@ -13,7 +13,8 @@
 //                                          times processReplacing under bench/compare-peers' workload
 //                                          (default 44100 16 10); prints
 //                                          "Tarvik rate voices ns_per_frame realtime_multiple peak"
-//   tarvik-wintest habits PLUGIN           runs the host-habits scenarios, one line each on stdout
+//   tarvik-wintest habits PLUGIN           runs the host-habits scenarios, one line each on stdout; PLUGIN
+//                                          may be a .clap (its own scenarios)
 // Exit code 0 on success; otherwise 1 with a one-line reason on stderr.
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +28,7 @@
 #include "Picture.h"
 #include "RenderSuite.h"
 #ifdef TARVIK_WINTEST_CLAP
+#include "ClapHabits.h"
 #include "ClapSuite.h"
 #endif
 
@@ -73,7 +75,19 @@ int runBenchMode(int argc, char** argv) {
     return 0;
 }
 
+bool isClap(const std::string& path) {
+    return path.size() > 5 && path.compare(path.size() - 5, 5, ".clap") == 0;
+}
+
 int runHabits(const std::string& plugin) {
+#ifdef TARVIK_WINTEST_CLAP
+    if (isClap(plugin)) {
+        const std::string result = runClapHabits(plugin, stdout);
+        if (!result.empty()) return fail("habits: " + result);
+        std::printf("host habits hold: %s\n", plugin.c_str());
+        return 0;
+    }
+#endif
     PluginLibrary library;
     if (!library.open(plugin)) return fail(plugin + ": " + library.lastError());
     auto entry = reinterpret_cast<PluginEntry>(library.symbol("VSTPluginMain"));
@@ -112,9 +126,8 @@ int main(int argc, char** argv) {
             "habits PLUGIN");
 
 #ifdef TARVIK_WINTEST_CLAP
-    const std::string given = argv[2];
-    if (mode == "suite" && given.size() > 5 && given.compare(given.size() - 5, 5, ".clap") == 0) {
-        const std::string result = writeClapRenderSuite(given, argv[3]);
+    if (mode == "suite" && isClap(argv[2])) {
+        const std::string result = writeClapRenderSuite(argv[2], argv[3]);
         if (!result.empty()) return fail(result);
         std::printf("suite written to %s\n", argv[3]);
         return 0;
