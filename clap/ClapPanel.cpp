@@ -3,30 +3,14 @@
 #include <cmath>
 #include <cstring>
 
-#include "ADEditor.h"
 #include "ClapSynth.h"
-#include "PanelLink.h"
+#include "LinkedPanel.h"
 #include "PanelWindowApi.h"
 
 namespace clapface {
 
-namespace {
-
-// The link is a base so that it is built before the editor and outlives it.
-struct LinkHolder {
-    explicit LinkHolder(Instrument& instrument) : panelLink(instrument) {}
-    PanelLink panelLink;
-};
-
-class ClapEditor final : private LinkHolder, public ADEditor {
-public:
-    explicit ClapEditor(Instrument& instrument) : LinkHolder(instrument), ADEditor(panelLink) {}
-};
-
-}  // namespace
-
 ClapPanel::ClapPanel(ClapSynth& synth, Instrument& instrument)
-    : synth(synth), panel(std::make_unique<ClapEditor>(instrument)) {}
+    : synth(synth), panel(std::make_unique<LinkedPanel>(instrument)) {}
 
 ClapPanel::~ClapPanel() { destroy(); }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ClapInstance.h"
+#include "HabitTable.h"
 #include "HostSystem.h"
 
 namespace {
@@ -15,13 +16,7 @@ namespace {
 constexpr uint32_t kBlock = 512;
 constexpr double kPeakBound = 2000.0;  // beyond it the output is broken, as for the VST 2.4 habits
 
-struct HabitFailed {
-    std::string reason;
-};
-
-void require(bool condition, const std::string& reason) {
-    if (!condition) throw HabitFailed{reason};
-}
+using habits::require;
 
 // One instance of the file under test, ready to process at rate.
 struct Clap {
@@ -136,7 +131,7 @@ void stateWhileRendering(Context& c) {
     std::thread audio([&] {
         try {
             while (!stop.load()) p.chord(), p.play({{60, 0}, {64, 0}, {67, 0}});
-        } catch (const HabitFailed& f) {
+        } catch (const habits::Failed& f) {
             audioFailure = f.reason;
         }
     });
@@ -253,23 +248,7 @@ const Habit kHabits[] = {
 
 std::string runClapHabits(const std::string& path, std::FILE* log) {
     Context c{path, log};
-    std::string failures;
-    int failed = 0;
-    for (const Habit& habit : kHabits) {
-        if (habit.needsWindows && !hostHasWindows()) {
-            if (log) std::fprintf(log, "skipped (no windows here): %s\n", habit.name);
-            continue;
-        }
-        std::string reason;
-        try {
-            habit.run(c);
-        } catch (const HabitFailed& f) {
-            reason = f.reason;
-        }
-        if (log)
-            std::fprintf(log, "%s: %s%s\n", reason.empty() ? "holds" : "FAILS", habit.name,
-                         reason.empty() ? "" : (" (" + reason + ")").c_str());
-        if (!reason.empty()) failures += (failed++ ? "; " : "") + reason;
-    }
-    return failures;
+    return habits::runTable(kHabits, c, log, [](const Habit& habit) -> const char* {
+        return habit.needsWindows && !hostHasWindows() ? "no windows here" : nullptr;
+    });
 }

@@ -4,17 +4,13 @@
 #include <stdexcept>
 
 #include "FileBytes.h"
+#include "NamedSettings.h"
 #include "PresetFile.h"
 #include "StateFiles.h"
 
 namespace {
 
 bool isTarvik(const ClapHost& host) { return host.id().rfind("com.morvath-audio.tarvik", 0) == 0; }
-
-std::string indexRange(int count, const char* what) {
-    if (count <= 0) return std::string("the plug-in has no ") + what + "s";
-    return std::string("the plug-in has ") + what + "s 0-" + std::to_string(count - 1) + " by number";
-}
 
 // A CLAP plug-in's state is the whole bank: a bank file gives its chunk, a raw file is the chunk itself.
 std::vector<uint8_t> stateOf(const std::string& path, std::vector<uint8_t> bytes) {
@@ -47,20 +43,7 @@ void applyClapSettings(ClapHost& host, const Options& options) {
         presetfile::setTarvikVoiceSettings(chunk, settings);
         host.loadState(chunk);
     }
-    if (!options.program.empty()) {
-        const int program = host.findProgram(options.program);
-        if (program < 0)
-            throw std::runtime_error("unknown program '" + options.program + "' (" +
-                                     indexRange(host.numPrograms(), "program") + "; see --list)");
-        host.setProgram(program);
-    }
-    for (const auto& setting : options.settings) {
-        const int parameter = host.findParameter(setting.first);
-        if (parameter < 0)
-            throw std::runtime_error("unknown parameter '" + setting.first + "' (" +
-                                     indexRange(host.numParams(), "parameter") + "; see --list)");
-        host.setNormalised(parameter, setting.second);
-    }
+    applyNamedSettings(host, options, [&](int index, float value) { host.setNormalised(index, value); });
 }
 
 void printClapList(ClapHost& host) {

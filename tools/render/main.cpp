@@ -13,6 +13,7 @@
 #include "AudioWriter.h"
 #include "FileBytes.h"
 #include "MidiFile.h"
+#include "NamedSettings.h"
 #include "Options.h"
 #include "PluginLibrary.h"
 #include "Progress.h"
@@ -48,12 +49,6 @@ std::string findPlugin(const std::string& given) {
     for (const std::string& path : candidates)
         if (hostkit::isFile(path)) return path;
     throw HostError("no Tarvik.so found (built, next to tarvik-render or in ~/.vst); use --plugin");
-}
-
-// "programs 0-95" or "no programs".
-std::string indexRange(int count, const char* what) {
-    if (count <= 0) return std::string("the plug-in has no ") + what + "s";
-    return std::string("the plug-in has ") + what + "s 0-" + std::to_string(count - 1) + " by number";
 }
 
 std::string idText(VstInt32 id) {
@@ -100,20 +95,7 @@ void applySettings(PluginHost& host, const Options& options) {
     if ((options.polyphony > 0 || options.bendRange > 0) && !statefiles::isTarvik(host.plugin()))
         throw std::runtime_error("--polyphony and --bend-range are settings of Tarvik only");
     statefiles::setVoiceSettings(host.plugin(), options.polyphony, options.bendRange);
-    if (!options.program.empty()) {
-        const int program = host.findProgram(options.program);
-        if (program < 0)
-            throw std::runtime_error("unknown program '" + options.program + "' (" +
-                                     indexRange(host.numPrograms(), "program") + "; see --list)");
-        host.setProgram(program);
-    }
-    for (const auto& setting : options.settings) {
-        const int parameter = host.findParameter(setting.first);
-        if (parameter < 0)
-            throw std::runtime_error("unknown parameter '" + setting.first + "' (" +
-                                     indexRange(host.numParams(), "parameter") + "; see --list)");
-        host.setParameter(parameter, setting.second);
-    }
+    applyNamedSettings(host, options, [&](int index, float value) { host.setParameter(index, value); });
 }
 
 void saveState(PluginHost& host, const Options& options) {

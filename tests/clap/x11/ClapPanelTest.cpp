@@ -17,9 +17,9 @@
 #include "VirtualDisplay.h"
 
 // Last: Xlib's macros (None, Bool, Status) would clash with the headers above.
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
 #include <poll.h>
+
+#include "X11HostWindow.h"
 
 namespace {
 
@@ -36,31 +36,18 @@ class ClapPanel : public ::testing::TestWithParam<HostKind> {
 protected:
     ClapPanel() : server("1600x900x24") {}
     void SetUp() override {
-        if (server.name.empty()) GTEST_SKIP() << "Xvfb is not available";
-        display = XOpenDisplay(server.name.c_str());
-        ASSERT_NE(display, nullptr);
-        int event, error, major, minor;
-        if (!XTestQueryExtension(display, &event, &error, &major, &minor))
-            GTEST_SKIP() << "no XTest extension";
-        setenv("DISPLAY", server.name.c_str(), 1);  // the plug-in opens its own connection
         const int zoom = GetParam().zoom;
-        parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 800 * zoom / 100,
-                                     450 * zoom / 100, 0, 0, 0);
-        XMapWindow(display, parent);
-        XSync(display, False);
+        const std::string skip = screen.open(server.name, 800u * zoom / 100, 450u * zoom / 100);
+        if (!skip.empty()) GTEST_SKIP() << skip;
+        display = screen.display;
+        parent = screen.parent;
         hostkit::ClapOffers offers;
         offers.posixFdSupport = GetParam().fdSupport;
         ASSERT_EQ(clap.load(TARVIK_CLAP_PATH, offers), "");
         gui = clap.extension<clap_plugin_gui_t>(CLAP_EXT_GUI);
         ASSERT_NE(gui, nullptr);
     }
-    void TearDown() override {
-        if (display) {
-            if (parent) XDestroyWindow(display, parent);
-            XCloseDisplay(display);
-        }
-        std::filesystem::remove_all(kSettingsHome + "/tarvik");
-    }
+    void TearDown() override { std::filesystem::remove_all(kSettingsHome + "/tarvik"); }
 
     // The host's user-interface loop for a while: its requests, and the timers or the descriptors.
     void runHost(int milliseconds) {
@@ -91,10 +78,11 @@ protected:
     }
 
     testsupport::VirtualDisplay server;
+    testsupport::X11HostWindow screen;
+    hostkit::ClapInstance clap;  // goes first, then the host's window
     Display* display = nullptr;
     Window parent = 0;
     int originX = 0, originY = 0;
-    hostkit::ClapInstance clap;
     const clap_plugin_gui_t* gui = nullptr;
 };
 

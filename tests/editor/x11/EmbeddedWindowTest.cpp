@@ -27,6 +27,8 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
+#include "X11HostWindow.h"
+
 namespace {
 
 // The plug-in keeps its settings in a folder of this test's, gone at the end.
@@ -98,24 +100,13 @@ protected:
     explicit EmbeddedWindow(const char* screen = "1024x768x24", int zoom = 100)
         : server(screen), zoom(zoom) {}
     void SetUp() override {
-        if (server.name.empty()) GTEST_SKIP() << "Xvfb is not available";
-        display = XOpenDisplay(server.name.c_str());
-        ASSERT_NE(display, nullptr);
-        int event, error, major, minor;
-        if (!XTestQueryExtension(display, &event, &error, &major, &minor))
-            GTEST_SKIP() << "no XTest extension";
-        setenv("DISPLAY", server.name.c_str(), 1);  // the plug-in opens its own connection
-        parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 800 * zoom / 100,
-                                     450 * zoom / 100, 0, 0, 0);
-        XMapWindow(display, parent);
-        XSync(display, False);
+        const std::string skip = screen.open(server.name, 800u * zoom / 100, 450u * zoom / 100);
+        if (!skip.empty()) GTEST_SKIP() << skip;
+        display = screen.display;
+        parent = screen.parent;
     }
     void TearDown() override {
         hostWindow = HostWindow();
-        if (display) {
-            if (parent) XDestroyWindow(display, parent);
-            XCloseDisplay(display);
-        }
         std::filesystem::remove_all(kSettingsHome + "/tarvik");
     }
     // Presses the cutoff knob (519, 53 units) and drags it 60 units up,
@@ -211,6 +202,7 @@ protected:
     VirtualDisplay server;
     int zoom;
     PluginBinary plugin;
+    testsupport::X11HostWindow screen;  // goes before the plug-in, as a host's window may
     Display* display = nullptr;
     Window parent = 0;
     int originX = 0, originY = 0;  // the parent's top-left corner on the screen
