@@ -9,7 +9,10 @@ scanner=/usr/lib/x86_64-linux-gnu/qtractor/qtractor_plugin_scan
 [ -x "$scanner" ] || { echo "qtractor_plugin_scan is not installed"; exit 77; }
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
-out=$(echo "CLAP:$clap" | HOME="$home" XDG_CONFIG_HOME="$home" timeout 60 "$scanner")
+# A sanitized build's plug-in needs its runtime loaded first in the scanner.
+runtime=$(ldd "$clap" | awk '/lib(a|ub)san/ {print $3}' | tr '\n' ' ')
+out=$(echo "CLAP:$clap" | LD_PRELOAD="$runtime" ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" HOME="$home" \
+  XDG_CONFIG_HOME="$home" timeout 60 "$scanner")
 echo "$out"
 [ "$(printf '%s\n' "$out" | grep -c '^CLAP|')" = 1 ] || { echo "expected one CLAP plug-in" >&2; exit 1; }
 IFS='|' read -r kind name audio midi params flags path _ <<<"$(printf '%s\n' "$out" | grep '^CLAP|')"
