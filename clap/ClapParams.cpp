@@ -1,8 +1,10 @@
 #include "ClapParams.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "FactoryBank.h"
@@ -50,34 +52,55 @@ double clampPlain(clap_id id, double plain) {
     return stepsOf(id) > 0 ? std::round(plain) : plain;
 }
 
-// Step k of a switch is off (0) or on (1); of a Semi knob the semitone low + k the panel shows, stored as
-// the value the panel reads that text back to.
+namespace {
+
+// The Semi knobs: step k plays the semitone low + k, as the engine takes its value
+// (trunc(span x) steps above low, the product in double).
+bool isSemitoneKnob(clap_id id) {
+    return id < kHostParameters && stepsOf(id) > 1 && param::kRows[id].text == param::Text::kSigned;
+}
+double spanOf(clap_id id) {
+    return static_cast<double>(param::kRows[id].high) - static_cast<double>(param::kRows[id].low);
+}
+
+}  // namespace
+
+// Step k of a switch is off (0) or on (1); of a Semi knob the smallest value the engine plays as low + k.
 float storeValue(clap_id id, double plain) {
     const int32_t steps = stepsOf(id);
     const double clamped = clampPlain(id, plain);
     if (steps == 0 || id == kProgramId) return static_cast<float>(clamped);
-    const param::Row& row = param::kRows[id];
-    if (row.text != param::Text::kSigned) return static_cast<float>(clamped / steps);
-    char text[16];
-    std::snprintf(text, sizeof(text), "%d", static_cast<int>(clamped) + static_cast<int>(row.panelLow));
-    float value = 0.0f;
-    Instrument::parseParameterText(static_cast<int32_t>(id), text, value);
-    return value;
+    if (!isSemitoneKnob(id)) return static_cast<float>(clamped / steps);
+    float value = static_cast<float>(clamped / spanOf(id));
+    while (spanOf(id) * static_cast<double>(value) < clamped) value = std::nextafter(value, 2.0f);
+    return std::min(value, 1.0f);
 }
 
-// A switch's step by halves; a Semi knob's step is the one whose text the value shows.
+// A switch's step by halves; a Semi knob's the semitone the engine plays.
 double plainValue(clap_id id, float store) {
     const int32_t steps = stepsOf(id);
     const float v = std::clamp(std::isfinite(store) ? store : 0.0f, 0.0f, 1.0f);
-    if (steps == 0 || id == kProgramId || param::kRows[id].text != param::Text::kSigned)
-        return steps == 0 ? v : std::round(v * steps);
-    char shown[32], text[32];
-    Instrument::parameterText(static_cast<int32_t>(id), v, shown, sizeof(shown));
-    for (int32_t k = 0; k <= steps; ++k) {
-        Instrument::parameterText(static_cast<int32_t>(id), storeValue(id, k), text, sizeof(text));
-        if (std::strcmp(text, shown) == 0) return k;
-    }
-    return std::round(v * steps);
+    if (steps == 0) return v;
+    if (!isSemitoneKnob(id)) return std::round(v * steps);
+    return std::clamp(std::trunc(spanOf(id) * static_cast<double>(v)), 0.0, static_cast<double>(steps));
+}
+
+bool semitoneText(clap_id id, double plain, char* text, uint32_t size) {
+    if (!isSemitoneKnob(id)) return false;
+    const int n = static_cast<int>(clampPlain(id, plain)) + static_cast<int>(param::kRows[id].low);
+    std::snprintf(text, size, n > 0 ? "+%d%s" : "%d%s", n, param::kRows[id].unit);
+    return true;
+}
+
+bool semitoneFromText(clap_id id, const char* text, double& plain) {
+    if (!isSemitoneKnob(id)) return false;
+    char* end = nullptr;
+    const double n = std::strtod(text, &end);
+    if (end == text || !std::isfinite(n)) return false;
+    for (; *end != 0; ++end)
+        if (!std::isspace(static_cast<unsigned char>(*end))) return false;
+    plain = clampPlain(id, std::round(n) - param::kRows[id].low);
+    return true;
 }
 
 }  // namespace clapface

@@ -1,7 +1,8 @@
 // The CLAP parameters the face publishes, on the instrument's store: the 59
 // host parameters with their index as id (continuous ones 0..1 as the store
-// keeps them, stepped ones by whole steps 0..n, as switches and the Semi knobs
-// step), and the program, stepped 0..95 with the program names as its texts.
+// keeps them, stepped ones by whole steps 0..n: a switch off and on, a Semi
+// knob the 25 semitones the engine plays), and the program, stepped 0..95
+// with the program names as its texts.
 // Pure mappings, any thread.
 #pragma once
 
@@ -30,5 +31,10 @@ bool describe(uint32_t position, clap_param_info_t& info);
 double clampPlain(clap_id id, double plain);
 float storeValue(clap_id id, double plain);
 double plainValue(clap_id id, float store);
+
+// A Semi knob's step as the semitone it plays ("+7", "-5", "0"), and a typed semitone back to its
+// step; false for other parameters (their texts are the panel's) and for text that names no number.
+bool semitoneText(clap_id id, double plain, char* text, uint32_t size);
+bool semitoneFromText(clap_id id, const char* text, double& plain);
 
 }  // namespace clapface

@@ -294,7 +294,8 @@ bool ClapSynth::valueToText(clap_id id, double plain, char* text, uint32_t size)
     if (!isKnown(id) || text == nullptr || size == 0) return false;
     if (id == kProgramId)
         return instrument.programName(static_cast<int32_t>(clampPlain(id, plain)), text, size);
-    Instrument::parameterText(storeIndex(id), storeValue(id, plain), text, size);
+    if (!semitoneText(id, plain, text, size))
+        Instrument::parameterText(storeIndex(id), storeValue(id, plain), text, size);
     return true;
 }
 
@@ -309,6 +310,7 @@ bool ClapSynth::textToValue(clap_id id, const char* text, double* plain) {
             }
         return false;
     }
+    if (semitoneFromText(id, text, *plain)) return true;
     float store = 0.0f;
     if (!Instrument::parseParameterText(storeIndex(id), text, store)) return false;
     *plain = plainValue(id, store);

@@ -127,22 +127,29 @@ TEST(ClapFace, ParametersAreTheHostParametersAndTheProgram) {
                                   sizeof(shown));
         const double value = face.clap.paramValue(i);
         const std::string text = face.clap.valueText(i, value);
-        if (steps == 0 || i == param::kOsc1Semi || i == param::kOsc2Semi)
+        if (steps == 0)
             EXPECT_EQ(text, shown) << info.name;
         else
-            EXPECT_TRUE(value == 0.0 || value == 1.0) << info.name;
+            EXPECT_EQ(value, std::round(value)) << info.name;
         double back = -1.0;
         ASSERT_TRUE(face.clap.textToValue(i, text, back)) << text;
         EXPECT_EQ(face.clap.valueText(i, back), text);
     }
     EXPECT_EQ(automatable, 59);
-    // The Semi knobs step by semitones, -12 to +12, each step reading back as itself; a switch is off and on.
+    // The Semi knobs step by the semitones the engine plays, -12 to +12, each step's text reading back
+    // as itself; a switch is off and on.
+    ASSERT_TRUE(face.run());
     for (int k = 0; k <= 24; ++k) {
         const std::string text = face.clap.valueText(param::kOsc1Semi, k);
-        EXPECT_EQ(std::atoi(text.c_str()), k - 12) << text;
+        EXPECT_EQ(text, k > 12 ? "+" + std::to_string(k - 12) : std::to_string(k - 12));
         double back = -1;
         EXPECT_TRUE(face.clap.textToValue(param::kOsc1Semi, text, back));
         EXPECT_EQ(back, k);
+        hostkit::ClapEventList in(1);
+        in.addParamValue(0, param::kOsc1Semi, k);
+        face.block(16, in);
+        EXPECT_EQ(face.synth().core().engine.semi1, k - 12) << text;
+        EXPECT_EQ(face.clap.paramValue(param::kOsc1Semi), k);
     }
     EXPECT_NE(face.clap.valueText(param::kDualVoice, 0), face.clap.valueText(param::kDualVoice, 1));
 
