@@ -18,10 +18,7 @@
 #include "PresetFile.h"
 #include "StateFile.h"
 #include "StateFiles.h"
-
-#ifndef TARVIK_VERSION
-#define TARVIK_VERSION "unknown"
-#endif
+#include "TarvikVersion.h"
 
 namespace {
 

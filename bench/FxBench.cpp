@@ -41,7 +41,7 @@ void chorusOn(Tarvik850& engine) {
 
 // Both channel passes with EG3 open, noise on and the cutoff swept by the generator.
 void BM_FilterStage(benchmark::State& state) {
-    Tarvik850 engine(factoryBank(), nullptr);
+    Tarvik850 engine(factoryBank());
     engine.eg3Phase = Releasing;
     engine.eg3Level = 0.8f;
     engine.eg3.releaseRate = 0.0f;
@@ -61,7 +61,7 @@ void BM_FilterStage(benchmark::State& state) {
 BENCHMARK(BM_FilterStage);
 
 void BM_Chorus(benchmark::State& state) {
-    Tarvik850 engine(factoryBank(), nullptr);
+    Tarvik850 engine(factoryBank());
     chorusOn(engine);
     Buffers io;
     for (auto _ : state) {
@@ -77,7 +77,7 @@ enum class Load { idle, chorusTail, voices16 };
 
 // The whole engine: nothing playing, a chorus tail kept ringing, or 16 held notes.
 void BM_Engine(benchmark::State& state, Load load) {
-    Tarvik850 engine(factoryBank(), nullptr);
+    Tarvik850 engine(factoryBank());
     chorusOn(engine);
     engine.setPolyphony(20);
     engine.setParameter(param::kDualVoice, 0.0f);  // one record per note

@@ -5,14 +5,13 @@
 
 #include "TarvikMath.h"
 
-Tarvik850::Tarvik850(const ProgramRecord* factoryBank, const ParamInfo* table) {
+Tarvik850::Tarvik850(const ProgramRecord* factoryBank) {
     waveBuf1.reset(new int16_t[kWaveLevels * kWaveBand]());
     waveBuf2.reset(new int16_t[kWaveLevels * kWaveBand]());
     for (int s = 0; s < chorusStages; ++s)
         for (int c = 0; c < 2; ++c)
             chorusLine[s][c].reset(new float[static_cast<size_t>(chorusLineLength)]());
 
-    paramTable = table;
     if (factoryBank != nullptr) std::memcpy(programs, factoryBank, sizeof(programs));
     initParameters(kParamTableSize, programs[0].values);
     paramValues[param::kPitchWheel] = 0.5f;  // at rest

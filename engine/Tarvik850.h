@@ -6,7 +6,6 @@
 #include <memory>
 
 #include "Module.h"
-#include "ParamInfo.h"
 #include "Parameters.h"
 #include "Voice.h"
 
@@ -37,9 +36,8 @@ constexpr int kChorusLineCapacity = 50000;  // frames: the longest delay at 192 
 
 class Tarvik850 : public Module {
 public:
-    // factoryBank: 96 records copied into the engine's bank; paramTable: the
-    // 65 static parameter records (kept by pointer). Both may be null in tests.
-    Tarvik850(const ProgramRecord* factoryBank, const ParamInfo* paramTable);
+    // factoryBank: 96 records copied into the engine's bank; null in tests.
+    Tarvik850(const ProgramRecord* factoryBank);
     ~Tarvik850() override;
 
     // Module operations.
@@ -103,7 +101,6 @@ public:
     void planChorus(int32_t count, const float* left, const float* right, chorus::Plan& plan) const;
 
     // --- Fields, in the documented order ---
-    const ParamInfo* paramTable = nullptr;
     float lastVelocityAmp = 0.0f;
     std::unique_ptr<int16_t[]> waveBuf1, waveBuf2;  // kWaveLevels bands of kWaveBand samples each
     int16_t* waveLevel1[kWaveLevels] = {};

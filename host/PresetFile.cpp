@@ -4,6 +4,9 @@
 #include <cctype>
 #include <cstring>
 
+#include "Identity.h"
+#include "StateChunk.h"
+
 namespace presetfile {
 
 namespace {
@@ -28,13 +31,10 @@ constexpr size_t kProgramHeader = kCommonHeader + kProgramNameBytes + 4;  // 60
 constexpr size_t kBankHeader = kCommonHeader + kBankReservedBytes + 4;    // 160
 constexpr size_t kOuterBytes = 8;  // magic and byteSize, which byteSize does not count
 
-// Tarvik's state chunk.
-constexpr size_t kTarvikHeader = 48;
-constexpr size_t kTarvikRecord = 324;
-constexpr size_t kTarvikLegacyRecord = 252;
-constexpr int32_t kTarvikLegacyLayout = 55;
-constexpr int32_t kTarvikPrograms = 96;
-constexpr size_t kTarvikBendRangeAt = 12, kTarvikPolyphonyAt = 20;
+// Tarvik's state chunk, as the instrument core lays it out.
+constexpr size_t kTarvikHeader = kChunkHeaderSize;
+constexpr size_t kTarvikRecord = kRecordSize;
+constexpr size_t kTarvikLegacyRecord = kLegacyRecordSize;
 
 int32_t bigEndian(const uint8_t* p) {
     return static_cast<int32_t>((uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) |
@@ -192,9 +192,9 @@ bool checkTarvikChunk(const uint8_t* data, size_t size, std::string& error) {
         error = "is too short for a Tarvik state: " + bytes(size) + ", less than its 48-byte header";
         return false;
     }
-    const bool legacy = littleEndian(data) == kTarvikLegacyLayout;
-    const int32_t records = littleEndian(data + 4);
-    if (records < 0 || records > kTarvikPrograms) {
+    const bool legacy = littleEndian(data + kChunkLayoutAt) == kLegacyLayout;
+    const int32_t records = littleEndian(data + kChunkProgramCountAt);
+    if (records < 0 || records > kNumPrograms) {
         error = "is not a Tarvik state: its header gives " + std::to_string(records) +
                 " programs (0 to 96 are possible)";
         return false;
@@ -213,15 +213,15 @@ bool checkTarvikChunk(const uint8_t* data, size_t size, std::string& error) {
 TarvikVoiceSettings tarvikVoiceSettings(const std::vector<uint8_t>& chunk) {
     TarvikVoiceSettings settings;
     if (chunk.size() < kTarvikHeader) return settings;
-    settings.bendRange = littleEndian(chunk.data() + kTarvikBendRangeAt);
-    settings.polyphony = littleEndian(chunk.data() + kTarvikPolyphonyAt);
+    settings.bendRange = littleEndian(chunk.data() + kChunkBendRangeAt);
+    settings.polyphony = littleEndian(chunk.data() + kChunkPolyphonyAt);
     return settings;
 }
 
 void setTarvikVoiceSettings(std::vector<uint8_t>& chunk, const TarvikVoiceSettings& settings) {
     if (chunk.size() < kTarvikHeader) return;
-    putLittleEndian(chunk.data() + kTarvikBendRangeAt, settings.bendRange);
-    putLittleEndian(chunk.data() + kTarvikPolyphonyAt, settings.polyphony);
+    putLittleEndian(chunk.data() + kChunkBendRangeAt, settings.bendRange);
+    putLittleEndian(chunk.data() + kChunkPolyphonyAt, settings.polyphony);
 }
 
 }  // namespace presetfile

@@ -10,10 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "Identity.h"
+
 namespace presetfile {
 
-// Tarvik's unique id, the four characters Q, D, W, M, first in the most significant byte.
-constexpr int32_t kTarvikId = 0x5144574D;
+constexpr int32_t kTarvikId = identity::kUniqueId;
 
 enum class PresetKind { Program, Bank };
 
@@ -21,7 +22,7 @@ struct Preset {
     PresetKind kind = PresetKind::Bank;
     int32_t formatVersion = 0;  // read: as found; written: 1 for a program, 2 for a bank
     int32_t pluginId = kTarvikId;
-    int32_t pluginVersion = 1;
+    int32_t pluginVersion = identity::kVendorVersion;
     int32_t count = 0;            // a program: the plug-in's parameters; a bank: its programs
     int32_t currentProgram = -1;  // a bank of format version 2; -1 when the file gives none
     std::string programName;      // a program's name, at most 27 characters are stored

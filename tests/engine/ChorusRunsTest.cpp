@@ -86,7 +86,7 @@ TEST(ChorusRuns, NeitherSliceCutsNorTheLinesEndChangeASample) {
     const std::vector<float> inLeft = input(total, 0.05f), inRight = input(total, 0.031f);
     for (const RunCase& c : cases) {
         SCOPED_TRACE(c.delay);
-        Tarvik850 reference{nullptr, nullptr};
+        Tarvik850 reference{nullptr};
         prepare(reference, c, {length / 2, length / 2});
         std::vector<float> left = inLeft, right = inRight;
         reference.chorusStage(total, left.data(), right.data(), true);
@@ -97,7 +97,7 @@ TEST(ChorusRuns, NeitherSliceCutsNorTheLinesEndChangeASample) {
             for (const bool sliced : {false, true}) {
                 SCOPED_TRACE(testing::Message()
                              << "starts " << w[0] << ", " << w[1] << (sliced ? " sliced" : ""));
-                Tarvik850 e{nullptr, nullptr};
+                Tarvik850 e{nullptr};
                 prepare(e, c, w);
                 std::vector<float> l = inLeft, r = inRight;
                 for (int32_t from = 0, piece = 0; from < total; ++piece) {
@@ -121,7 +121,7 @@ TEST(ChorusRuns, OneBufferForBothOutputsFeedsTheLeftResultToTheRight) {
     const int32_t frames = 1000;
     const std::vector<float> in = input(frames, 0.07f);
 
-    Tarvik850 shared{nullptr, nullptr}, leftOnly{nullptr, nullptr}, separate{nullptr, nullptr};
+    Tarvik850 shared{nullptr}, leftOnly{nullptr}, separate{nullptr};
     prepare(shared, c, {5, 5});
     prepare(leftOnly, c, {5, 5});
     prepare(separate, c, {5, 5});
@@ -152,7 +152,7 @@ TEST(ChorusRuns, WidePassMatchesTheSse2PassBitForBit) {
         for (const int32_t start : {length / 2, 37, length - 700}) {
             SCOPED_TRACE(testing::Message() << "change " << static_cast<int>(change) << ", start " << start);
             std::vector<float> left[2], right[2];
-            Tarvik850 e[2] = {{nullptr, nullptr}, {nullptr, nullptr}};
+            Tarvik850 e[2] = {{nullptr}, {nullptr}};
             for (int wide = 0; wide < 2; ++wide) {
                 allowWideVectors(wide == 1);
                 prepare(e[wide], c, {start, start + 1});
@@ -180,7 +180,7 @@ TEST(ChorusRuns, ResetSilencesAllThatWasWritten) {
     const int32_t length = kChorusLineCapacity;
     for (const int32_t frames : {1, 700, length - 1, length, length + 3, 3 * length + 17}) {
         SCOPED_TRACE(testing::Message() << frames << " frames");
-        Tarvik850 e(nullptr, nullptr);
+        Tarvik850 e(nullptr);
         prepare(e, RunCase{48000.0, 1000.0f, 200.0f}, {0, 0});
         e.reset();
         std::vector<float> left = input(frames, 0.05f), right = input(frames, 0.031f);
@@ -227,7 +227,7 @@ TEST(ChorusRuns, ReadsFormedAheadMatchTheChorusOwnBitForBit) {
             allowWideVectors(wide);
             const std::vector<float> inLeft = input(c.count, 0.05f), inRight = input(c.count, 0.031f);
             std::vector<float> left[2], right[2];
-            Tarvik850 e[2] = {{nullptr, nullptr}, {nullptr, nullptr}};
+            Tarvik850 e[2] = {{nullptr}, {nullptr}};
             for (int ahead = 0; ahead < 2; ++ahead) {
                 prepare(e[ahead], {run.rate, c.delay, c.depth}, {c.start, c.start + 3});
                 if (c.change == Change::gains) e[ahead].chorusWetGain = 0.1f;

@@ -17,7 +17,7 @@ struct Stereo {
 };
 
 struct ChorusFixture : ::testing::Test {
-    Tarvik850 engine{nullptr, nullptr};
+    Tarvik850 engine{nullptr};
 
     void SetUp() override { prepare(44100.0); }
 

@@ -17,7 +17,7 @@ using harness::render;
 
 // One engine with every cutoff modulation off, EG3 closed and a neutral Q.
 struct FilterFixture : ::testing::Test {
-    Tarvik850 engine{nullptr, nullptr};
+    Tarvik850 engine{nullptr};
 
     void SetUp() override { neutral(44100.0); }
 
@@ -142,7 +142,7 @@ struct NoiseFixture : FilterFixture {
 
 TEST_F(NoiseFixture, SequenceRunsLeftThenRightAcrossSlices) {
     // The same filter fed with the expected draws as input must give the same output bit for bit.
-    Tarvik850 reference{nullptr, nullptr};
+    Tarvik850 reference{nullptr};
     reference.setSampleRate(44100.0);
     reference.reset();
     reference.cutoffCurrent = engine.cutoffCurrent;
@@ -326,7 +326,7 @@ TEST_F(FilterFixture, PiecesOfASliceFilterAsOneCall) {
         e.eg3.targets[1] = 0.4f;
         e.eg3Start();
     };
-    Tarvik850 whole(nullptr, nullptr), pieces(nullptr, nullptr);
+    Tarvik850 whole(nullptr), pieces(nullptr);
     setUp(whole);
     setUp(pieces);
     constexpr int n = 1000;
@@ -356,7 +356,7 @@ TEST_F(FilterFixture, PiecesOfASliceFilterAsOneCall) {
 }
 
 struct RenderedFixture : ::testing::Test {
-    Tarvik850 engine{nullptr, nullptr};
+    Tarvik850 engine{nullptr};
     void SetUp() override { harness::prepare(engine); }
 };
 
