@@ -246,7 +246,7 @@ TEST_F(Standalone, LoadsTheRenderersBankAndSavesAProgramItLoads) {
     EXPECT_EQ(state.chunk, bank);
     const std::vector<unsigned char> program = apptest::readFile(temp.path("out.fxp"));
     ASSERT_GE(program.size(), 12u);
-    EXPECT_EQ(std::string(program.begin() + 8, program.begin() + 12), "FPCh");
+    EXPECT_EQ(std::string(program.begin() + 8, program.begin() + 12), "FxCk");
     const std::string back = temp.path("back.bin");
     const std::string command = std::string(TARVIK_RENDER_PATH) + " --list --state " + temp.path("out.fxp") +
                                 " --save-state " + back + " >/dev/null";
