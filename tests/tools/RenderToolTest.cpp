@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "Instrument.h"
 #include "TarvikVersion.h"
-#include "ValueText.h"
 
 extern char** environ;
 
@@ -513,7 +513,7 @@ TEST_F(RenderTool, ListShowsTarviksParametersAndPrograms) {
         const std::string& line = parameters[static_cast<size_t>(i)];
         const float raw = std::stof(line.substr(line.find_last_of(' ') + 1));
         char text[32];
-        formatValueText(i, raw, text, sizeof text);
+        Instrument::parameterText(i, raw, text, sizeof text);
         EXPECT_EQ(line.substr(27, line.find_last_of(' ') - 27).find(std::string(text) + " "), 0u) << line;
     }
     EXPECT_NE(listLine(r.out, "Flt-Frq").find(" Hz "), std::string::npos) << listLine(r.out, "Flt-Frq");

@@ -12,6 +12,7 @@
 
 #include "AudioWriter.h"
 #include "FileBytes.h"
+#include "Instrument.h"
 #include "MidiFile.h"
 #include "Options.h"
 #include "PluginLibrary.h"
@@ -19,7 +20,6 @@
 #include "Renderer.h"
 #include "StateFiles.h"
 #include "TarvikVersion.h"
-#include "ValueText.h"
 #include "VstHost.h"
 
 #ifndef TARVIK_DEFAULT_PLUGIN
@@ -67,7 +67,7 @@ std::string idText(VstInt32 id) {
 std::string valueText(PluginHost& host, int i) {
     if (!statefiles::isTarvik(host.plugin())) return host.paramDisplay(i) + " " + host.paramLabel(i);
     char text[32];
-    formatValueText(i, host.getParameter(i), text, sizeof text);
+    Instrument::parameterText(i, host.getParameter(i), text, sizeof text);
     return text;
 }
 
