@@ -42,8 +42,8 @@ void chorusOn(Tarvik850& engine) {
 // Both channel passes with EG3 open, noise on and the cutoff swept by the generator.
 void BM_FilterStage(benchmark::State& state) {
     Tarvik850 engine(factoryBank(), nullptr);
-    engine.eg3Phase = Releasing;
-    engine.eg3Level = 0.8f;
+    engine.eg3State.phase = Releasing;
+    engine.eg3State.level = 0.8f;
     engine.eg3.releaseRate = 0.0f;
     engine.noiseLevel = 0.5f / 32768.0f;
     engine.lastVelocityAmp = 1.0f;

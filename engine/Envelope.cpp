@@ -6,31 +6,10 @@
 
 #include "Tarvik850.h"
 
-EnvelopeState loadEg3(const Tarvik850& e) {
-    return {e.eg3Level, e.eg3Rate, e.eg3Target, e.eg3Stage, e.eg3Phase};
-}
-
-void storeEg3(Tarvik850& e, const EnvelopeState& eg) {
-    e.eg3Level = eg.level;
-    e.eg3Rate = eg.rate;
-    e.eg3Target = eg.target;
-    e.eg3Stage = eg.stage;
-    e.eg3Phase = eg.phase;
-}
-
 // The filter stage forms EG3's levels a run at a time (eg3Levels), with the state in locals.
-float Tarvik850::eg3Step() {
-    EnvelopeState eg = loadEg3(*this);
-    filterEnvelopeStep(eg, eg3);
-    storeEg3(*this, eg);
-    return eg3Level;
-}
+float Tarvik850::eg3Step() { return filterEnvelopeStep(eg3State, eg3); }
 
-void Tarvik850::eg3Start() {
-    EnvelopeState eg = loadEg3(*this);
-    envelopeStart(eg, eg3);
-    storeEg3(*this, eg);
-}
+void Tarvik850::eg3Start() { envelopeStart(eg3State, eg3); }
 
 void eg3Levels(EnvelopeState& eg, const EnvelopeSettings& settings, float* levels, int32_t n) {
     int32_t j = 0;

@@ -521,7 +521,7 @@ void filterFrames(Tarvik850& engine, int32_t from, int32_t count, int32_t sliceC
     Channel l(engine.filterState[0], engine.dcBlockState[0]);
     Channel r(engine.filterState[1], engine.dcBlockState[1]);
     StereoFilter filters(l, r, engine.dcBlockB0, engine.dcBlockA1);
-    EnvelopeState eg = loadEg3(engine);
+    EnvelopeState eg = engine.eg3State;
     const EnvelopeSettings settings = engine.eg3;
     float cutoff = engine.cutoffCurrent;
 
@@ -574,8 +574,8 @@ void filterFrames(Tarvik850& engine, int32_t from, int32_t count, int32_t sliceC
 
     engine.noiseSeed = endsSlice ? rightSeed : leftSeed;
     engine.cutoffCurrent = cutoff;
-    storeEg3(engine, eg);
-    if (endsSlice && engine.eg3Level < 0.000001) engine.eg3Level = 0.0f;
+    engine.eg3State = eg;
+    if (endsSlice && engine.eg3State.level < 0.000001) engine.eg3State.level = 0.0f;
     filters.store(l, r);
     l.store(engine.filterState[0], engine.dcBlockState[0], endsSlice);
     r.store(engine.filterState[1], engine.dcBlockState[1], endsSlice);

@@ -289,8 +289,8 @@ VoiceRun loadRun(const Voice& voice, const SliceConstants& k) {
     VoiceRun r;
     r.osc1 = {voice.phase1, voice.pitch1, voice.wave1, voice.amp1};
     r.osc2 = {voice.phase2, voice.pitch2, voice.wave2, voice.amp2};
-    r.eg1 = loadEg1(voice);
-    r.eg2 = loadEg2(voice);
+    r.eg1 = voice.eg1;
+    r.eg2 = voice.eg2;
     r.bendIn = voice.bendIn1;
     r.bend = voice.bendSmoothed;
     r.pan1 = mirrored ? k.osc1Mirrored : k.osc1;
@@ -316,8 +316,8 @@ void storeRun(Voice& voice, VoiceRun& r) {
     voice.amp2 = r.osc2.amp;
     voice.bendIn1 = r.bendIn;
     voice.bendSmoothed = r.bend;
-    storeEg1(voice, r.eg1);
-    storeEg2(voice, r.eg2);
+    voice.eg1 = r.eg1;
+    voice.eg2 = r.eg2;
 }
 
 // The voice pass of one slice, a run of at most kRunFrames frames at a time
@@ -391,7 +391,8 @@ void Tarvik850::renderSlice(int32_t count, float* left, float* right) {
     for (int32_t i = 0; i < voiceCount; ++i) active = active || voices[i].active != 0;
     std::fill_n(left, count, 0.0f);
     std::fill_n(right, count, 0.0f);
-    if (eg3Phase != Releasing || eg3Level > 0.0f) active = true;  // the filter envelope is still open
+    if (eg3State.phase != Releasing || eg3State.level > 0.0f)
+        active = true;  // the filter envelope is still open
 
     if (cutoffGlideCount < 1 || (cutoffGlidePending != 0 && cutoffGlideCount < count)) {
         cutoffStep = 0.0f;
@@ -438,7 +439,7 @@ void Tarvik850::renderSlice(int32_t count, float* left, float* right) {
         if (trigger)
             eg3Start();
         else if (allReleased != 0)
-            eg3Phase = Releasing;
+            eg3State.phase = Releasing;
 
         float modulation[kRunFrames];
         for (int32_t from = 0; from < count; from += kRunFrames) {

@@ -53,8 +53,8 @@ void Tarvik850::reset() {
         // a later frame of a slice stays silent until that frame, instead of
         // reading a null band or running its envelopes from zeroed settings
         // (which would make it start at a jump).
-        v.eg1Phase = Releasing;
-        v.eg2Phase = Releasing;
+        v.eg1.phase = Releasing;
+        v.eg2.phase = Releasing;
         v.wave1 = waveLevel1[0];
         v.wave2 = waveLevel2[0];
     }

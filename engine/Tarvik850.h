@@ -129,11 +129,8 @@ public:
     float pan1 = 0.0f, pan2 = 0.0f;
     EnvelopeSettings eg1{}, eg2{}, eg3{};
     int32_t multiTrigger = 0;
-    EgPhase eg3Phase = Rising;
     uint8_t allReleased = 1;
-    float eg3Rate = 0.0f, eg3Target = 0.0f;
-    int32_t eg3Stage = 0;
-    float eg3Level = 0.0f;
+    EnvelopeState eg3State{0.0f, 0.0f, 0.0f, 0, Rising};  // the filter envelope's running state
     float cutoffTarget = 0.5f, cutoffCurrent = 0.5f, cutoffStep = 0.0f;
     float resonance = 0.5f;
     float filterEgAmount = 0.0f, filterKeyTrack = 0.0f, filterModWheel = 0.0f;

@@ -34,8 +34,8 @@ struct FilterFixture : ::testing::Test {
 
     // EG3 held at a level: releasing at rate 0 neither rises nor falls.
     void setEg3(float level) {
-        engine.eg3Phase = Releasing;
-        engine.eg3Level = level;
+        engine.eg3State.phase = Releasing;
+        engine.eg3State.level = level;
         engine.eg3.releaseRate = 0.0f;
     }
 
@@ -148,8 +148,8 @@ TEST_F(NoiseFixture, SequenceRunsLeftThenRightAcrossSlices) {
     reference.cutoffCurrent = engine.cutoffCurrent;
     reference.filterKeyTrack = reference.filterModWheel = reference.mgToCutoff = 0.0f;
     reference.resonance = engine.resonance;
-    reference.eg3Phase = Releasing;
-    reference.eg3Level = 1.0f;
+    reference.eg3State.phase = Releasing;
+    reference.eg3State.level = 1.0f;
     reference.eg3.releaseRate = 0.0f;
     reference.noiseLevel = 0.0f;
 
@@ -350,8 +350,8 @@ TEST_F(FilterFixture, PiecesOfASliceFilterAsOneCall) {
     EXPECT_EQ(whole.noiseSeed, pieces.noiseSeed);
     EXPECT_EQ(std::memcmp(whole.filterState, pieces.filterState, sizeof whole.filterState), 0);
     EXPECT_EQ(std::memcmp(whole.dcBlockState, pieces.dcBlockState, sizeof whole.dcBlockState), 0);
-    EXPECT_EQ(whole.eg3Level, pieces.eg3Level);
-    EXPECT_EQ(whole.eg3Stage, pieces.eg3Stage);
+    EXPECT_EQ(whole.eg3State.level, pieces.eg3State.level);
+    EXPECT_EQ(whole.eg3State.stage, pieces.eg3State.stage);
     EXPECT_EQ(whole.cutoffCurrent, pieces.cutoffCurrent);
 }
 
