@@ -24,7 +24,7 @@ using namespace chorus;
 constexpr float kGainStepLimit = 0.001f;  // gain change per frame
 constexpr float kToneGate = 0.00001f;     // tone output below this is silence and ends the tail
 constexpr float kToneFlush = 0.00000001f;
-constexpr int32_t kChunkFrames = 256;  // frames whose sweep is formed ahead, on the stack
+constexpr int32_t kChunkFrames = kDecisionGrid;  // a slice's sweep, formed ahead on the stack
 // With "Ch-Fbk" at its top the loop gain can pass 1 (the cubic read peaks at
 // 1.25, and below about 8 kHz the tone filter holds back little of the band):
 // the line is held at a ceiling far above any playing level, so a runaway

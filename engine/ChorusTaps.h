@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#include "RunSizes.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -103,7 +105,7 @@ inline Pair tone(Pair m, Pair b0, Pair a1, Pair gateSquared, Pair& x1, Pair& y1,
     return y;
 }
 
-constexpr int32_t kPlanFrames = 512;  // longest slice whose reads are formed ahead
+constexpr int32_t kPlanFrames = kDecisionGrid;  // longest slice whose reads are formed ahead
 
 // The reads and tone filter outputs of one slice, formed ahead: made by
 // Tarvik850::planChorus, formed frame by frame in order by PlanForming.

@@ -3,7 +3,7 @@
 // Audio thread only. Products are formed in double and narrowed to float
 // where the sound's definition narrows them.
 //
-// Each run of at most kChunk frames goes in three passes over stack scratch:
+// Each run of at most kSliceRun frames goes in three passes over stack scratch:
 // the serial controls (EG3, glide), then everything that does not depend on
 // the filter's past (cutoff row, noisy input) four frames at a time, then the
 // recursive filters. Every frame still takes the same float and double
@@ -26,10 +26,16 @@
 
 namespace {
 
-constexpr int32_t kChunk = 256;           // frames of stack scratch per pass (6 KB)
-constexpr float kFlushLevel = 0.000001f;  // filter and DC-blocker states below this become 0
-constexpr float kTwoPi = 6.2831855f;      // single-precision 2 pi
-constexpr float kCutoffOffset = 0.01f;    // added to Flt-Frq before the table lookup
+constexpr int32_t kChunk = kSliceRun;  // frames of stack scratch per pass (3 KB)
+// Filter and DC-blocker states below this become 0 at a slice's end, and so
+// does EG3's level: denormals cost time, and a stage at rest must reach exact
+// silence. The float states compare with the float nearest it, EG3 with the
+// double itself.
+constexpr double kRestLevel = 0.000001;
+constexpr float kFlushLevel = static_cast<float>(kRestLevel);
+constexpr int32_t kTopCutoffRow = kCutoffTableSize - 1;
+constexpr float kTwoPi = 6.2831855f;    // single-precision 2 pi
+constexpr float kCutoffOffset = 0.01f;  // added to Flt-Frq before the table lookup
 
 constexpr uint32_t kNoiseMultiplier = 214013u;
 constexpr uint32_t kNoiseIncrement = 2531011u;
@@ -88,13 +94,13 @@ inline int32_t cutoffRow(float e, double base, float mg, const Control& k) {
     float c = static_cast<float>(e * k.envAmount);
     c = static_cast<float>(c + base + k.wheelOffset);
     const float v = static_cast<float>(c + static_cast<double>(mg) * k.mgDepth);
-    const float position = static_cast<float>(v * 4096.0);
+    const float position = static_cast<float>(v * static_cast<double>(kCutoffTableSize));
     int32_t i = 0;
-    if (position >= 4095.0f)
-        i = 4095;
+    if (position >= static_cast<float>(kTopCutoffRow))
+        i = kTopCutoffRow;
     else if (position > 0.0f)
         i = static_cast<int32_t>(position);
-    return 4095 - i;
+    return kTopCutoffRow - i;
 }
 
 // Scratch of one run of at most kChunk frames.
@@ -141,7 +147,7 @@ struct ControlLanes {
           mgDepth(_mm_set1_pd(k.mgDepth)),
           noiseScale(_mm_set1_pd(k.noiseScale)),
           velocityAmp(_mm_set1_pd(k.velocityAmp)),
-          scale(_mm_set1_pd(4096.0)),
+          scale(_mm_set1_pd(static_cast<double>(kCutoffTableSize))),
           fourDrawsMul(_mm_set1_epi32(static_cast<int32_t>(noiseSeedAfter(1u, 4u) - noiseSeedAfter(0u, 4u)))),
           fourDrawsAdd(_mm_set1_epi32(static_cast<int32_t>(noiseSeedAfter(0u, 4u)))) {}
 };
@@ -154,13 +160,13 @@ inline __m128 positionPair(__m128d e, __m128d base, __m128d mg, const ControlLan
     return _mm_cvtpd_ps(_mm_mul_pd(v, k.scale));
 }
 
-// cutoffRow's clamp: a NaN position fails both comparisons and gives row 4095.
+// cutoffRow's clamp: a NaN position fails both comparisons and gives row kTopCutoffRow.
 inline __m128i rowsOf(__m128 position) {
-    const __m128 top = _mm_cmpge_ps(position, _mm_set1_ps(4095.0f));
+    const __m128 top = _mm_cmpge_ps(position, _mm_set1_ps(static_cast<float>(kTopCutoffRow)));
     const __m128 inside = _mm_andnot_ps(top, _mm_cmpgt_ps(position, _mm_setzero_ps()));
     const __m128i i = _mm_or_si128(_mm_and_si128(_mm_castps_si128(inside), _mm_cvttps_epi32(position)),
-                                   _mm_and_si128(_mm_castps_si128(top), _mm_set1_epi32(4095)));
-    return _mm_sub_epi32(_mm_set1_epi32(4095), i);
+                                   _mm_and_si128(_mm_castps_si128(top), _mm_set1_epi32(kTopCutoffRow)));
+    return _mm_sub_epi32(_mm_set1_epi32(kTopCutoffRow), i);
 }
 
 // One channel's noisy inputs of four frames: the seeds are those after each
@@ -497,7 +503,7 @@ void filterFrames(Tarvik850& engine, int32_t from, int32_t count, int32_t sliceC
     const bool endsSlice = from + count == sliceCount;
 
     // Engine fields are read into locals: the output arrays could alias them.
-    const int32_t key = std::clamp<int32_t>(engine.currentKey, 0, 143);
+    const int32_t key = std::clamp<int32_t>(engine.currentKey, 0, kKeyTrackSize - 1);
     const double keyTrack = engine.filterKeyTrack;
     const float kf =
         static_cast<float>(static_cast<double>(engine.keyTrackTable[key]) * keyTrack + (1.0 - keyTrack));
@@ -575,7 +581,7 @@ void filterFrames(Tarvik850& engine, int32_t from, int32_t count, int32_t sliceC
     engine.noiseSeed = endsSlice ? rightSeed : leftSeed;
     engine.cutoffCurrent = cutoff;
     engine.eg3State = eg;
-    if (endsSlice && engine.eg3State.level < 0.000001) engine.eg3State.level = 0.0f;
+    if (endsSlice && engine.eg3State.level < kRestLevel) engine.eg3State.level = 0.0f;
     filters.store(l, r);
     l.store(engine.filterState[0], engine.dcBlockState[0], endsSlice);
     r.store(engine.filterState[1], engine.dcBlockState[1], endsSlice);

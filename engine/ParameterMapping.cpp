@@ -6,6 +6,7 @@
 #include "Saturate.h"
 #include "Tarvik850.h"
 #include "TarvikMath.h"
+#include "WaveRom.h"
 
 namespace {
 
@@ -140,7 +141,7 @@ void Tarvik850::setParameter(int32_t index, float x) {
         case kFiltInv: filterInvert = x > 0.4f ? 1 : 0; break;  // in float: exactly 0.4f is off
         case kDualVoice: dualVoice = x > 0.0f ? 1 : 0; break;
         case kReserved: reservedSwitch = sat::trunc<int32_t>(1.01 * x); break;
-        case kNoise: noiseLevel = narrow(unit(x) * 0.5 / 32768.0); break;
+        case kNoise: noiseLevel = narrow(unit(x) * 0.5 / kSampleFullScale); break;
         case kChorus: {
             const float half = narrow(unit(x) / 2.0);
             chorusDryGain = narrow(tmath::sqrt(1.0 - half));

@@ -8,6 +8,7 @@
 #include "Module.h"
 #include "ParamInfo.h"
 #include "Parameters.h"
+#include "RunSizes.h"
 #include "Voice.h"
 
 namespace chorus {
@@ -15,24 +16,15 @@ struct Plan;
 }
 
 constexpr int kMaxVoices = 20;
-constexpr int kMaxSlice = 32768;  // frames one render call may produce
-// Frames between the lines at which render cuts every call, counted from the
-// engine's first frame. Some decisions are taken once a slice (the filter
-// envelope's release once every key is up, a released voice's end, the
-// engine going idle, the modulation generator's restart); cut at fixed lines
-// they fall on the same frames for every host block size that is a multiple
-// of this, and a 256-frame block is one slice as before.
-constexpr int kDecisionGrid = 256;
-// Frames the voice pass and the filter stage take at a time, modulation
-// values for them included: per-frame scratch lives on the stack.
-constexpr int kSliceRun = 128;
 constexpr int kWaveLevels = 10;
 constexpr int kWaveLength = 2048;
 // A wave band in its buffer: its samples, then its sample 0 again, so the
 // sample after any index of the band is one read away, 2047 included.
 constexpr int kWaveBand = kWaveLength + 1;
-constexpr int kPitchTableSize = 18432;  // 12 octaves of 1536 pitch units
-constexpr int kCutoffTableSize = 4096;
+constexpr int kPitchTableSize = 18432;      // 12 octaves of 1536 pitch units
+constexpr int kCutoffTableSize = 4096;      // rows, one per 1/4096 of the cutoff control
+constexpr int kKeyTrackSize = 144;          // keys 0..143: 127 and the octave a Semi setting adds
+constexpr int kModTableSize = 2049;         // the modulation sine: 2048 steps plus a copy of entry 0
 constexpr int kChorusLineCapacity = 50000;  // frames: the longest delay at 192 kHz plus the taps
 
 class Tarvik850 : public Module {
@@ -166,10 +158,10 @@ public:
 
     // Tables: the rate-independent ones are shared by every engine in the
     // process and built once; phaseIncTable belongs to this engine.
-    const float* sineTable = nullptr;      // 2049 entries
-    const float* triangleTable = nullptr;  // 2049 entries
-    const float* keyTrackTable = nullptr;  // 144 entries
-    const float* cutoffTable = nullptr;    // 4096 entries, radians per second
+    const float* sineTable = nullptr;      // kModTableSize entries
+    const float* triangleTable = nullptr;  // kModTableSize entries
+    const float* keyTrackTable = nullptr;  // kKeyTrackSize entries, factors of the cutoff
+    const float* cutoffTable = nullptr;    // kCutoffTableSize entries, radians per second
     uint32_t phaseIncTable[kPitchTableSize] = {};
 };
 

@@ -210,7 +210,7 @@ TEST(ChorusRuns, ReadsFormedAheadMatchTheChorusOwnBitForBit) {
     };
     const int32_t length = kChorusLineCapacity;
     const Case cases[] = {
-        {1000.0f, 200.0f, 512, length / 2, Change::none, true},
+        {1000.0f, 200.0f, chorus::kPlanFrames, length / 2, Change::none, true},
         {1000.0f, 200.0f, 256, length - 100, Change::gains, true},  // the write wraps within the slice
         {300.0f, 0.0f, 256, 37, Change::none, true},                // every read beyond the line's end
         {257.5f, 0.0f, 256, length / 2, Change::none, true},        // the newest read just before the slice
