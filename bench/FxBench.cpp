@@ -65,8 +65,8 @@ void BM_Chorus(benchmark::State& state) {
     chorusOn(engine);
     Buffers io;
     for (auto _ : state) {
-        engine.chorusStage(kBlock, io.left.data(), io.right.data(), true);
-        engine.chorusDelayCurrent = engine.chorusDelay;
+        engine.chorus.process(kBlock, io.left.data(), io.right.data(), true);
+        engine.chorus.chorusDelayCurrent = engine.chorus.chorusDelay;
         benchmark::ClobberMemory();
     }
     framesCounter(state);
@@ -86,7 +86,7 @@ void BM_Engine(benchmark::State& state, Load load) {
     Buffers io;
     engine.render(kBlock, io.pointers());
     for (auto _ : state) {
-        if (load == Load::chorusTail) engine.chorusTail = 1;
+        if (load == Load::chorusTail) engine.chorus.chorusTail = 1;
         engine.render(kBlock, io.pointers());
         benchmark::ClobberMemory();
     }

@@ -15,7 +15,7 @@
 #include <emmintrin.h>
 #endif
 
-namespace chorus {
+namespace chorusTaps {
 
 #if defined(__SSE2__)
 // A double per channel.
@@ -108,7 +108,7 @@ inline Pair tone(Pair m, Pair b0, Pair a1, Pair gateSquared, Pair& x1, Pair& y1,
 constexpr int32_t kPlanFrames = kDecisionGrid;  // longest slice whose reads are formed ahead
 
 // The reads and tone filter outputs of one slice, formed ahead: made by
-// Tarvik850::planChorus, formed frame by frame in order by PlanForming.
+// Chorus::plan, formed frame by frame in order by PlanForming.
 // Frame i reads the four values of channel c from taps[c] + back[i] on.
 struct Plan {
     bool valid = false;
@@ -144,4 +144,4 @@ struct PlanForming {
     }
 };
 
-}  // namespace chorus
+}  // namespace chorusTaps

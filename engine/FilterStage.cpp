@@ -308,7 +308,7 @@ struct Channel {
 };
 
 // Work done beside the filter's feedback, frame by frame: the chorus's reads
-// and tone filter (chorus::PlanForming), which depend on nothing the filter
+// and tone filter (chorusTaps::PlanForming), which depend on nothing the filter
 // does, fill the slots the feedback leaves idle.
 struct NoSideWork {
     void operator()(int32_t) {}
@@ -591,10 +591,10 @@ void filterFrames(Tarvik850& engine, int32_t from, int32_t count, int32_t sliceC
 
 void Tarvik850::filterStage(int32_t from, int32_t count, int32_t sliceCount, float* left, float* right,
                             const float* modulation, float filterEnvAmount, float glideIncrement,
-                            chorus::Plan* chorusPlan) {
+                            chorusTaps::Plan* chorusPlan) {
     if (chorusPlan != nullptr && chorusPlan->valid && from >= 0 && count >= 0 &&
         from + count <= chorusPlan->count) {
-        chorus::PlanForming forming(*chorusPlan);
+        chorusTaps::PlanForming forming(*chorusPlan);
         filterFrames(*this, from, count, sliceCount, left, right, modulation, filterEnvAmount, glideIncrement,
                      forming);
         forming.finish();

@@ -144,14 +144,14 @@ void Tarvik850::setParameter(int32_t index, float x) {
         case kNoise: noiseLevel = narrow(unit(x) * 0.5 / kSampleFullScale); break;
         case kChorus: {
             const float half = narrow(unit(x) / 2.0);
-            chorusDryGain = narrow(tmath::sqrt(1.0 - half));
-            chorusWetGain = narrow(tmath::sqrt(half));
+            chorus.chorusDryGain = narrow(tmath::sqrt(1.0 - half));
+            chorus.chorusWetGain = narrow(tmath::sqrt(half));
             break;
         }
         case kChDly: {
             const float ms = narrow(span(kRows[kChDly]) * x + kRows[kChDly].low);
-            chorusDelay = narrow(static_cast<double>(ms) * sampleRate * 0.001);
-            chorusLfoInc = static_cast<uint32_t>(sat::trunc<int64_t>(phasePerHz * 0.55));  // 0.55 Hz
+            chorus.chorusDelay = narrow(static_cast<double>(ms) * sampleRate * 0.001);
+            chorus.chorusLfoInc = static_cast<uint32_t>(sat::trunc<int64_t>(phasePerHz * 0.55));  // 0.55 Hz
             break;
         }
         case kVolume: volume = narrow(static_cast<double>(unit(x)) * unit(x)); break;
@@ -164,10 +164,10 @@ void Tarvik850::setParameter(int32_t index, float x) {
         case kModwheel: modWheel = unit(x); break;
         case kPanOsc1: pan1 = narrow(span(kRows[kPanOsc1]) * x + kRows[kPanOsc1].low); break;
         case kPanOsc2: pan2 = narrow(span(kRows[kPanOsc2]) * x + kRows[kPanOsc2].low); break;
-        case kChFbk: chorusFeedback = unit(x); break;
+        case kChFbk: chorus.chorusFeedback = unit(x); break;
         case kChMod: {
             const float ms = narrow(static_cast<double>(kRows[kChMod].high) * x);
-            chorusModDepth = narrow(static_cast<double>(ms) * sampleRate * 0.001);
+            chorus.chorusModDepth = narrow(static_cast<double>(ms) * sampleRate * 0.001);
             break;
         }
         case kPolyphony: setPolyphony(sat::trunc<int32_t>(static_cast<double>(kSettingFactor) * x)); break;

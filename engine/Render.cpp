@@ -401,9 +401,9 @@ void Tarvik850::renderSlice(int32_t count, float* left, float* right) {
     }
     cutoffGlidePending = 0;
 
-    chorus::Plan chorusPlan;
+    chorusTaps::Plan chorusPlan;
     if (active) {
-        planChorus(count, left, right, chorusPlan);
+        chorus.plan(count, left, right, chorusPlan);
         allReleased = 1;
         bool trigger = false;
         for (int32_t i = 0; i < voiceCount; ++i)
@@ -454,8 +454,8 @@ void Tarvik850::renderSlice(int32_t count, float* left, float* right) {
     }
 
     if (cutoffGlideCount > 0) cutoffGlideCount -= count;
-    chorusStage(count, left, right, active, &chorusPlan);
-    chorusDelayCurrent = chorusDelay;
+    chorus.process(count, left, right, active, &chorusPlan);
+    chorus.endSlice();
     guard::guardSamples(left, count);
     if (right != left) guard::guardSamples(right, count);
 }

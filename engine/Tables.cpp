@@ -99,7 +99,7 @@ void mixWaves(int16_t* buffer, int16_t* levels[kWaveLevels], uint8_t mask, int32
 void Tarvik850::buildPitchTables(double rate) {
     const SharedTables& shared = sharedTables();
     sineTable = shared.sine;
-    triangleTable = shared.triangle;
+    chorus.setTriangle(shared.triangle);
     keyTrackTable = shared.keyTrack;
 
     const double perHz = 4294967296.0 / rate;

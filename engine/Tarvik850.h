@@ -5,13 +5,15 @@
 #include <cstdint>
 #include <memory>
 
+#include "Chorus.h"
 #include "Module.h"
 #include "ParamInfo.h"
 #include "Parameters.h"
 #include "RunSizes.h"
 #include "Voice.h"
+#include "WideVectors.h"
 
-namespace chorus {
+namespace chorusTaps {
 struct Plan;
 }
 
@@ -21,11 +23,10 @@ constexpr int kWaveLength = 2048;
 // A wave band in its buffer: its samples, then its sample 0 again, so the
 // sample after any index of the band is one read away, 2047 included.
 constexpr int kWaveBand = kWaveLength + 1;
-constexpr int kPitchTableSize = 18432;      // 12 octaves of 1536 pitch units
-constexpr int kCutoffTableSize = 4096;      // rows, one per 1/4096 of the cutoff control
-constexpr int kKeyTrackSize = 144;          // keys 0..143: 127 and the octave a Semi setting adds
-constexpr int kModTableSize = 2049;         // the modulation sine: 2048 steps plus a copy of entry 0
-constexpr int kChorusLineCapacity = 50000;  // frames: the longest delay at 192 kHz plus the taps
+constexpr int kPitchTableSize = 18432;  // 12 octaves of 1536 pitch units
+constexpr int kCutoffTableSize = 4096;  // rows, one per 1/4096 of the cutoff control
+constexpr int kKeyTrackSize = 144;      // keys 0..143: 127 and the octave a Semi setting adds
+constexpr int kModTableSize = 2049;     // the modulation sine: 2048 steps plus a copy of entry 0
 
 class Tarvik850 : public Module {
 public:
@@ -85,14 +86,10 @@ public:
     // With a valid chorus plan it forms the plan's reads of those frames.
     void filterStage(int32_t from, int32_t count, int32_t sliceCount, float* left, float* right,
                      const float* modulation, float filterEnvAmount, float glideIncrement,
-                     chorus::Plan* chorusPlan = nullptr);
-    // Chorus.cpp: in place on both channels; with a valid plan whose reads
-    // are all formed, the reads come from it.
-    void chorusStage(int32_t count, float* left, float* right, bool active,
-                     const chorus::Plan* plan = nullptr);
-    // The sweep of the next chorusStage call and where its reads lie, valid if
-    // they can be formed ahead (plan.form) before that call.
-    void planChorus(int32_t count, const float* left, const float* right, chorus::Plan& plan) const;
+                     chorusTaps::Plan* chorusPlan = nullptr);
+
+    // --- Blocks ---
+    Chorus chorus;
 
     // --- Fields, in the documented order ---
     const ParamInfo* paramTable = nullptr;
@@ -100,7 +97,6 @@ public:
     std::unique_ptr<int16_t[]> waveBuf1, waveBuf2;  // kWaveLevels bands of kWaveBand samples each
     int16_t* waveLevel1[kWaveLevels] = {};
     int16_t* waveLevel2[kWaveLevels] = {};
-    int32_t chorusPrevDelayInt = 0;
     // A slice's per-frame values (modulation, cutoff rows, noisy inputs) live
     // on the stack, a run of kSliceRun frames at a time, not in fields.
     int32_t currentKey = 60;
@@ -133,21 +129,6 @@ public:
     float mgFrequency = 0.0f;
     float mgToPitch = 0.0f, mgToCutoff = 0.0f;
     uint8_t footageMask1 = 0, footageMask2 = 0;
-    std::unique_ptr<float[]> chorusLine[4][2];  // only stage 0 exists
-    int32_t chorusWritePos[4][2] = {};
-    int32_t chorusLineWritten = 0;  // frames from 0 up that may hold samples (reset clears only these)
-    float chorusState[4][4] = {};   // per line: toneX1, toneY1
-    int32_t chorusStages = 1;
-    int32_t chorusLineLength = kChorusLineCapacity;
-    uint32_t chorusLfoInc = 0, chorusLfoPhase = 0;
-    float chorusDelayCurrent = -1.0f;
-    float chorusModDepth = 0.0f;
-    float chorusDelay = 0.0f;
-    float chorusDryGain = 0.0f, chorusWetGain = 0.0f;
-    float chorusDryCurrent = 1.0f, chorusWetCurrent = 0.0f;
-    float chorusFeedback = 0.0f;
-    float toneA1 = 0.0f, toneB0 = 0.0f;
-    uint8_t chorusTail = 0;
     Voice voices[kMaxVoices] = {};
     float phasePerHz = 0.0f;
     ProgramRecord programs[kNumPrograms] = {};
@@ -159,14 +140,7 @@ public:
     // Tables: the rate-independent ones are shared by every engine in the
     // process and built once; phaseIncTable belongs to this engine.
     const float* sineTable = nullptr;      // kModTableSize entries
-    const float* triangleTable = nullptr;  // kModTableSize entries
     const float* keyTrackTable = nullptr;  // kKeyTrackSize entries, factors of the cutoff
     const float* cutoffTable = nullptr;    // kCutoffTableSize entries, radians per second
     uint32_t phaseIncTable[kPitchTableSize] = {};
 };
-
-// Lets the render use AVX2 where the processor has it (the default) or keeps
-// it to SSE2; both give the same output. Returns whether AVX2 is now in use.
-bool allowWideVectors(bool allowed);
-// Whether the render uses AVX2 now.
-bool wideVectorsInUse();

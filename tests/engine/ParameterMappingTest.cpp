@@ -45,16 +45,16 @@ double release2(const Tarvik850& e) { return e.eg2.releaseRate; }
 double resonance(const Tarvik850& e) { return e.resonance; }
 double mgFrequency(const Tarvik850& e) { return e.mgFrequency; }
 double filterInvert(const Tarvik850& e) { return e.filterInvert; }
-double dryGain(const Tarvik850& e) { return e.chorusDryGain; }
-double wetGain(const Tarvik850& e) { return e.chorusWetGain; }
+double dryGain(const Tarvik850& e) { return e.chorus.chorusDryGain; }
+double wetGain(const Tarvik850& e) { return e.chorus.chorusWetGain; }
 double polyphony(const Tarvik850& e) { return e.polyphony; }
 double bendRange(const Tarvik850& e) { return e.bendRange; }
 double reserved(const Tarvik850& e) { return e.reservedSwitch; }
 double egAmount(const Tarvik850& e) { return e.filterEgAmount; }
 double noise(const Tarvik850& e) { return e.noiseLevel; }
 double delaySamples(const Tarvik850& e) { return e.mgDelaySamples; }
-double chorusDelay(const Tarvik850& e) { return e.chorusDelay; }
-double lfoInc(const Tarvik850& e) { return e.chorusLfoInc; }
+double chorusDelay(const Tarvik850& e) { return e.chorus.chorusDelay; }
+double lfoInc(const Tarvik850& e) { return e.chorus.chorusLfoInc; }
 double pan1(const Tarvik850& e) { return e.pan1; }
 
 const float kHalfRoot = static_cast<float>(std::sqrt(0.5));

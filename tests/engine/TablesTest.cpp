@@ -27,9 +27,9 @@ TEST(Tables, ExactEntries) {
     EXPECT_EQ(engine.sineTable[0], 0.0f);
     EXPECT_NEAR(engine.sineTable[512], 0.999f, 1e-7);
     EXPECT_EQ(engine.sineTable[2048], engine.sineTable[0]);
-    EXPECT_EQ(engine.triangleTable[1024], 1.0f);
-    EXPECT_EQ(engine.triangleTable[512], 0.5f);
-    EXPECT_EQ(engine.triangleTable[2048], 0.0f);
+    EXPECT_EQ(engine.chorus.triangleTable[1024], 1.0f);
+    EXPECT_EQ(engine.chorus.triangleTable[512], 0.5f);
+    EXPECT_EQ(engine.chorus.triangleTable[2048], 0.0f);
 }
 
 TEST(Tables, PhaseStepsDoubleEachOctave) {
@@ -153,13 +153,13 @@ void expectSameRateState(Tarvik850& a, Tarvik850& b) {
     EXPECT_EQ(std::memcmp(a.waveBuf2.get(), b.waveBuf2.get(), kWaveLevels * kWaveBand * sizeof(int16_t)), 0);
     EXPECT_EQ(a.sampleRate, b.sampleRate);
     EXPECT_EQ(a.phasePerHz, b.phasePerHz);
-    EXPECT_EQ(a.toneA1, b.toneA1);
-    EXPECT_EQ(a.toneB0, b.toneB0);
+    EXPECT_EQ(a.chorus.toneA1, b.chorus.toneA1);
+    EXPECT_EQ(a.chorus.toneB0, b.chorus.toneB0);
     EXPECT_EQ(a.dcBlockA1, b.dcBlockA1);
     EXPECT_EQ(a.dcBlockB0, b.dcBlockB0);
     EXPECT_EQ(std::memcmp(&a.eg1, &b.eg1, sizeof(a.eg1)), 0);
-    EXPECT_EQ(a.chorusDelay, b.chorusDelay);
-    EXPECT_EQ(a.chorusLfoInc, b.chorusLfoInc);
+    EXPECT_EQ(a.chorus.chorusDelay, b.chorus.chorusDelay);
+    EXPECT_EQ(a.chorus.chorusLfoInc, b.chorus.chorusLfoInc);
     EXPECT_EQ(a.mgDelaySamples, b.mgDelaySamples);
 }
 
@@ -176,7 +176,7 @@ TEST(Construction, TwoRateChangesEqualOne) {
         e->refreshParameters();
     }
     expectSameRateState(*once, *twice);
-    EXPECT_NEAR(once->toneB0, 0.186, 0.01);  // 3500 Hz one-pole at 48 kHz
+    EXPECT_NEAR(once->chorus.toneB0, 0.186, 0.01);  // 3500 Hz one-pole at 48 kHz
 }
 
 TEST(Construction, NonsenseRatesAreIgnored) {
