@@ -47,10 +47,10 @@ void BM_FilterStage(benchmark::State& state) {
     engine.eg3.releaseRate = 0.0f;
     engine.noiseLevel = 0.5f / 32768.0f;
     engine.lastVelocityAmp = 1.0f;
-    engine.mgToCutoff = 0.5f;
-    engine.mgFrequency = 5.0f;
+    engine.modulation.mgToCutoff = 0.5f;
+    engine.modulation.mgFrequency = 5.0f;
     std::vector<float> modulation(kBlock);
-    engine.generateModulation(kBlock, modulation.data());
+    engine.modulation.generate(kBlock, modulation.data(), engine.lastVelocity);
     Buffers io;
     for (auto _ : state) {
         engine.filterStage(0, kBlock, kBlock, io.left.data(), io.right.data(), modulation.data(), 0.3f, 0.0f);

@@ -513,8 +513,8 @@ void filterFrames(Tarvik850& engine, int32_t from, int32_t count, int32_t sliceC
     const float fcCap = std::min(18000.0f, static_cast<float>(0.45 * engine.sampleRate));
     Control control;
     control.envAmount = filterEnvAmount;
-    control.wheelOffset = static_cast<double>(engine.filterModWheel) * engine.modWheel;
-    control.mgDepth = static_cast<float>(engine.mgToCutoff * 0.5);
+    control.wheelOffset = static_cast<double>(engine.filterModWheel) * engine.modulation.modWheel;
+    control.mgDepth = static_cast<float>(engine.modulation.mgToCutoff * 0.5);
     control.noiseScale = engine.noiseLevel;
     control.velocityAmp = engine.lastVelocityAmp;
     const float* cutoffTable = engine.cutoffTable;

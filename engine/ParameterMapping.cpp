@@ -155,13 +155,15 @@ void Tarvik850::setParameter(int32_t index, float x) {
             break;
         }
         case kVolume: volume = narrow(static_cast<double>(unit(x)) * unit(x)); break;
-        case kModFrq: mgFrequency = expMap(unit(x), kModFrq); break;
-        case kModDelay: mgDelaySamples = sat::trunc<int32_t>(static_cast<double>(sampleRate) * x); break;
-        case kModSlope: mgSlope = unit(x); break;
-        case kModDco: mgToPitch = unit(x); break;
-        case kModVcf: mgToCutoff = unit(x); break;
-        case kModVel: mgVelocity = unit(x); break;
-        case kModwheel: modWheel = unit(x); break;
+        case kModFrq: modulation.mgFrequency = expMap(unit(x), kModFrq); break;
+        case kModDelay:
+            modulation.mgDelaySamples = sat::trunc<int32_t>(static_cast<double>(sampleRate) * x);
+            break;
+        case kModSlope: modulation.mgSlope = unit(x); break;
+        case kModDco: modulation.mgToPitch = unit(x); break;
+        case kModVcf: modulation.mgToCutoff = unit(x); break;
+        case kModVel: modulation.mgVelocity = unit(x); break;
+        case kModwheel: modulation.modWheel = unit(x); break;
         case kPanOsc1: pan1 = narrow(span(kRows[kPanOsc1]) * x + kRows[kPanOsc1].low); break;
         case kPanOsc2: pan2 = narrow(span(kRows[kPanOsc2]) * x + kRows[kPanOsc2].low); break;
         case kChFbk: chorus.chorusFeedback = unit(x); break;

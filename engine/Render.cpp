@@ -423,7 +423,7 @@ void Tarvik850::renderSlice(int32_t count, float* left, float* right) {
         const float bendS = static_cast<float>(2.0 * sampleRate + bendK);
         k.bendB = static_cast<float>(bendK / static_cast<double>(bendS));
         k.bendA = static_cast<float>((bendK - 2.0 * sampleRate) / bendS);
-        k.pitchModDepth = static_cast<float>(mgToPitch * 256.0);
+        k.pitchModDepth = static_cast<float>(modulation.mgToPitch * 256.0);
 
         // Neither the voices nor the filter touch what the other reads, and
         // EG3 and the modulation generator step per frame, so the slice can
@@ -441,16 +441,16 @@ void Tarvik850::renderSlice(int32_t count, float* left, float* right) {
         else if (allReleased != 0)
             eg3State.phase = Releasing;
 
-        float modulation[kRunFrames];
+        float modulationValues[kRunFrames];
         for (int32_t from = 0; from < count; from += kRunFrames) {
             const int32_t n = std::min(kRunFrames, count - from);
-            generateModulation(n, modulation);
-            voicePass.run(from, n, modulation, left, right);
-            filterStage(from, n, count, left, right, modulation, filterEnvAmount, glideIncrement,
+            modulation.generate(n, modulationValues, lastVelocity);
+            voicePass.run(from, n, modulationValues, left, right);
+            filterStage(from, n, count, left, right, modulationValues, filterEnvAmount, glideIncrement,
                         &chorusPlan);
         }
         voicePass.finish();
-        if (trigger) restartModulation();  // shapes the next slice
+        if (trigger) modulation.restart();  // shapes the next slice
     }
 
     if (cutoffGlideCount > 0) cutoffGlideCount -= count;

@@ -98,7 +98,7 @@ void mixWaves(int16_t* buffer, int16_t* levels[kWaveLevels], uint8_t mask, int32
 
 void Tarvik850::buildPitchTables(double rate) {
     const SharedTables& shared = sharedTables();
-    sineTable = shared.sine;
+    modulation.setSine(shared.sine);
     chorus.setTriangle(shared.triangle);
     keyTrackTable = shared.keyTrack;
 

@@ -33,6 +33,7 @@ void Tarvik850::setSampleRate(double rate) {
     buildPitchTables(rate);
     sampleRate = static_cast<float>(rate);
     phasePerHz = static_cast<float>(4294967296.0 / rate);
+    modulation.setPhasePerHz(phasePerHz);
     float toneA1 = 0.0f, toneB0 = 0.0f;
     onePoleCoefficients(3500.0f, toneA1, toneB0);
     chorus.setTone(toneA1, toneB0);
@@ -57,7 +58,7 @@ void Tarvik850::reset() {
         v.wave1 = waveLevel1[0];
         v.wave2 = waveLevel2[0];
     }
-    mgPhase = 0;
+    modulation.mgPhase = 0;
     std::memset(filterState, 0, sizeof(filterState));
     std::memset(dcBlockState, 0, sizeof(dcBlockState));
     chorus.reset();

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "Chorus.h"
+#include "ModulationGenerator.h"
 #include "Module.h"
 #include "ParamInfo.h"
 #include "Parameters.h"
@@ -76,9 +77,6 @@ public:
     // Envelope.cpp: EG3 step for one frame; returns the level after the step.
     float eg3Step();
     void eg3Start();
-    // ModulationGenerator.cpp: the next count values of the generator into out.
-    void generateModulation(int32_t count, float* out);
-    void restartModulation();
     // FilterStage.cpp: frames [from, from + count) of a slice of sliceCount
     // frames, in place on both channels (indexed by frame of the slice);
     // modulation[j] belongs to frame from + j. Consecutive calls across a
@@ -90,6 +88,7 @@ public:
 
     // --- Blocks ---
     Chorus chorus;
+    ModulationGenerator modulation;
 
     // --- Fields, in the documented order ---
     const ParamInfo* paramTable = nullptr;
@@ -104,10 +103,6 @@ public:
     float noiseLevel = 0.0f;
     uint32_t noiseSeed = 0;
     float lastVelocity = 0.0f;
-    uint32_t mgPhase = 0;
-    int32_t mgDelaySamples = 0;
-    uint32_t mgDelayCount = 0;
-    float mgSlope = 0.0f, mgVelocity = 0.0f, modWheel = 0.0f;
     float filterState[2][10] = {};  // per channel: x1, x2, y1, y2, the largest input since it rested
     float dcBlockState[2][2] = {};  // per channel: x1, y1
     int32_t cutoffGlideCount = 0;
@@ -126,8 +121,6 @@ public:
     float level1 = 0.0f, level2 = 0.0f;
     int32_t semi1 = 0, semi2 = 0;
     int32_t fine1 = 0, fine2 = 0;
-    float mgFrequency = 0.0f;
-    float mgToPitch = 0.0f, mgToCutoff = 0.0f;
     uint8_t footageMask1 = 0, footageMask2 = 0;
     Voice voices[kMaxVoices] = {};
     float phasePerHz = 0.0f;
@@ -139,7 +132,6 @@ public:
 
     // Tables: the rate-independent ones are shared by every engine in the
     // process and built once; phaseIncTable belongs to this engine.
-    const float* sineTable = nullptr;      // kModTableSize entries
     const float* keyTrackTable = nullptr;  // kKeyTrackSize entries, factors of the cutoff
     const float* cutoffTable = nullptr;    // kCutoffTableSize entries, radians per second
     uint32_t phaseIncTable[kPitchTableSize] = {};

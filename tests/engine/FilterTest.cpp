@@ -25,7 +25,7 @@ struct FilterFixture : ::testing::Test {
         engine.setSampleRate(rate);
         engine.reset();
         engine.cutoffCurrent = engine.cutoffTarget = 0.5f;
-        engine.filterKeyTrack = engine.filterModWheel = engine.mgToCutoff = 0.0f;
+        engine.filterKeyTrack = engine.filterModWheel = engine.modulation.mgToCutoff = 0.0f;
         engine.noiseLevel = 0.0f;
         engine.resonance = 0.707f;
         engine.currentKey = 60;
@@ -146,7 +146,7 @@ TEST_F(NoiseFixture, SequenceRunsLeftThenRightAcrossSlices) {
     reference.setSampleRate(44100.0);
     reference.reset();
     reference.cutoffCurrent = engine.cutoffCurrent;
-    reference.filterKeyTrack = reference.filterModWheel = reference.mgToCutoff = 0.0f;
+    reference.filterKeyTrack = reference.filterModWheel = reference.modulation.mgToCutoff = 0.0f;
     reference.resonance = engine.resonance;
     reference.eg3State.phase = Releasing;
     reference.eg3State.level = 1.0f;
@@ -251,7 +251,7 @@ TEST_F(FilterFixture, MovingCutoffStaysWithinTheFixedFiltersBound) {
         neutral(48000.0);
         engine.setParameter(21, 1.0f);  // Q 64
         engine.cutoffCurrent = engine.cutoffTarget = c.cutoff;
-        engine.mgToCutoff = c.mgToCutoff;
+        engine.modulation.mgToCutoff = c.mgToCutoff;
         engine.filterKeyTrack = c.keyTrack;
         constexpr int32_t kSlice = 256;
         std::vector<float> left(kSlice), right(kSlice), modulation(kSlice);
@@ -287,7 +287,7 @@ TEST_F(FilterFixture, WideRecursionMatchesTheSse2OneBitForBit) {
         neutral(48000.0);
         engine.setParameter(21, 1.0f);  // Q 64
         engine.cutoffCurrent = engine.cutoffTarget = 0.07f;
-        engine.mgToCutoff = 0.5f;
+        engine.modulation.mgToCutoff = 0.5f;
         engine.filterKeyTrack = 1.0f;
         std::vector<float> left(kSlice), right(kSlice), modulation(kSlice);
         for (int32_t slice = 0; slice < 60; ++slice) {
@@ -314,7 +314,7 @@ TEST_F(FilterFixture, PiecesOfASliceFilterAsOneCall) {
         e.reset();
         e.cutoffCurrent = e.cutoffTarget = 0.3f;
         e.filterKeyTrack = 0.4f;
-        e.mgToCutoff = 0.3f;
+        e.modulation.mgToCutoff = 0.3f;
         e.noiseLevel = 0.2f / 32768.0f;
         e.lastVelocityAmp = 0.9f;
         e.resonance = 2.0f;

@@ -43,7 +43,7 @@ double level1(const Tarvik850& e) { return e.level1; }
 double attack1(const Tarvik850& e) { return e.eg1.rates[0]; }
 double release2(const Tarvik850& e) { return e.eg2.releaseRate; }
 double resonance(const Tarvik850& e) { return e.resonance; }
-double mgFrequency(const Tarvik850& e) { return e.mgFrequency; }
+double mgFrequency(const Tarvik850& e) { return e.modulation.mgFrequency; }
 double filterInvert(const Tarvik850& e) { return e.filterInvert; }
 double dryGain(const Tarvik850& e) { return e.chorus.chorusDryGain; }
 double wetGain(const Tarvik850& e) { return e.chorus.chorusWetGain; }
@@ -52,7 +52,7 @@ double bendRange(const Tarvik850& e) { return e.bendRange; }
 double reserved(const Tarvik850& e) { return e.reservedSwitch; }
 double egAmount(const Tarvik850& e) { return e.filterEgAmount; }
 double noise(const Tarvik850& e) { return e.noiseLevel; }
-double delaySamples(const Tarvik850& e) { return e.mgDelaySamples; }
+double delaySamples(const Tarvik850& e) { return e.modulation.mgDelaySamples; }
 double chorusDelay(const Tarvik850& e) { return e.chorus.chorusDelay; }
 double lfoInc(const Tarvik850& e) { return e.chorus.chorusLfoInc; }
 double pan1(const Tarvik850& e) { return e.pan1; }

@@ -24,9 +24,9 @@ TEST(Tables, ExactEntries) {
     EXPECT_EQ(engine.cutoffTable[0], static_cast<float>(2.0 * 3.141592653589793 * 31000.0));
     EXPECT_NEAR(engine.cutoffTable[2048] / (2.0 * 3.141592653589793), 420.6, 0.05);
     EXPECT_NEAR(engine.cutoffTable[4095] / (2.0 * 3.141592653589793), 5.72, 0.005);
-    EXPECT_EQ(engine.sineTable[0], 0.0f);
-    EXPECT_NEAR(engine.sineTable[512], 0.999f, 1e-7);
-    EXPECT_EQ(engine.sineTable[2048], engine.sineTable[0]);
+    EXPECT_EQ(engine.modulation.sineTable[0], 0.0f);
+    EXPECT_NEAR(engine.modulation.sineTable[512], 0.999f, 1e-7);
+    EXPECT_EQ(engine.modulation.sineTable[2048], engine.modulation.sineTable[0]);
     EXPECT_EQ(engine.chorus.triangleTable[1024], 1.0f);
     EXPECT_EQ(engine.chorus.triangleTable[512], 0.5f);
     EXPECT_EQ(engine.chorus.triangleTable[2048], 0.0f);
@@ -46,7 +46,7 @@ TEST(Tables, SharedTablesAreShared) {
     Tarvik850 a(nullptr, nullptr), b(nullptr, nullptr);
     a.setSampleRate(44100.0);
     b.setSampleRate(96000.0);
-    EXPECT_EQ(a.sineTable, b.sineTable);
+    EXPECT_EQ(a.modulation.sineTable, b.modulation.sineTable);
     EXPECT_EQ(a.cutoffTable, b.cutoffTable);
     EXPECT_NE(a.phaseIncTable[8832], b.phaseIncTable[8832]);
 }
@@ -160,7 +160,7 @@ void expectSameRateState(Tarvik850& a, Tarvik850& b) {
     EXPECT_EQ(std::memcmp(&a.eg1, &b.eg1, sizeof(a.eg1)), 0);
     EXPECT_EQ(a.chorus.chorusDelay, b.chorus.chorusDelay);
     EXPECT_EQ(a.chorus.chorusLfoInc, b.chorus.chorusLfoInc);
-    EXPECT_EQ(a.mgDelaySamples, b.mgDelaySamples);
+    EXPECT_EQ(a.modulation.mgDelaySamples, b.modulation.mgDelaySamples);
 }
 
 TEST(Construction, TwoRateChangesEqualOne) {
