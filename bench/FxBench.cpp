@@ -42,10 +42,10 @@ void chorusOn(Tarvik850& engine) {
 // Both channel passes with EG3 open, noise on and the cutoff swept by the generator.
 void BM_FilterStage(benchmark::State& state) {
     Tarvik850 engine(factoryBank(), nullptr);
-    engine.eg3State.phase = Releasing;
-    engine.eg3State.level = 0.8f;
-    engine.eg3.releaseRate = 0.0f;
-    engine.noiseLevel = 0.5f / 32768.0f;
+    engine.filter.eg3State.phase = Releasing;
+    engine.filter.eg3State.level = 0.8f;
+    engine.filter.eg3.releaseRate = 0.0f;
+    engine.filter.noiseLevel = 0.5f / 32768.0f;
     engine.lastVelocityAmp = 1.0f;
     engine.modulation.mgToCutoff = 0.5f;
     engine.modulation.mgFrequency = 5.0f;
@@ -53,7 +53,8 @@ void BM_FilterStage(benchmark::State& state) {
     engine.modulation.generate(kBlock, modulation.data(), engine.lastVelocity);
     Buffers io;
     for (auto _ : state) {
-        engine.filterStage(0, kBlock, kBlock, io.left.data(), io.right.data(), modulation.data(), 0.3f, 0.0f);
+        engine.filter.process(0, kBlock, kBlock, io.left.data(), io.right.data(), modulation.data(),
+                              engine.filterInputs(0.3f, 0.0f));
         benchmark::ClobberMemory();
     }
     framesCounter(state);

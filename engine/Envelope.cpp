@@ -4,13 +4,6 @@
 
 #include <algorithm>
 
-#include "Tarvik850.h"
-
-// The filter stage forms EG3's levels a run at a time (eg3Levels), with the state in locals.
-float Tarvik850::eg3Step() { return filterEnvelopeStep(eg3State, eg3); }
-
-void Tarvik850::eg3Start() { envelopeStart(eg3State, eg3); }
-
 void eg3Levels(EnvelopeState& eg, const EnvelopeSettings& settings, float* levels, int32_t n) {
     int32_t j = 0;
     while (j < n) {

@@ -1,17 +1,19 @@
-// Filter stage: the one resonant low-pass shared by all voices, with EG3,
-// cutoff glide, key tracking, modulation, added noise and a 25 Hz DC blocker.
-// Audio thread only. Products are formed in double and narrowed to float
-// where the sound's definition narrows them.
+// The filter stage block (FilterStage.h). Products are formed in double and
+// narrowed to float where the sound's definition narrows them.
 //
 // Each run of at most kSliceRun frames goes in three passes over stack scratch:
 // the serial controls (EG3, glide), then everything that does not depend on
 // the filter's past (cutoff row, noisy input) four frames at a time, then the
 // recursive filters. Every frame still takes the same float and double
 // operations in the same order as one frame done start to finish.
+#include "FilterStage.h"
+
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
+#include "RunSizes.h"
 #include "Tarvik850.h"
 #include "WideVectors.h"
 
@@ -494,16 +496,16 @@ void splitChannels(const float* io, int32_t n, float* left, float* right) {
 // progress, and only then are the states flushed, noiseSeed moved past the
 // right channel's draws and EG3 clamped.
 template <class Side>
-void filterFrames(Tarvik850& engine, int32_t from, int32_t count, int32_t sliceCount, float* left,
-                  float* right, const float* modulation, float filterEnvAmount, float glideIncrement,
-                  Side& side) {
+void filterFrames(FilterStage& engine, int32_t from, int32_t count, int32_t sliceCount, float* left,
+                  float* right, const float* modulation, const FilterInputs& in, Side& side) {
+    const float glideIncrement = in.glideIncrement;
     from = std::clamp<int32_t>(from, 0, kMaxSlice);
     count = std::clamp<int32_t>(count, 0, kMaxSlice - from);
     sliceCount = std::clamp<int32_t>(sliceCount, from + count, kMaxSlice);
     const bool endsSlice = from + count == sliceCount;
 
     // Engine fields are read into locals: the output arrays could alias them.
-    const int32_t key = std::clamp<int32_t>(engine.currentKey, 0, kKeyTrackSize - 1);
+    const int32_t key = std::clamp<int32_t>(in.key, 0, kKeyTrackSize - 1);
     const double keyTrack = engine.filterKeyTrack;
     const float kf =
         static_cast<float>(static_cast<double>(engine.keyTrackTable[key]) * keyTrack + (1.0 - keyTrack));
@@ -512,11 +514,11 @@ void filterFrames(Tarvik850& engine, int32_t from, int32_t count, int32_t sliceC
     // cap bites only below 40 kHz.
     const float fcCap = std::min(18000.0f, static_cast<float>(0.45 * engine.sampleRate));
     Control control;
-    control.envAmount = filterEnvAmount;
-    control.wheelOffset = static_cast<double>(engine.filterModWheel) * engine.modulation.modWheel;
-    control.mgDepth = static_cast<float>(engine.modulation.mgToCutoff * 0.5);
+    control.envAmount = in.envAmount;
+    control.wheelOffset = static_cast<double>(engine.filterModWheel) * in.modWheel;
+    control.mgDepth = static_cast<float>(in.mgToCutoff * 0.5);
     control.noiseScale = engine.noiseLevel;
-    control.velocityAmp = engine.lastVelocityAmp;
+    control.velocityAmp = in.velocityAmp;
     const float* cutoffTable = engine.cutoffTable;
     const float rate = engine.sampleRate, q = engine.resonance;
 
@@ -589,18 +591,60 @@ void filterFrames(Tarvik850& engine, int32_t from, int32_t count, int32_t sliceC
 
 }  // namespace
 
-void Tarvik850::filterStage(int32_t from, int32_t count, int32_t sliceCount, float* left, float* right,
-                            const float* modulation, float filterEnvAmount, float glideIncrement,
-                            chorusTaps::Plan* chorusPlan) {
-    if (chorusPlan != nullptr && chorusPlan->valid && from >= 0 && count >= 0 &&
-        from + count <= chorusPlan->count) {
-        chorusTaps::PlanForming forming(*chorusPlan);
-        filterFrames(*this, from, count, sliceCount, left, right, modulation, filterEnvAmount, glideIncrement,
-                     forming);
-        forming.finish();
-        return;
-    }
+void FilterStage::process(int32_t from, int32_t count, int32_t sliceCount, float* left, float* right,
+                          const float* modulation, const FilterInputs& in) {
     NoSideWork none;
-    filterFrames(*this, from, count, sliceCount, left, right, modulation, filterEnvAmount, glideIncrement,
-                 none);
+    filterFrames(*this, from, count, sliceCount, left, right, modulation, in, none);
+}
+
+void filterFormingChorusReads(FilterStage& filter, chorusTaps::Plan& chorusPlan, int32_t from, int32_t count,
+                              int32_t sliceCount, float* left, float* right, const float* modulation,
+                              const FilterInputs& in) {
+    if (!chorusPlan.valid || from < 0 || count < 0 || from + count > chorusPlan.count)
+        return filter.process(from, count, sliceCount, left, right, modulation, in);
+    chorusTaps::PlanForming forming(chorusPlan);
+    filterFrames(filter, from, count, sliceCount, left, right, modulation, in, forming);
+    forming.finish();
+}
+
+void FilterStage::setSampleRate(double rate) {
+    sampleRate = static_cast<float>(rate);
+    const double sr = sampleRate;
+    const float w = static_cast<float>(2.0 * rate * tmath::atan(25.0 * tmath::kPi / rate));
+    dcBlockA1 = static_cast<float>((w - 2.0 * sr) / (w + 2.0 * sr));
+    dcBlockB0 = static_cast<float>(2.0 * sr / (w + 2.0 * sr));
+}
+
+void FilterStage::setTables(const float* cutoff, const float* keyTrack) {
+    cutoffTable = cutoff;
+    keyTrackTable = keyTrack;
+}
+
+void FilterStage::reset() {
+    std::memset(filterState, 0, sizeof(filterState));
+    std::memset(dcBlockState, 0, sizeof(dcBlockState));
+}
+
+// The stage forms EG3's levels a run at a time (eg3Levels), with the state in locals.
+float FilterStage::eg3Step() { return filterEnvelopeStep(eg3State, eg3); }
+
+void FilterStage::eg3Start() { envelopeStart(eg3State, eg3); }
+
+float FilterStage::envelopeAmount(float velocity) const {
+    const double direction = filterInvert != 0 ? -1.0 : 1.0;
+    const double velocityFactor = 1.0 - filterVelSens + static_cast<double>(filterVelSens) * velocity;
+    return static_cast<float>(direction * filterEgAmount * velocityFactor * 0.6);
+}
+
+void FilterStage::beginSlice(int32_t count) {
+    if (cutoffGlideCount < 1 || (cutoffGlidePending != 0 && cutoffGlideCount < count)) {
+        cutoffStep = 0.0f;
+        cutoffGlideCount = 0;
+        cutoffCurrent = cutoffTarget;
+    }
+    cutoffGlidePending = 0;
+}
+
+void FilterStage::endSlice(int32_t count) {
+    if (cutoffGlideCount > 0) cutoffGlideCount -= count;
 }

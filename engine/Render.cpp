@@ -7,6 +7,7 @@
 #include "ChorusTaps.h"
 #include "Envelope.h"
 #include "EnvelopePasses.h"
+#include "FilterStage.h"
 #include "Oscillator.h"
 #include "OutputGuard.h"
 #include "Saturate.h"
@@ -330,7 +331,7 @@ public:
             Voice& voice = e.voices[i];
             if (voice.active == 0) continue;
             voice.age += static_cast<uint32_t>(count);
-            glideIncrement = static_cast<float>(0.5 * voice.filterVelFactor * e.cutoffStep);
+            glideIncrement = static_cast<float>(0.5 * voice.filterVelFactor * e.filter.cutoffStep);
             e.currentKey = voice.key;
             runs[i] = loadRun(voice, k);
         }
@@ -391,15 +392,10 @@ void Tarvik850::renderSlice(int32_t count, float* left, float* right) {
     for (int32_t i = 0; i < voiceCount; ++i) active = active || voices[i].active != 0;
     std::fill_n(left, count, 0.0f);
     std::fill_n(right, count, 0.0f);
-    if (eg3State.phase != Releasing || eg3State.level > 0.0f)
+    if (filter.eg3State.phase != Releasing || filter.eg3State.level > 0.0f)
         active = true;  // the filter envelope is still open
 
-    if (cutoffGlideCount < 1 || (cutoffGlidePending != 0 && cutoffGlideCount < count)) {
-        cutoffStep = 0.0f;
-        cutoffGlideCount = 0;
-        cutoffCurrent = cutoffTarget;
-    }
-    cutoffGlidePending = 0;
+    filter.beginSlice(count);
 
     chorusTaps::Plan chorusPlan;
     if (active) {
@@ -433,27 +429,25 @@ void Tarvik850::renderSlice(int32_t count, float* left, float* right) {
         // last value.
         VoicePass voicePass(*this, voiceCount, count, k);
         const float glideIncrement = voicePass.glideIncrement;
-        const double direction = filterInvert != 0 ? -1.0 : 1.0;
-        const double velocityFactor = 1.0 - filterVelSens + static_cast<double>(filterVelSens) * lastVelocity;
-        const float filterEnvAmount = static_cast<float>(direction * filterEgAmount * velocityFactor * 0.6);
+        const FilterInputs inputs = filterInputs(filter.envelopeAmount(lastVelocity), glideIncrement);
         if (trigger)
-            eg3Start();
+            filter.eg3Start();
         else if (allReleased != 0)
-            eg3State.phase = Releasing;
+            filter.eg3State.phase = Releasing;
 
         float modulationValues[kRunFrames];
         for (int32_t from = 0; from < count; from += kRunFrames) {
             const int32_t n = std::min(kRunFrames, count - from);
             modulation.generate(n, modulationValues, lastVelocity);
             voicePass.run(from, n, modulationValues, left, right);
-            filterStage(from, n, count, left, right, modulationValues, filterEnvAmount, glideIncrement,
-                        &chorusPlan);
+            filterFormingChorusReads(filter, chorusPlan, from, n, count, left, right, modulationValues,
+                                     inputs);
         }
         voicePass.finish();
         if (trigger) modulation.restart();  // shapes the next slice
     }
 
-    if (cutoffGlideCount > 0) cutoffGlideCount -= count;
+    filter.endSlice(count);
     chorus.process(count, left, right, active, &chorusPlan);
     chorus.endSlice();
     guard::guardSamples(left, count);

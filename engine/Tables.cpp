@@ -100,7 +100,6 @@ void Tarvik850::buildPitchTables(double rate) {
     const SharedTables& shared = sharedTables();
     modulation.setSine(shared.sine);
     chorus.setTriangle(shared.triangle);
-    keyTrackTable = shared.keyTrack;
 
     const double perHz = 4294967296.0 / rate;
     for (int k = 0; k < kPitchSteps; ++k) {
@@ -116,7 +115,7 @@ void Tarvik850::buildPitchTables(double rate) {
 
 void Tarvik850::buildCutoffTable() {
     rebuildWaves();
-    cutoffTable = sharedTables().cutoff;
+    filter.setTables(sharedTables().cutoff, sharedTables().keyTrack);
 }
 
 // Mix weights are 0..128 (the mapping keeps them there), so the integer mix

@@ -37,10 +37,7 @@ void Tarvik850::setSampleRate(double rate) {
     float toneA1 = 0.0f, toneB0 = 0.0f;
     onePoleCoefficients(3500.0f, toneA1, toneB0);
     chorus.setTone(toneA1, toneB0);
-    const double sr = sampleRate;
-    const float w = static_cast<float>(2.0 * rate * tmath::atan(25.0 * tmath::kPi / rate));
-    dcBlockA1 = static_cast<float>((w - 2.0 * sr) / (w + 2.0 * sr));
-    dcBlockB0 = static_cast<float>(2.0 * sr / (w + 2.0 * sr));
+    filter.setSampleRate(rate);
     buildCutoffTable();
 }
 
@@ -59,8 +56,7 @@ void Tarvik850::reset() {
         v.wave2 = waveLevel2[0];
     }
     modulation.mgPhase = 0;
-    std::memset(filterState, 0, sizeof(filterState));
-    std::memset(dcBlockState, 0, sizeof(dcBlockState));
+    filter.reset();
     chorus.reset();
 }
 

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "Chorus.h"
+#include "FilterStage.h"
 #include "ModulationGenerator.h"
 #include "Module.h"
 #include "ParamInfo.h"
@@ -74,21 +75,18 @@ public:
     // beyond it wait for the next slice, their offsets moved on by count.
     void renderSlice(int32_t count, float* left, float* right);
     int32_t gridPosition = 0;  // frames rendered since the last line of kDecisionGrid
-    // Envelope.cpp: EG3 step for one frame; returns the level after the step.
-    float eg3Step();
-    void eg3Start();
-    // FilterStage.cpp: frames [from, from + count) of a slice of sliceCount
-    // frames, in place on both channels (indexed by frame of the slice);
-    // modulation[j] belongs to frame from + j. Consecutive calls across a
-    // slice give the output of one call for all of it.
-    // With a valid chorus plan it forms the plan's reads of those frames.
-    void filterStage(int32_t from, int32_t count, int32_t sliceCount, float* left, float* right,
-                     const float* modulation, float filterEnvAmount, float glideIncrement,
-                     chorusTaps::Plan* chorusPlan = nullptr);
+
+    // What the filter stage reads from the other blocks for a slice with
+    // this envelope reach and glide (FilterStage::process).
+    FilterInputs filterInputs(float envAmount, float glideIncrement) const {
+        return {currentKey,      modulation.modWheel, modulation.mgToCutoff,
+                lastVelocityAmp, envAmount,           glideIncrement};
+    }
 
     // --- Blocks ---
     Chorus chorus;
     ModulationGenerator modulation;
+    FilterStage filter;
 
     // --- Fields, in the documented order ---
     const ParamInfo* paramTable = nullptr;
@@ -100,23 +98,11 @@ public:
     // on the stack, a run of kSliceRun frames at a time, not in fields.
     int32_t currentKey = 60;
     float volume = 0.0f;
-    float noiseLevel = 0.0f;
-    uint32_t noiseSeed = 0;
     float lastVelocity = 0.0f;
-    float filterState[2][10] = {};  // per channel: x1, x2, y1, y2, the largest input since it rested
-    float dcBlockState[2][2] = {};  // per channel: x1, y1
-    int32_t cutoffGlideCount = 0;
-    uint8_t cutoffGlidePending = 0;
-    float filterVelSens = 0.0f;
-    float dcBlockA1 = 0.0f, dcBlockB0 = 0.0f;
     float pan1 = 0.0f, pan2 = 0.0f;
-    EnvelopeSettings eg1{}, eg2{}, eg3{};
+    EnvelopeSettings eg1{}, eg2{};
     int32_t multiTrigger = 0;
     uint8_t allReleased = 1;
-    EnvelopeState eg3State{0.0f, 0.0f, 0.0f, 0, Rising};  // the filter envelope's running state
-    float cutoffTarget = 0.5f, cutoffCurrent = 0.5f, cutoffStep = 0.0f;
-    float resonance = 0.5f;
-    float filterEgAmount = 0.0f, filterKeyTrack = 0.0f, filterModWheel = 0.0f;
     int32_t mix1 = 0, mix2 = 0;
     float level1 = 0.0f, level2 = 0.0f;
     int32_t semi1 = 0, semi2 = 0;
@@ -128,11 +114,8 @@ public:
     int32_t keptSettingA = 0, keptSettingB = 0;
     int32_t dualVoice = 0;
     int32_t reservedSwitch = 0;
-    int32_t filterInvert = 0;
 
     // Tables: the rate-independent ones are shared by every engine in the
     // process and built once; phaseIncTable belongs to this engine.
-    const float* keyTrackTable = nullptr;  // kKeyTrackSize entries, factors of the cutoff
-    const float* cutoffTable = nullptr;    // kCutoffTableSize entries, radians per second
     uint32_t phaseIncTable[kPitchTableSize] = {};
 };

@@ -242,8 +242,8 @@ TEST(ChorusRuns, ReadsFormedAheadMatchTheChorusOwnBitForBit) {
                     e[ahead].chorus.plan(c.count, left[ahead].data(), right[ahead].data(), plan);
                     EXPECT_EQ(plan.valid, c.planned);
                     std::vector<float> l(c.count), r(c.count), modulation(c.count);
-                    e[ahead].filterStage(0, c.count, c.count, l.data(), r.data(), modulation.data(), 0.0f,
-                                         0.0f, &plan);
+                    filterFormingChorusReads(e[ahead].filter, plan, 0, c.count, c.count, l.data(), r.data(),
+                                             modulation.data(), e[ahead].filterInputs(0.0f, 0.0f));
                 }
                 e[ahead].chorus.process(c.count, left[ahead].data(), right[ahead].data(), true, &plan);
             }

@@ -208,43 +208,43 @@ TEST_F(EnvelopeRender, SecondNoteOffDoesNotRaiseTheGain) {
 
 TEST_F(EnvelopeRender, Eg3ReleaseIsLinear) {
     set(engine, harness::kEg3Rel, 0.3f);
-    engine.eg3State.level = 0.5f;
-    engine.eg3State.phase = Releasing;
+    engine.filter.eg3State.level = 0.5f;
+    engine.filter.eg3State.phase = Releasing;
     float level = 0.5f;
     for (int i = 0; i < 50; ++i) {
-        level -= engine.eg3.releaseRate;
-        ASSERT_EQ(engine.eg3Step(), level);
+        level -= engine.filter.eg3.releaseRate;
+        ASSERT_EQ(engine.filter.eg3Step(), level);
     }
-    engine.eg3State.level = -0.0001f;
-    EXPECT_EQ(engine.eg3Step(), 0.0f);
+    engine.filter.eg3State.level = -0.0001f;
+    EXPECT_EQ(engine.filter.eg3Step(), 0.0f);
 }
 
 TEST_F(EnvelopeRender, Eg3OutputIsTheLevelAfterTheStep) {
-    engine.eg3State.level = 0.0f;
-    engine.eg3Start();
-    EXPECT_EQ(engine.eg3State.phase, Rising);
-    EXPECT_EQ(engine.eg3Step(), engine.eg3.rates[0]);
+    engine.filter.eg3State.level = 0.0f;
+    engine.filter.eg3Start();
+    EXPECT_EQ(engine.filter.eg3State.phase, Rising);
+    EXPECT_EQ(engine.filter.eg3Step(), engine.filter.eg3.rates[0]);
 }
 
 // EG3 in the middle of its decay when a second note arrives over a held one.
 TEST_F(EnvelopeRender, TriggerSwitchDecidesWhetherEg3Restarts) {
     for (float trigger : {0.0f, 1.0f}) {
         engine.reset();
-        engine.eg3State.level = 0.0f;
-        engine.eg3State.phase = Releasing;
+        engine.filter.eg3State.level = 0.0f;
+        engine.filter.eg3State.phase = Releasing;
         set(engine, harness::kTrigger, trigger);
         engine.noteOn(60, 100, 0);
         render(engine, 64);
-        EXPECT_EQ(engine.eg3State.stage, 0) << "first note triggers";
-        engine.eg3State.stage = 1;
-        engine.eg3State.phase = Falling;
-        engine.eg3State.level = 0.9f;
-        engine.eg3State.rate = 1e-7f;
-        engine.eg3State.target = 0.5f;
+        EXPECT_EQ(engine.filter.eg3State.stage, 0) << "first note triggers";
+        engine.filter.eg3State.stage = 1;
+        engine.filter.eg3State.phase = Falling;
+        engine.filter.eg3State.level = 0.9f;
+        engine.filter.eg3State.rate = 1e-7f;
+        engine.filter.eg3State.target = 0.5f;
         engine.noteOn(64, 100, 0);
         render(engine, 1);
-        EXPECT_EQ(engine.eg3State.stage, trigger > 0.0f ? 0 : 1) << trigger;
-        EXPECT_EQ(engine.eg3State.phase, trigger > 0.0f ? Rising : Falling) << trigger;
+        EXPECT_EQ(engine.filter.eg3State.stage, trigger > 0.0f ? 0 : 1) << trigger;
+        EXPECT_EQ(engine.filter.eg3State.phase, trigger > 0.0f ? Rising : Falling) << trigger;
     }
 }
 
@@ -255,11 +255,11 @@ TEST_F(EnvelopeRender, Eg3ReleasesOnceEveryVoiceIsReleased) {
     engine.noteOff(60, 0, 0);
     render(engine, 256);
     render(engine, 256);
-    EXPECT_NE(engine.eg3State.phase, Releasing);
+    EXPECT_NE(engine.filter.eg3State.phase, Releasing);
     engine.noteOff(64, 0, 0);
     render(engine, 256);  // released on its first frame
     render(engine, 1);    // the next slice begins with every voice released
-    EXPECT_EQ(engine.eg3State.phase, Releasing);
+    EXPECT_EQ(engine.filter.eg3State.phase, Releasing);
     EXPECT_EQ(engine.allReleased, 1);
 }
 

@@ -92,8 +92,8 @@ TEST_F(ModulationFixture, DepthFollowsWheelAndVelocity) {
         {1.0f, 0.5f, 1.0f, 0.5f, 0.25f},
     };
     for (const DepthCase& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.mgVelocity << " " << c.modWheel << " "
-                                        << c.mgSlope << " " << c.lastVelocity);
+        SCOPED_TRACE(testing::Message()
+                     << c.mgVelocity << " " << c.modWheel << " " << c.mgSlope << " " << c.lastVelocity);
         engine.modulation.mgVelocity = c.mgVelocity;
         engine.modulation.modWheel = c.modWheel;
         engine.modulation.mgSlope = c.mgSlope;
