@@ -18,18 +18,18 @@ TEST(Tables, ExactEntries) {
     Tarvik850 engine(nullptr);
     engine.setSampleRate(44100.0);
     EXPECT_EQ(engine.phaseIncTable[69 * 128], 42852270u);  // A above middle C
-    EXPECT_EQ(engine.keyTrackTable[60], 1.0f);
-    EXPECT_EQ(engine.keyTrackTable[72], 2.0f);
-    EXPECT_EQ(engine.keyTrackTable[48], 0.5f);
-    EXPECT_EQ(engine.cutoffTable[0], static_cast<float>(2.0 * 3.141592653589793 * 31000.0));
-    EXPECT_NEAR(engine.cutoffTable[2048] / (2.0 * 3.141592653589793), 420.6, 0.05);
-    EXPECT_NEAR(engine.cutoffTable[4095] / (2.0 * 3.141592653589793), 5.72, 0.005);
-    EXPECT_EQ(engine.sineTable[0], 0.0f);
-    EXPECT_NEAR(engine.sineTable[512], 0.999f, 1e-7);
-    EXPECT_EQ(engine.sineTable[2048], engine.sineTable[0]);
-    EXPECT_EQ(engine.triangleTable[1024], 1.0f);
-    EXPECT_EQ(engine.triangleTable[512], 0.5f);
-    EXPECT_EQ(engine.triangleTable[2048], 0.0f);
+    EXPECT_EQ(engine.filter.keyTrackTable[60], 1.0f);
+    EXPECT_EQ(engine.filter.keyTrackTable[72], 2.0f);
+    EXPECT_EQ(engine.filter.keyTrackTable[48], 0.5f);
+    EXPECT_EQ(engine.filter.cutoffTable[0], static_cast<float>(2.0 * 3.141592653589793 * 31000.0));
+    EXPECT_NEAR(engine.filter.cutoffTable[2048] / (2.0 * 3.141592653589793), 420.6, 0.05);
+    EXPECT_NEAR(engine.filter.cutoffTable[4095] / (2.0 * 3.141592653589793), 5.72, 0.005);
+    EXPECT_EQ(engine.modulation.sineTable[0], 0.0f);
+    EXPECT_NEAR(engine.modulation.sineTable[512], 0.999f, 1e-7);
+    EXPECT_EQ(engine.modulation.sineTable[2048], engine.modulation.sineTable[0]);
+    EXPECT_EQ(engine.chorus.triangleTable[1024], 1.0f);
+    EXPECT_EQ(engine.chorus.triangleTable[512], 0.5f);
+    EXPECT_EQ(engine.chorus.triangleTable[2048], 0.0f);
 }
 
 TEST(Tables, PhaseStepsDoubleEachOctave) {
@@ -46,8 +46,8 @@ TEST(Tables, SharedTablesAreShared) {
     Tarvik850 a(nullptr), b(nullptr);
     a.setSampleRate(44100.0);
     b.setSampleRate(96000.0);
-    EXPECT_EQ(a.sineTable, b.sineTable);
-    EXPECT_EQ(a.cutoffTable, b.cutoffTable);
+    EXPECT_EQ(a.modulation.sineTable, b.modulation.sineTable);
+    EXPECT_EQ(a.filter.cutoffTable, b.filter.cutoffTable);
     EXPECT_NE(a.phaseIncTable[8832], b.phaseIncTable[8832]);
 }
 
@@ -153,14 +153,14 @@ void expectSameRateState(Tarvik850& a, Tarvik850& b) {
     EXPECT_EQ(std::memcmp(a.waveBuf2.get(), b.waveBuf2.get(), kWaveLevels * kWaveBand * sizeof(int16_t)), 0);
     EXPECT_EQ(a.sampleRate, b.sampleRate);
     EXPECT_EQ(a.phasePerHz, b.phasePerHz);
-    EXPECT_EQ(a.toneA1, b.toneA1);
-    EXPECT_EQ(a.toneB0, b.toneB0);
-    EXPECT_EQ(a.dcBlockA1, b.dcBlockA1);
-    EXPECT_EQ(a.dcBlockB0, b.dcBlockB0);
+    EXPECT_EQ(a.chorus.toneA1, b.chorus.toneA1);
+    EXPECT_EQ(a.chorus.toneB0, b.chorus.toneB0);
+    EXPECT_EQ(a.filter.dcBlockA1, b.filter.dcBlockA1);
+    EXPECT_EQ(a.filter.dcBlockB0, b.filter.dcBlockB0);
     EXPECT_EQ(std::memcmp(&a.eg1, &b.eg1, sizeof(a.eg1)), 0);
-    EXPECT_EQ(a.chorusDelay, b.chorusDelay);
-    EXPECT_EQ(a.chorusLfoInc, b.chorusLfoInc);
-    EXPECT_EQ(a.mgDelaySamples, b.mgDelaySamples);
+    EXPECT_EQ(a.chorus.chorusDelay, b.chorus.chorusDelay);
+    EXPECT_EQ(a.chorus.chorusLfoInc, b.chorus.chorusLfoInc);
+    EXPECT_EQ(a.modulation.mgDelaySamples, b.modulation.mgDelaySamples);
 }
 
 TEST(Construction, TwoRateChangesEqualOne) {
@@ -176,7 +176,7 @@ TEST(Construction, TwoRateChangesEqualOne) {
         e->refreshParameters();
     }
     expectSameRateState(*once, *twice);
-    EXPECT_NEAR(once->toneB0, 0.186, 0.01);  // 3500 Hz one-pole at 48 kHz
+    EXPECT_NEAR(once->chorus.toneB0, 0.186, 0.01);  // 3500 Hz one-pole at 48 kHz
 }
 
 TEST(Construction, NonsenseRatesAreIgnored) {
