@@ -304,7 +304,7 @@ TEST_F(ZoomChoice, EveryInstanceOpensAtTheSavedChoice) {
     idle();
     ASSERT_EQ(secondHost.dispatch(effEditOpen), 1);
     auto* secondEditor =
-        static_cast<ADEditor*>(static_cast<PluginGUIEditor*>(second->getEditor())->getEditor());
+        static_cast<PanelEditor*>(static_cast<PluginGUIEditor*>(second->getEditor())->getEditor());
     EXPECT_EQ(secondEditor->getBitmap(editorlayout::kBackground),
               editor().getBitmap(editorlayout::kBackground));
     secondHost.dispatch(effEditClose);

@@ -36,7 +36,7 @@ class CMyParamDisplay;
 
 struct PanelBitmapSet;
 
-class ADEditor : public GUIEditor, public VSTGUI::CControlListener, public EditorHooks {
+class PanelEditor : public GUIEditor, public VSTGUI::CControlListener, public EditorHooks {
 public:
     static constexpr int kKeyCount = 60;          // keys 0..59 play notes 24..83
     static constexpr int32_t kTagZoomMenu = 102;  // the option menu's third submenu
@@ -44,8 +44,8 @@ public:
     static constexpr int kWatchedIndices = param::kBendRange + 1;  // store indices 0..66
 
     // link: not owned; outlives the editor.
-    explicit ADEditor(EditorLink& link);
-    ~ADEditor() override;
+    explicit PanelEditor(EditorLink& link);
+    ~PanelEditor() override;
 
     // Host user-interface thread.
     bool open(void* parentWindow) override;
