@@ -1,7 +1,7 @@
 #include "CMorvathKnob.h"
 
 #include "CFrame.h"
-#include "CMyParamDisplay.h"
+#include "ValueReadout.h"
 #include "ValueText.h"
 
 using namespace VSTGUI;
@@ -15,7 +15,7 @@ constexpr CCoord kDisplayHeight = 16;  // pixels
 
 CMorvathKnob::CMorvathKnob(const CRect& size, CControlListener* listener, int32_t tag, int32_t subPixmaps,
                            CCoord heightOfOneImage, CBitmap* background, const CPoint& offset,
-                           CMyParamDisplay* display)
+                           ValueReadout* display)
     : CAnimKnob(size, listener, tag, subPixmaps, heightOfOneImage, background, offset), display(display) {}
 
 CMouseEventResult CMorvathKnob::onMouseDown(CPoint& where, const int32_t& buttons) {

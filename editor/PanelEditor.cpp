@@ -11,11 +11,11 @@
 #include "CKnob.h"
 #include "CMorvathKnob.h"
 #include "CMyOptionMenu.h"
-#include "CMyParamDisplay.h"
 #include "CSplashScreen.h"
 #include "CSwitches.h"
 #include "PanelBitmaps.h"
 #include "Parameters.h"
+#include "ValueReadout.h"
 #include "Zoom.h"
 
 using namespace VSTGUI;
@@ -131,7 +131,7 @@ bool PanelEditor::openAt(void* parentWindow, int newZoom) {
 void PanelEditor::addControls() {
     frame->setBackground(getBitmap(kBackground));
     setKnobMode(kLinearMode);
-    valueDisplay = new CMyParamDisplay(CRect(10, 10, 100, 20), nullptr, 0);
+    valueDisplay = new ValueReadout(CRect(10, 10, 100, 20), nullptr, 0);
 
     // The window shows what the plug-in holds now, and changes none of it.
     for (int32_t tag = 0; tag < kTagCount; ++tag) {

@@ -32,7 +32,7 @@
 
 class CKeyboardCtrl;
 class CKeyboardWheel;
-class CMyParamDisplay;
+class ValueReadout;
 
 struct PanelBitmapSet;
 
@@ -89,7 +89,7 @@ public:
 
     // The window's parts; null while it is closed (or for tags without a control).
     VSTGUI::CControl* getControl(int32_t tag) const;
-    CMyParamDisplay* getValueDisplay() const { return frame ? valueDisplay : nullptr; }
+    ValueReadout* getValueDisplay() const { return frame ? valueDisplay : nullptr; }
     VSTGUI::COptionMenu* getBendRangeMenu() const { return frame ? bendRangeMenu : nullptr; }
     VSTGUI::COptionMenu* getPolyphonyMenu() const { return frame ? polyphonyMenu : nullptr; }
     VSTGUI::COptionMenu* getZoomMenu() const { return frame ? zoomMenu : nullptr; }
@@ -121,7 +121,7 @@ private:
     std::shared_ptr<const PanelBitmapSet> bitmaps;
     std::atomic<uint8_t> keyPressed[kKeyCount];                // 1 while shown pressed
     std::atomic<uint8_t> keyDirty[kKeyCount];                  // 1 until drawn in its current state
-    CMyParamDisplay* valueDisplay = nullptr;                   // owned by the frame
+    ValueReadout* valueDisplay = nullptr;                      // owned by the frame
     VSTGUI::CControl* controls[editorlayout::kTagCount] = {};  // owned by the frame
 
     // Written by the hooks (any thread), taken by idle.
