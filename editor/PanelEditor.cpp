@@ -9,11 +9,11 @@
 #include "CKeyboardCtrl.h"
 #include "CKeyboardWheel.h"
 #include "CKnob.h"
-#include "CMorvathKnob.h"
 #include "CMyOptionMenu.h"
 #include "CSplashScreen.h"
 #include "CSwitches.h"
 #include "PanelBitmaps.h"
+#include "PanelKnob.h"
 #include "Parameters.h"
 #include "ValueReadout.h"
 #include "Zoom.h"
@@ -241,8 +241,8 @@ CControl* PanelEditor::makeControl(int32_t tag) {
     switch (param::kRows[tag].kind) {
         case kKindKnob: {
             auto* knob =
-                new CMorvathKnob(CRect(r.left, r.top, r.left + kKnobWidth, r.top + kKnobHeight), this, tag,
-                                 kKnobFrames, kKnobFrameRows, getBitmap(kKnobStrip), CPoint(), valueDisplay);
+                new PanelKnob(CRect(r.left, r.top, r.left + kKnobWidth, r.top + kKnobHeight), this, tag,
+                              kKnobFrames, kKnobFrameRows, getBitmap(kKnobStrip), CPoint(), valueDisplay);
             knob->setZoomFactor(kKnobZoom);
             return knob;
         }
