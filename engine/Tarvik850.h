@@ -1,5 +1,5 @@
 // The sound engine. Single-threaded: no operation may run while render runs;
-// the plug-in shell serialises every call (see plugin/).
+// the instrument core serialises every call (see instrument/Handover.h).
 #pragma once
 
 #include <cstdint>
