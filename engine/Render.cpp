@@ -452,6 +452,5 @@ void Tarvik850::renderSlice(int32_t count, float* left, float* right) {
     filter.endSlice(count);
     chorus.process(count, left, right, active, &chorusPlan);
     chorus.endSlice();
-    guard::guardSamples(left, count);
-    if (right != left) guard::guardSamples(right, count);
+    guard::guardChannels(left, right, count);
 }
