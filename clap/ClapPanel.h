@@ -13,7 +13,7 @@
 
 #include "ClapExtensions.h"
 
-class ADEditor;
+class PanelEditor;
 class Instrument;
 
 namespace clapface {
@@ -52,13 +52,13 @@ public:
     // The panel's own zoom change asks the host for room; true when the host grants it.
     bool requestSize(int32_t width, int32_t height);
 
-    ADEditor& editor() { return *panel; }
+    PanelEditor& editor() { return *panel; }
 
 private:
     void unregister();
 
     ClapSynth& synth;
-    std::unique_ptr<ADEditor> panel;
+    std::unique_ptr<PanelEditor> panel;
     bool isCreated = false;
     bool isOpen = false;
     bool timerRegistered = false;

@@ -6,11 +6,11 @@
 #include <cmath>
 #include <cstring>
 
-#include "ADEditor.h"
 #include "ClapPanel.h"
 #include "ClapParams.h"
 #include "DenormalGuard.h"
 #include "Identity.h"
+#include "PanelEditor.h"
 
 namespace clapface {
 

@@ -1,9 +1,9 @@
 // The panel with a link of its own to an Instrument in the same process, as
 // a plug-in format embeds it (the VST 2.4 bridge, the CLAP face). Panel's
-// user-interface thread, as ADEditor.
+// user-interface thread, as PanelEditor.
 #pragma once
 
-#include "ADEditor.h"
+#include "PanelEditor.h"
 #include "PanelLink.h"
 
 namespace panelparts {
@@ -16,7 +16,7 @@ struct LinkHolder {
 
 }  // namespace panelparts
 
-class LinkedPanel final : private panelparts::LinkHolder, public ADEditor {
+class LinkedPanel final : private panelparts::LinkHolder, public PanelEditor {
 public:
-    explicit LinkedPanel(Instrument& instrument) : LinkHolder(instrument), ADEditor(panelLink) {}
+    explicit LinkedPanel(Instrument& instrument) : LinkHolder(instrument), PanelEditor(panelLink) {}
 };

@@ -76,9 +76,10 @@ cmd_demo() {
   install_packages "${build_packages[@]}"
   configure_native -DTARVIK_BUILD_TESTS=OFF
   cmake --build "$root/build" -j "$jobs"
-  cmake --install "$root/build" --component plugin
-  cmake --install "$root/build" --component lv2
-  cmake --install "$root/build" --component clap
+  # The user's own plug-in folders, named explicitly: a plain install goes under the prefix.
+  cmake --install "$root/build" --component plugin-user
+  cmake --install "$root/build" --component lv2-user
+  cmake --install "$root/build" --component clap-user
   local out="$root/demo.wav"
   "$root/build/tools/render/tarvik-render" --program "Lucid Dreams" "$root/examples/demo.mid" "$out"
   echo "Tarvik is installed in $HOME/.vst (VST), $HOME/.lv2 (LV2) and $HOME/.clap (CLAP); the demo is rendered to $out"

@@ -27,9 +27,8 @@ std::vector<uint8_t> stateOf(const std::string& path, std::vector<uint8_t> bytes
 }  // namespace
 
 void applyClapSettings(ClapHost& host, const Options& options) {
-    if (!options.statePath.empty())
-        host.loadState(
-            stateOf(options.statePath, readFileBytes(options.statePath, statefiles::kMaxStateFileBytes)));
+    for (const std::string& path : options.statePaths)
+        host.loadState(stateOf(path, readFileBytes(path, statefiles::kMaxStateFileBytes)));
     if (options.polyphony > 0 || options.bendRange > 0) {
         if (!isTarvik(host))
             throw std::runtime_error("--polyphony and --bend-range are settings of Tarvik only");
