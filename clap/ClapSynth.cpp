@@ -141,16 +141,21 @@ void ClapSynth::reset() {
 }
 
 void ClapSynth::note(uint32_t time, uint8_t status, int16_t channel, int16_t key, uint8_t velocity) {
-    const auto ch = static_cast<int16_t>(channel < 0 || channel > 15 ? 0 : channel);
-    if (key < 0 || key > 127) {
-        if (status != 0x80 || key != -1) return;  // a wildcard releases every key held on the channel
-        for (int16_t k = 0; k < 128; ++k)
-            if (held.test(heldSlot(ch, k))) note(time, 0x80, ch, k, 0);
+    const bool wildChannel = channel < 0 || channel > 15, wildKey = key < 0 || key > 127;
+    if (wildChannel || wildKey) {
+        // A note-off for key or channel -1 releases what is held on every channel or key it names.
+        if (status != 0x80 || (wildChannel && channel != -1) || (wildKey && key != -1)) {
+            if (!wildKey) note(time, status, 0, key, velocity);  // a note-on on no channel plays on the first
+            return;
+        }
+        for (int16_t c = wildChannel ? 0 : channel; c <= (wildChannel ? 15 : channel); ++c)
+            for (int16_t k = wildKey ? 0 : key; k <= (wildKey ? 127 : key); ++k)
+                if (held.test(heldSlot(c, k))) note(time, 0x80, c, k, 0);
         return;
     }
-    const uint8_t bytes[3] = {static_cast<uint8_t>(status | ch), static_cast<uint8_t>(key), velocity};
+    const uint8_t bytes[3] = {static_cast<uint8_t>(status | channel), static_cast<uint8_t>(key), velocity};
     instrument.queueMidi(static_cast<int32_t>(time), bytes, 3);
-    held.set(heldSlot(ch, key), status == 0x90 && velocity > 0);
+    held.set(heldSlot(channel, key), status == 0x90 && velocity > 0);
 }
 
 void ClapSynth::parameterEvent(uint32_t time, clap_id id, double plain, bool timed) {
@@ -332,6 +337,9 @@ void ClapSynth::beginEdit(int32_t index) {
 
 void ClapSynth::performEdit(int32_t index, float value) {
     const auto id = static_cast<clap_id>(index);
+    // The voice count and bend range are no CLAP parameters, but the state holds them.
+    if ((index == kPolyphonyIndex || index == kBendRangeIndex) && state != nullptr)
+        state->mark_dirty(clapHost);
     if (storeIndex(id) < 0) return;
     tellHost({Gesture::kValue, id, plainValue(id, value)});
 }

@@ -284,11 +284,12 @@ TEST(ClapFace, HostileEventsLeaveNoStuckNote) {
     ASSERT_TRUE(face.run());
     hostkit::ClapEventList in(32);
     in.addNote(CLAP_EVENT_NOTE_ON, 50, 60, 0.8);
-    in.addNote(CLAP_EVENT_NOTE_ON, 10, 64, 0.8);    // before the one above
-    in.addNote(CLAP_EVENT_NOTE_ON, 5000, 67, 2.5);  // beyond the block, velocity beyond 1
-    in.addNote(CLAP_EVENT_NOTE_ON, 3, 300, 0.5);    // no such key
-    in.addMidi(7, 0xF8, 0, 0);                      // a clock tick
-    in.addMidi(8, 0x95, 70, 90);                    // another channel
+    in.addNote(CLAP_EVENT_NOTE_ON, 10, 64, 0.8);     // before the one above
+    in.addNote(CLAP_EVENT_NOTE_ON, 5000, 67, 2.5);   // beyond the block, velocity beyond 1
+    in.addNote(CLAP_EVENT_NOTE_ON, 3, 300, 0.5);     // no such key
+    in.addNote(CLAP_EVENT_NOTE_ON, 20, 55, 0.7, 2);  // another channel
+    in.addMidi(7, 0xF8, 0, 0);                       // a clock tick
+    in.addMidi(8, 0x95, 70, 90);                     // another channel
     clap_event_header_t unknown{sizeof(clap_event_header_t), 4, 0, 0x7777, 0};
     in.addRaw(unknown);
     clap_event_note_t elsewhere{{sizeof(clap_event_note_t), 4, 9, CLAP_EVENT_NOTE_ON, 0}, -1, 0, 0, 72, 1.0};
@@ -302,7 +303,7 @@ TEST(ClapFace, HostileEventsLeaveNoStuckNote) {
     EXPECT_FALSE(silent(out));
 
     in.clear();
-    in.addNote(CLAP_EVENT_NOTE_OFF, 0, -1, 0.0, 0);  // every key on channel 0
+    in.addNote(CLAP_EVENT_NOTE_OFF, 0, -1, 0.0, -1);  // every key on every channel
     in.addMidi(0, 0x85, 70, 0);
     face.block(128, in);
     in.clear();
