@@ -9,6 +9,7 @@
 #include "ClapPanel.h"
 #include "ClapParams.h"
 #include "DenormalGuard.h"
+#include "Guarded.h"
 #include "Identity.h"
 #include "PanelEditor.h"
 
@@ -49,10 +50,13 @@ ClapSynth::ClapSynth(const clap_host_t* host) : clapHost(host) {
     std::memset(&record, 0, sizeof(record));
     record.desc = &kDescriptor;
     record.plugin_data = this;
-    record.init = [](const clap_plugin_t* p) { return of(p) != nullptr && of(p)->init(); };
+    record.init = [](const clap_plugin_t* p) {
+        return of(p) != nullptr && guarded(false, [&] { return of(p)->init(); });
+    };
     record.destroy = &ClapSynth::destroyRecord;
     record.activate = [](const clap_plugin_t* p, double rate, uint32_t minFrames, uint32_t maxFrames) {
-        return of(p) != nullptr && of(p)->activate(rate, minFrames, maxFrames);
+        return of(p) != nullptr &&
+               guarded(false, [&] { return of(p)->activate(rate, minFrames, maxFrames); });
     };
     record.deactivate = [](const clap_plugin_t* p) {
         if (of(p) != nullptr) of(p)->deactivate();
@@ -73,7 +77,7 @@ ClapSynth::ClapSynth(const clap_host_t* host) : clapHost(host) {
         return of(p) != nullptr && id != nullptr ? of(p)->extension(id) : nullptr;
     };
     record.on_main_thread = [](const clap_plugin_t* p) {
-        if (of(p) != nullptr) of(p)->onMainThread();
+        if (of(p) != nullptr) guarded(0, [&] { return of(p)->onMainThread(), 0; });
     };
 }
 

@@ -15,6 +15,7 @@
 #include "ClapPanel.h"
 #include "ClapParams.h"
 #include "ClapSynth.h"
+#include "Guarded.h"
 #include "PanelWindowApi.h"
 
 namespace clapface {
@@ -22,15 +23,6 @@ namespace clapface {
 namespace {
 
 void copyName(char* target, size_t size, const char* name) { std::snprintf(target, size, "%s", name); }
-
-template <typename Call, typename Result>
-Result guarded(Result refused, Call call) {
-    try {
-        return call();
-    } catch (...) {
-        return refused;
-    }
-}
 
 const clap_plugin_note_ports_t kNotePorts = {
     [](const clap_plugin_t* p, bool isInput) -> uint32_t {
