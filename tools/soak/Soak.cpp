@@ -220,7 +220,7 @@ private:
                         std::fprintf(stderr,
                                      "tarvik-soak: session %llu: key %d active, released %d, levels %g %g\n",
                                      static_cast<unsigned long long>(totals.sessions), v.key, v.released,
-                                     static_cast<double>(v.eg1Level), static_cast<double>(v.eg2Level));
+                                     static_cast<double>(v.eg1.level), static_cast<double>(v.eg2.level));
                 fail("the sound did not end after every note was released");
             }
             const bool silent = render(512);
