@@ -398,11 +398,16 @@ cmd_package_check() {
   setup=$(echo "$root"/dist/tarvik-*-setup.exe)
   step "the .deb installed and purged" as_root "$root/packaging/check-deb.sh" "$deb"
   step "the archive installed for a user" "$root/packaging/check-tarball.sh" "$tarball"
+  # 64-bit Windows, then 32-bit Windows in a prefix of its own.
+  local arch
   trap stop_all EXIT
-  start_wine "$base-package/wine-prefix"
-  step "the installer under wine" "$root/packaging/windows/check-installer.sh" "$setup" \
-    "$base-win32/tests/windows/tarvik-wintest.exe" "$base-win64/tests/windows/tarvik-wintest.exe" \
-    "$base-win32/plugin/Tarvik.dll" "$base-win64/plugin/Tarvik64.dll"
+  for arch in win64 win32; do
+    WINEARCH=$arch start_wine "$base-package/wine-$arch"
+    step "the installer under wine ($arch)" "$root/packaging/windows/check-installer.sh" "$arch" "$setup" \
+      "$base-win32/tests/windows/tarvik-wintest.exe" "$base-win64/tests/windows/tarvik-wintest.exe" \
+      "$base-win32/plugin/Tarvik.dll" "$base-win64/plugin/Tarvik64.dll"
+    stop_wine
+  done
   stop_all
   trap - EXIT
   # The Windows DLLs are not built twice: the installer's check covers only its own assembly.
