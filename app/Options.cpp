@@ -62,7 +62,8 @@ Plays the Tarvik synthesizer as a JACK client: MIDI in, stereo out, its panel in
 
   --program N|NAME   start with this program (index 0..95 or name), after the saved state
   --state FILE       keep the state in FILE (default $XDG_CONFIG_HOME/tarvik/state,
-                     or ~/.config/tarvik/state)
+                     or ~/.config/tarvik/state; state-NAME there for a --name other
+                     than tarvik); a folder, device or FIFO is refused
   --load FILE        load a bank (.fxb), a program (.fxp) or a raw Tarvik state at start,
                      after the saved state and before --program
   --save FILE        on quit, also write the state to FILE: a bank for .fxb, a program

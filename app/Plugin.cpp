@@ -1,6 +1,5 @@
 #include "Plugin.h"
 
-#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -10,15 +9,6 @@
 #endif
 
 namespace app {
-
-namespace {
-
-std::string lower(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
-}  // namespace
 
 VstIntPtr AppAnswers::answer(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
                              float opt) {
@@ -69,27 +59,6 @@ bool HostedPlugin::load(const std::string& path, std::string& error) {
         return false;
     }
     return true;
-}
-
-int findProgram(const hostkit::PluginInstance& plugin, const std::string& nameOrIndex) {
-    const int count = plugin.aeffect()->numPrograms;
-    std::vector<std::string> names;
-    for (int i = 0; i < count; ++i) names.push_back(plugin.text(effGetProgramNameIndexed, i));
-    for (int i = 0; i < count; ++i)
-        if (names[static_cast<size_t>(i)] == nameOrIndex) return i;
-    int match = -1, matches = 0;
-    for (int i = 0; i < count; ++i)
-        if (lower(names[static_cast<size_t>(i)]) == lower(nameOrIndex)) {
-            match = i;
-            ++matches;
-        }
-    if (matches == 1) return match;
-    char* end = nullptr;
-    const long index = std::strtol(nameOrIndex.c_str(), &end, 10);
-    if (!nameOrIndex.empty() && std::isdigit(static_cast<unsigned char>(nameOrIndex[0])) && *end == '\0' &&
-        index < count)
-        return static_cast<int>(index);
-    return -1;
 }
 
 std::string programName(const hostkit::PluginInstance& plugin) { return plugin.text(effGetProgramName); }

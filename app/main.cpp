@@ -11,9 +11,11 @@
 #include <vector>
 
 #include "JackHost.h"
+#include "NameLookup.h"
 #include "Options.h"
 #include "PanelWindow.h"
 #include "Plugin.h"
+#include "PresetFile.h"
 #include "StateFile.h"
 #include "StateFiles.h"
 
@@ -66,6 +68,7 @@ public:
     int run();
 
 private:
+    bool openState();
     bool saveState();
     void restoreState();
     bool loadFile(std::string& error);
@@ -76,7 +79,9 @@ private:
 
     const app::Options& options;
     std::string statePath;
+    app::StateLock stateLock;
     bool stateWritable = true;
+    std::string saveError;  // the last reason a save failed, reported once
     app::HostedPlugin plugin;
     app::JackHost jack;
     app::PanelWindow panel;
@@ -89,9 +94,32 @@ private:
     int loadSamples = 0;
 };
 
+// False when another instance keeps its state in the same file. A folder
+// where the state cannot be saved is reported, and the session goes on.
+bool Application::openState() {
+    std::string error;
+    if (!app::prepareStateFolder(statePath, error)) {
+        report("the state cannot be saved in " + statePath + " (" + error +
+               "); what changes in this session is lost at quit");
+        return true;
+    }
+    switch (stateLock.take(statePath)) {
+        case app::StateLock::Taken::busy: return false;
+        case app::StateLock::Taken::held: app::removeTemporaries(statePath); break;
+        case app::StateLock::Taken::unavailable: break;
+    }
+    return true;
+}
+
 void Application::restoreState() {
     const uint32_t id = static_cast<uint32_t>(plugin.instance.aeffect()->uniqueID);
     app::StateLoad load = app::readStateFile(statePath, id);
+    std::string unusable;
+    if (load.result == app::StateLoad::Result::loaded && statefiles::isTarvik(plugin.instance) &&
+        !presetfile::checkTarvikChunk(load.chunk.data(), load.chunk.size(), unusable)) {
+        load.result = app::StateLoad::Result::bad;
+        load.reason = "holds a chunk that " + unusable;
+    }
     if (load.result == app::StateLoad::Result::loaded) {
         plugin.instance.setChunk(load.chunk.data(), load.chunk.size());
         if (options.verbose) report("state restored from " + statePath);
@@ -118,9 +146,11 @@ bool Application::saveState() {
     std::string error;
     const uint32_t id = static_cast<uint32_t>(plugin.instance.aeffect()->uniqueID);
     if (!app::writeStateFile(statePath, id, chunk, error)) {
-        report("the state is not saved: " + error);
+        if (error != saveError) report("the state is not saved: " + error);
+        saveError = error;
         return false;
     }
+    saveError.clear();
     return true;
 }
 
@@ -184,10 +214,17 @@ void Application::printStatistics() {
 }
 
 int Application::run() {
-    statePath = options.statePath.empty() ? app::defaultStatePath() : options.statePath;
+    statePath = options.statePath.empty() ? app::defaultStatePath(options.clientName) : options.statePath;
     if (statePath.empty()) return fail("no place for the state (HOME is not set); use --state FILE");
     std::string error;
+    if (!app::checkStatePath(statePath, error)) {
+        report(error);
+        return 2;
+    }
     if (!options.savePath.empty() && !app::canReplace(options.savePath, error)) return fail(error);
+    if (!openState())
+        return fail("another tarvik keeps its state in " + statePath +
+                    "; give this one its own with --name NAME or --state FILE");
 
     const std::string path = app::findPlugin(options.pluginPath);
     if (path.empty()) return fail("Tarvik.so is not installed beside tarvik; use --plugin PATH");
@@ -205,7 +242,7 @@ int Application::run() {
     // A file that is refused ends the start before anything plays; the saved state stays as it was.
     if (!options.loadPath.empty() && !loadFile(error)) return fail(error);
     if (!options.program.empty()) {
-        const int program = app::findProgram(plugin.instance, options.program);
+        const int program = hostkit::findProgram(plugin.instance, options.program);
         if (program < 0) return fail("there is no program '" + options.program + "' (0..95 or a name)");
         plugin.instance.dispatch(effSetProgram, 0, program);
     }
@@ -264,7 +301,7 @@ int Application::run() {
     }
     jack.deactivate();
     panel.close();
-    saveState();
+    if (!saveState()) status = 1;
     if (!options.savePath.empty() && !saveFile()) status = 1;
     return status;
 }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "TarvikVersion.h"
+#include "ValueText.h"
 
 extern char** environ;
 
@@ -77,6 +78,7 @@ protected:
         posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());  // where a derived output lands
         pid_t pid = 0;
         RunResult result;
         if (posix_spawn(&pid, program, &actions, nullptr, argv.data(), envp.data()) == 0) {
@@ -431,9 +433,9 @@ TEST_F(RenderTool, ViewerAnswersHelpVersionAndRefusesBadPrograms) {
         const char* says;
     };
     const Case cases[] = {
-        {{"--program", "200"}, "unknown program 200 (the plug-in has programs 0-95)"},
-        {{"--program", "abc"}, "bad value for --program: 'abc'"},
-        {{"--program=0x10"}, "bad value for --program: '0x10'"},
+        {{"--program", "200"}, "unknown program '200' (the plug-in has programs 0-95, or give a name)"},
+        {{"--program", "abc"}, "unknown program 'abc'"},
+        {{"--program=0x10"}, "unknown program '0x10'"},
         {{"--seconds", "1e3"}, "bad value for --seconds"},
         {{"--bogus"}, "unknown option --bogus"},
         {{"--program"}, "needs a value"},
@@ -461,6 +463,17 @@ TEST_F(RenderTool, ListShowsTarviksParametersAndPrograms) {
     EXPECT_NE(listLine(r.out, "Ch-Mod").rfind("  58  Ch-Mod", 0), std::string::npos);
     EXPECT_NE(r.out.find("\n   2  Lucid Dreams\n"), std::string::npos);
     EXPECT_NE(r.out.find("\n  95  Off the Wall\n"), std::string::npos);
+    // Each value as the panel reads it out, with its unit, beside the raw value.
+    const std::vector<std::string> parameters = section(r.out, "parameters:");
+    for (int i = 0; i < static_cast<int>(parameters.size()); ++i) {
+        const std::string& line = parameters[static_cast<size_t>(i)];
+        const float raw = std::stof(line.substr(line.find_last_of(' ') + 1));
+        char text[32];
+        formatValueText(i, raw, text, sizeof text);
+        EXPECT_EQ(line.substr(27, line.find_last_of(' ') - 27).find(std::string(text) + " "), 0u) << line;
+    }
+    EXPECT_NE(listLine(r.out, "Flt-Frq").find(" Hz "), std::string::npos) << listLine(r.out, "Flt-Frq");
+    EXPECT_NE(listLine(r.out, "EG1-Atk").find("7ms "), std::string::npos) << listLine(r.out, "EG1-Atk");
 }
 
 // Needs the plug-in shell's programs and chunk.
@@ -470,7 +483,8 @@ TEST_F(RenderTool, ProgramSettingsAndStateReachTarvik) {
     EXPECT_NE(named.out.find("96 programs (current 2)"), std::string::npos);
     EXPECT_NE(listLine(named.out, "Volume").find("0.250000"), std::string::npos)
         << listLine(named.out, "Volume");
-    EXPECT_NE(run({"--list", "--program", "Rez Pad"}).out.find("(current 41)"), std::string::npos);
+    EXPECT_NE(run({"--list", "--program", "rez pad"}).out.find("(current 41)"), std::string::npos);
+    EXPECT_NE(run({"--list", "--program", "REZ PAD II"}).out.find("(current 66)"), std::string::npos);
     EXPECT_NE(run({"--list", "--program", "66"}).out.find("(current 66)"), std::string::npos);
 
     const RunResult saved = run({"--program", "7", "--set", "47=0.125", "--tail", "0", "--quiet",
@@ -480,6 +494,45 @@ TEST_F(RenderTool, ProgramSettingsAndStateReachTarvik) {
     ASSERT_EQ(loaded.exitCode, 0) << loaded.err;
     EXPECT_NE(loaded.out.find("(current 7)"), std::string::npos);
     EXPECT_NE(listLine(loaded.out, "Volume").find("0.125000"), std::string::npos);
+
+    // The demo changes to program 24 half-way, unless its program changes are left out.
+    const std::pair<std::vector<std::string>, const char*> demo[] = {
+        {{}, "(current 24)"}, {{"--ignore-program-changes"}, "(current 3)"}};
+    for (const auto& [extra, says] : demo) {
+        std::vector<std::string> args{"--program",     "Softpad",      "--tail",         "0",
+                                      "--quiet",       "--save-state", path("demo.bin"), TARVIK_DEMO_MIDI,
+                                      path("demo.wav")};
+        args.insert(args.begin(), extra.begin(), extra.end());
+        ASSERT_EQ(run(args).exitCode, 0);
+        EXPECT_NE(run({"--list", "--state", path("demo.bin")}).out.find(says), std::string::npos) << says;
+    }
+}
+
+// The output named after the song never replaces a file unasked; a named one does.
+TEST_F(RenderTool, ADerivedOutputNameReplacesNoFileWithoutForce) {
+    writeSingleNote(path("song.mid"), 0, 96);
+    const struct {
+        std::vector<std::string> args;
+        int exitCode;
+        bool replaced;
+    } cases[] = {
+        {{path("song.mid")}, 1, false},
+        {{"--force", path("song.mid")}, 0, true},
+        {{path("song.mid"), path("song.wav")}, 0, true},
+        {{"-o", path("song.wav"), path("song.mid")}, 0, true},
+    };
+    for (const auto& c : cases) {
+        std::ofstream(path("song.wav")) << "keep";
+        std::vector<std::string> args{"--quiet", "--tail", "0"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const RunResult r = run(args);
+        EXPECT_EQ(r.exitCode, c.exitCode) << args.back() << ": " << r.err;
+        EXPECT_EQ(readText(path("song.wav")) != "keep", c.replaced) << args.back();
+        if (!c.replaced) {
+            EXPECT_EQ(r.err,
+                      "tarvik-render: song.wav exists; name the output to replace it, or add --force\n");
+        }
+    }
 }
 
 // Tarvik flushes its states to exact zero, so its tail ends well before the limit.
