@@ -62,6 +62,28 @@ if [ -e /usr/lib/clap/Tarvik.clap ]; then
 fi
 
 [ "$(tarvik --version)" = "tarvik $version" ] || fail "tarvik --version says '$(tarvik --version)', not tarvik $version"
+# tarvik plays with its installed plug-in: its ports appear on a dummy JACK server.
+server=tarvik-deb-check-$$
+jackd -n "$server" -d dummy -r 48000 -p 256 </dev/null >"$tmp/jackd.log" 2>&1 &
+jackd_pid=$!
+export JACK_DEFAULT_SERVER=$server JACK_NO_START_SERVER=1
+if timeout 20 jack_wait -w >/dev/null 2>&1; then
+  "${ardour_env[@]}" tarvik --no-gui --name tarvik-deb </dev/null >"$tmp/tarvik.log" 2>&1 &
+  tarvik_pid=$!
+  for _ in $(seq 100); do
+    jack_lsp 2>/dev/null | grep -q '^tarvik-deb:' && break
+    sleep 0.1
+  done
+  jack_lsp 2>/dev/null | grep -q '^tarvik-deb:' || { cat "$tmp/tarvik.log" >&2; fail "tarvik shows no JACK ports"; }
+  kill "$tarvik_pid" 2>/dev/null || true
+  wait "$tarvik_pid" 2>/dev/null || true
+else
+  cat "$tmp/jackd.log" >&2
+  fail "the dummy JACK server did not start"
+fi
+kill "$jackd_pid" 2>/dev/null || true
+wait "$jackd_pid" 2>/dev/null || true
+unset JACK_DEFAULT_SERVER JACK_NO_START_SERVER
 man=$(zcat /usr/share/man/man1/tarvik.1.gz | sed 's/\\-/-/g')
 for option in $(tarvik --help | grep -o -E '^ +--?[a-z-]+' | tr -d ' '); do
   grep -q -e "$option" <<<"$man" || fail "the manual page does not describe $option"
