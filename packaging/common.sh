@@ -10,18 +10,42 @@ maintainer="$vendor <packages@morvath-audio.example>"
 : "${SOURCE_DATE_EPOCH:?packaging needs SOURCE_DATE_EPOCH (the commit time)}"
 export SOURCE_DATE_EPOCH
 
-# Copies a face (a file or a bundle folder) and strips the ELF files in it of
-# symbols and of the sections that carry compiler versions.
+is_elf() {
+  [ "$(head -c 4 "$1" | od -An -tx1 | tr -d ' ')" = 7f454c46 ]
+}
+
+# Without symbols and without the sections that carry compiler versions.
+strip_elf() {
+  strip --strip-unneeded --remove-section=.comment --remove-section=.note "$1"
+}
+
+# Copies a face (a file or a bundle folder), its ELF files stripped.
 copy_face() {
   local from=$1 to=$2 file
   mkdir -p "$(dirname "$to")"
   cp -R "$from" "$to"
   while IFS= read -r -d '' file; do
-    if [ "$(head -c 4 "$file" | od -An -tx1 | tr -d ' ')" = 7f454c46 ]; then
-      strip --strip-unneeded --remove-section=.comment --remove-section=.note "$file"
+    if is_elf "$file"; then
+      strip_elf "$file"
       chmod 0644 "$file"
     fi
   done < <(find "$to" -type f -print0)
+}
+
+# The standalone under the prefix $2: bin/tarvik, its desktop entry, icons
+# and manual page (share/man/man1/tarvik.1).
+stage_app() {
+  local build=$1 prefix=$2 icon size
+  install -D -m 0755 "$build/app/tarvik" "$prefix/bin/tarvik"
+  strip_elf "$prefix/bin/tarvik"
+  install -D -m 0644 "$build/app/tarvik.desktop" "$prefix/share/applications/tarvik.desktop"
+  for icon in "$build"/app/icons/tarvik-*.png; do
+    size=$(basename "$icon" .png)
+    size=${size#tarvik-}
+    install -D -m 0644 "$icon" "$prefix/share/icons/hicolor/${size}x$size/apps/tarvik.png"
+  done
+  mkdir -p "$prefix/share/man/man1"
+  sed "s/@VERSION@/$version/" "$root/packaging/tarvik.1" >"$prefix/share/man/man1/tarvik.1"
 }
 
 # The documents every package carries: the manual as a page with its pictures

@@ -22,18 +22,11 @@ for face in "${linux_faces[@]}"; do
 done
 [ -f "$stage/usr/lib/vst/Tarvik.so" ] || { echo "make-deb: no VST plug-in in $build" >&2; exit 1; }
 
+stage_app "$build" "$stage/usr"
+gzip -9n "$stage/usr/share/man/man1/tarvik.1"
 # The application finds its plug-in in ../lib/tarvik: the VST one, linked.
-install -D -m 0755 "$build/app/tarvik" "$stage/usr/bin/tarvik"
-strip --strip-unneeded --remove-section=.comment --remove-section=.note "$stage/usr/bin/tarvik"
 mkdir -p "$stage/usr/lib/tarvik"
 ln -s ../vst/Tarvik.so "$stage/usr/lib/tarvik/Tarvik.so"
-install -D -m 0644 "$build/app/tarvik.desktop" "$stage/usr/share/applications/tarvik.desktop"
-for icon in "$build"/app/icons/tarvik-*.png; do
-  size=$(basename "$icon" .png); size=${size#tarvik-}
-  install -D -m 0644 "$icon" "$stage/usr/share/icons/hicolor/${size}x$size/apps/tarvik.png"
-done
-mkdir -p "$stage/usr/share/man/man1"
-sed "s/@VERSION@/$version/" "$root/packaging/tarvik.1" | gzip -9n >"$stage/usr/share/man/man1/tarvik.1.gz"
 install -D -m 0644 "$bank" "$stage/usr/share/tarvik/Tarvik Factory Bank.fxb"
 
 doc=$stage/usr/share/doc/tarvik
@@ -51,7 +44,7 @@ gzip -9n <"$root/CHANGELOG.md" >"$doc/changelog.gz"
 
 # Depends: what the binaries link, as dpkg-shlibdeps finds it.
 while IFS= read -r -d '' file; do
-  [ "$(head -c 4 "$file" | od -An -tx1 | tr -d ' ')" = 7f454c46 ] && binaries+=("-e$file")
+  if is_elf "$file"; then binaries+=("-e$file"); fi
 done < <(find "$stage" -type f -print0 | sort -z)
 mkdir -p "$work/source/debian"
 printf 'Source: tarvik\n\nPackage: tarvik\nArchitecture: amd64\n' >"$work/source/debian/control"

@@ -19,15 +19,7 @@ for face in "${linux_faces[@]}"; do
   [ -e "$build/$path" ] || continue
   copy_face "$build/$path" "$stage/plugins/${userfolder#.}/$(basename "$path")"
 done
-install -D -m 0755 "$build/app/tarvik" "$stage/bin/tarvik"
-strip --strip-unneeded --remove-section=.comment --remove-section=.note "$stage/bin/tarvik"
-install -D -m 0644 "$build/app/tarvik.desktop" "$stage/share/applications/tarvik.desktop"
-for icon in "$build"/app/icons/tarvik-*.png; do
-  size=$(basename "$icon" .png); size=${size#tarvik-}
-  install -D -m 0644 "$icon" "$stage/share/icons/hicolor/${size}x$size/apps/tarvik.png"
-done
-mkdir -p "$stage/share/man/man1"
-sed "s/@VERSION@/$version/" "$root/packaging/tarvik.1" >"$stage/share/man/man1/tarvik.1"
+stage_app "$build" "$stage"
 cp "$bank" "$stage/Tarvik Factory Bank.fxb"
 stage_docs "$stage/doc"
 cp -R "$root/LICENSE" "$root/CHANGELOG.md" "$root/licenses" "$stage/doc/"

@@ -287,9 +287,8 @@ cmd_windows() {
   echo "windows: all checks passed in $((SECONDS - started)) s"
 }
 
-# What building the packages needs, and what checking them installs.
+# What building the packages needs (checking them needs the test tools and wine too).
 package_packages=(dpkg-dev lintian python3-markdown nsis)
-package_check_packages=(lilv-utils ardour)
 
 # Release builds leave no build path in the binaries, so two builds of one
 # commit in different folders give the same bytes.
@@ -389,7 +388,6 @@ cmd_package_check() {
   local started=$SECONDS
   cmd_deps
   install_wine
-  install_packages "${package_packages[@]}" "${package_check_packages[@]}"
   cmd_release
   failed_steps=()
   local deb tarball setup
