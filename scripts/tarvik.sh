@@ -316,9 +316,9 @@ write_factory_bank() {
   "$tree/tools/render/tarvik-render" --plugin "$tree/plugin/Tarvik.so" --list --save-state "$out" >/dev/null
 }
 
-# Packages are stamped with the commit's time.
+# Packages are stamped with the commit's time (or the SOURCE_DATE_EPOCH given).
 commit_time() {
-  git -C "$root" log -1 --format=%ct
+  echo "${SOURCE_DATE_EPOCH:-$(git -C "$root" log -1 --format=%ct)}"
 }
 
 # The Debian package from a release tree into $2, checked by lintian.
@@ -375,8 +375,13 @@ cmd_release() {
   local started=$SECONDS
   install_packages "${build_packages[@]}" "${package_packages[@]}"
   build_windows
+  # Every Windows face, not only the VST 2 DLL the checks use.
+  cmake --build "$base-win32" -j "$jobs"
+  cmake --build "$base-win64" -j "$jobs"
   build_release_tree "$base-release"
   make_release "$base-release" "$root/dist"
+  [ -z "$(git -C "$root" status --porcelain --untracked-files=no 2>/dev/null)" ] ||
+    echo "release: the tree has changes not committed; the packages carry the last commit's time" >&2
   ls -l "$root/dist"
   echo "release: dist/ ready in $((SECONDS - started)) s"
 }

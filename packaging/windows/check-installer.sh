@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs the Windows installer silently under wine, in the running prefix
 # ($WINEPREFIX): with the default folders, beside a plug-in of another maker,
-# and with folders given on the command line. Each time the files must land
+# and again over that install with folders given on the command line. Each time the files must land
 # where asked, equal to the built ones, load in the test hosts, and the
 # uninstaller must leave the prefix's folders as they were. In a 32-bit
 # prefix (win32) only the 32-bit DLL may be installed, in Program Files.
@@ -29,9 +29,12 @@ unix_path() { local p=${1#C:\\}; echo "$drive/${p//\\//}"; }
 
 # scenario NAME VST2DIR64 VST2DIR32 INSTDIR [installer options...]
 scenario() {
-  local name=$1 dir64=$2 dir32=$3 instdir=$4 uninstaller i
+  local name=$1 dir64=$2 dir32=$3 instdir=$4 uninstaller i failed_before=$failures
   shift 4
   snapshot >"$tmp/before"
+  if [ -n "${over_default:-}" ]; then
+    timeout 300 wine "$setup" /S </dev/null >/dev/null 2>&1 || { fail "$name: the first installer run failed"; return; }
+  fi
   timeout 300 wine "$setup" /S "$@" </dev/null >/dev/null 2>&1 || { fail "$name: the installer failed"; return; }
   if [ "$arch" = win64 ]; then
     cmp -s "$dll64" "$(unix_path "$dir64")/Tarvik64.dll" || fail "$name: Tarvik64.dll is not in $dir64 as built"
@@ -64,7 +67,7 @@ scenario() {
   snapshot >"$tmp/after"
   diff "$tmp/before" "$tmp/after" >"$tmp/diff" || { cat "$tmp/diff" >&2; fail "$name: uninstalling left the folders changed"; }
   ! "${reg[@]}" query "$uninstall_key" </dev/null >/dev/null 2>&1 || fail "$name: the installed-programs entry stays"
-  echo "installer: $name: installed, loaded and removed"
+  [ "$failures" = "$failed_before" ] && echo "installer: $name: installed, loaded and removed"
 }
 
 # Another maker's plug-in in the default folder stays, and so does the folder.
@@ -78,6 +81,7 @@ fi
 [ -f "$drive/Program Files/VSTPlugins/Other.dll" ] || fail "another plug-in was removed"
 rm -rf "$drive/Program Files/VSTPlugins"
 
-scenario "folders given" 'C:\Audio64' 'C:\Audio32' 'C:\Tarvik' '/VST2DIR64=C:\Audio64' '/VST2DIR32=C:\Audio32' \
-  '/D=C:\Tarvik'
+# Installing again elsewhere moves everything: nothing stays in the first folders.
+over_default=1 scenario "installed again in folders given" 'C:\Audio64' 'C:\Audio32' 'C:\Tarvik' \
+  '/VST2DIR64=C:\Audio64' '/VST2DIR32=C:\Audio32' '/D=C:\Tarvik'
 [ "$failures" = 0 ]

@@ -104,7 +104,7 @@ normalize_tree "$docs"
 {
   printf '!macro InstallDocs\n  StrCpy $Dest "$INSTDIR"\n'
   emit_tree "$docs" "" "$work/docs-removal"
-  printf '!macroend\n\n!macro RemoveDocs\n  StrCpy $Dest "$INSTDIR"\n'
+  printf '!macroend\n\n; With $Dest set to the folder.\n!macro RemoveDocs\n'
   cat "$work/docs-removal"
   printf '!macroend\n'
 } >>"$faces_nsh"

@@ -71,7 +71,13 @@ Var Dest
 
 Section "-Manual, licences and uninstaller"
   SetShellVarContext all
-  !insertmacro RemoveDocs
+  ; An earlier install, wherever it was, goes first.
+  ReadRegStr $Dest HKLM "${KEY}" "InstallDir"
+  ${If} $Dest != ""
+    !insertmacro RemoveDocs
+    Delete "$Dest\Uninstall.exe"
+    RMDir "$Dest"
+  ${EndIf}
   !insertmacro InstallDocs
   WriteUninstaller "$INSTDIR\Uninstall.exe"
   CreateDirectory "$SMPROGRAMS\Tarvik"
@@ -91,6 +97,7 @@ SectionEnd
 Section "Uninstall"
   SetShellVarContext all
   !insertmacro RemoveFaces
+  StrCpy $Dest "$INSTDIR"
   !insertmacro RemoveDocs
   Delete "$SMPROGRAMS\Tarvik\Tarvik manual.lnk"
   Delete "$SMPROGRAMS\Tarvik\Uninstall Tarvik.lnk"
