@@ -19,7 +19,7 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${TARVIK_JOBS:-$(nproc 2>/dev/null || echo 2)}  # TARVIK_JOBS caps it on a shared machine
 build_type=${TARVIK_BUILD_TYPE:-Release}
 werror=${TARVIK_WERROR:-OFF}
 

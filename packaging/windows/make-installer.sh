@@ -112,5 +112,6 @@ normalize_tree "$docs"
 mkdir -p "$out"
 setup=$out/tarvik-$version-setup.exe
 makensis -V2 -DVERSION="$version" -DVENDOR="$vendor" -DOUTFILE="$setup" -DFACES="$faces_nsh" \
+  -DCOPYRIGHT="$(grep -m 1 '^Copyright' "$root/LICENSE")" \
   "$root/packaging/windows/tarvik.nsi" >"$work/makensis.log" || { cat "$work/makensis.log" >&2; exit 1; }
 echo "$setup"

@@ -1,6 +1,6 @@
 ; The Windows installer, for 32- and 64-bit Windows. make-installer.sh writes
 ; faces.nsh (one section a face, with the code that removes it) and docs.nsh,
-; and defines VERSION, OUTFILE, VENDOR.
+; and defines VERSION, OUTFILE, VENDOR, COPYRIGHT.
 Unicode true
 SetCompressor /SOLID lzma
 RequestExecutionLevel admin
@@ -12,6 +12,13 @@ BrandingText "${VENDOR}"
 InstallDir ""
 ShowInstDetails show
 ShowUninstDetails show
+VIProductVersion "${VERSION}.0"
+VIAddVersionKey /LANG=1033 "ProductName" "Tarvik"
+VIAddVersionKey /LANG=1033 "ProductVersion" "${VERSION}"
+VIAddVersionKey /LANG=1033 "CompanyName" "${VENDOR}"
+VIAddVersionKey /LANG=1033 "FileDescription" "Tarvik ${VERSION} setup"
+VIAddVersionKey /LANG=1033 "FileVersion" "${VERSION}"
+VIAddVersionKey /LANG=1033 "LegalCopyright" "${COPYRIGHT}"
 
 !include MUI2.nsh
 !include LogicLib.nsh
