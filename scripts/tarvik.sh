@@ -150,19 +150,21 @@ check_resources() {
   [ "$ids" = "$want" ] || { echo "missing panel bitmaps in $dll" >&2; return 1; }
 }
 
-# Cross-builds both DLLs and checks their exports, imports and resources.
+# Cross-builds both DLLs and checks their exports, imports and resources, in
+# $1-win32 and $1-win64 ($base-win32 and $base-win64 by default).
 build_windows() {
   install_packages "${windows_packages[@]}"
-  local bits prefix dll
+  local trees=${1:-$base} bits prefix dll tree
   for bits in 32 64; do
-    cmake -S "$root" -B "$base-win$bits" -DCMAKE_BUILD_TYPE=Release -DTARVIK_WERROR="$werror" \
+    tree=$trees-win$bits
+    cmake -S "$root" -B "$tree" -DCMAKE_BUILD_TYPE=Release -DTARVIK_WERROR="$werror" \
       -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw$bits.cmake" -DTARVIK_BUILD_TESTS=OFF \
-      -DCMAKE_C_FLAGS="$(prefix_map_flags "$base-win$bits")" -DCMAKE_CXX_FLAGS="$(prefix_map_flags "$base-win$bits")"
-    cmake --build "$base-win$bits" -j "$jobs" --target Tarvik tarvik-wintest
+      -DCMAKE_C_FLAGS="$(prefix_map_flags "$tree")" -DCMAKE_CXX_FLAGS="$(prefix_map_flags "$tree")"
+    cmake --build "$tree" -j "$jobs" --target Tarvik tarvik-wintest
     if [ "$bits" = 32 ]; then prefix=i686-w64-mingw32; dll=Tarvik.dll
     else prefix=x86_64-w64-mingw32; dll=Tarvik64.dll; fi
-    "$root/scripts/check-dll.sh" "$prefix-objdump" "$base-win$bits/plugin/$dll"
-    check_resources "$prefix-windres" "$base-win$bits/plugin/$dll"
+    "$root/scripts/check-dll.sh" "$prefix-objdump" "$tree/plugin/$dll"
+    check_resources "$prefix-windres" "$tree/plugin/$dll"
   done
 }
 
@@ -350,16 +352,24 @@ cmd_package() {
   ls -l "$root"/dist/*.deb
 }
 
-# The release from a native release tree and the Windows trees into $2: the
-# .deb, the Linux archive, the Windows installer, the changelog's entry and
-# the checksums.
+# Every tree a release is made of: the native one, $1-release, and the
+# Windows ones, $1-win32 and $1-win64, with every face they build.
+build_release_trees() {
+  build_windows "$1"
+  cmake --build "$1-win32" -j "$jobs"
+  cmake --build "$1-win64" -j "$jobs"
+  build_release_tree "$1-release"
+}
+
+# The release from the trees $1-* into $2: the .deb, the Linux archive, the
+# Windows installer, the changelog's entry and the checksums.
 make_release() {
-  local tree=$1 out=$2 version
+  local tree=$1-release out=$2 version
   rm -rf "$out"
   mkdir -p "$out"
   make_deb "$tree" "$out"
   SOURCE_DATE_EPOCH=$(commit_time) "$root/packaging/make-tarball.sh" "$tree" "$tree/Tarvik Factory Bank.fxb" "$out" >/dev/null
-  SOURCE_DATE_EPOCH=$(commit_time) "$root/packaging/windows/make-installer.sh" "$base-win32" "$base-win64" \
+  SOURCE_DATE_EPOCH=$(commit_time) "$root/packaging/windows/make-installer.sh" "$1-win32" "$1-win64" \
     "$tree/Tarvik Factory Bank.fxb" "$out" >/dev/null
   version=$(sed -n 's/^project(Tarvik VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
   {
@@ -374,12 +384,8 @@ make_release() {
 cmd_release() {
   local started=$SECONDS
   install_packages "${build_packages[@]}" "${package_packages[@]}"
-  build_windows
-  # Every Windows face, not only the VST 2 DLL the checks use.
-  cmake --build "$base-win32" -j "$jobs"
-  cmake --build "$base-win64" -j "$jobs"
-  build_release_tree "$base-release"
-  make_release "$base-release" "$root/dist"
+  build_release_trees "$base"
+  make_release "$base" "$root/dist"
   [ -z "$(git -C "$root" status --porcelain --untracked-files=no 2>/dev/null)" ] ||
     echo "release: the tree has changes not committed; the packages carry the last commit's time" >&2
   ls -l "$root/dist"
@@ -413,8 +419,7 @@ cmd_package_check() {
   done
   stop_all
   trap - EXIT
-  # The Windows DLLs are not built twice: the installer's check covers only its own assembly.
-  build_release_tree "$base-package/rebuild"
+  build_release_trees "$base-package/rebuild"
   make_release "$base-package/rebuild" "$base-package/rebuild-dist"
   step "a second build gives the same packages" diff -u "$root/dist/SHA256SUMS" "$base-package/rebuild-dist/SHA256SUMS"
   if [ ${#failed_steps[@]} -gt 0 ]; then

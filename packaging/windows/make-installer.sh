@@ -9,6 +9,10 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 source "$root/packaging/common.sh"
 win32=$(realpath "$1") win64=$(realpath "$2") bank=$(realpath "$3") out=$4
 
+for dll in "$win32/plugin/Tarvik.dll" "$win64/plugin/Tarvik64.dll"; do
+  [ -f "$dll" ] || { echo "make-installer: no $dll (build both Windows trees first)" >&2; exit 1; }
+done
+
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -84,7 +88,9 @@ for face in "${windows_faces[@]}"; do
     printf '  ${EndIf}\n!macroend\n\n'
   } >>"$faces_nsh"
   remove_all+="  !insertmacro Remove_face_$n"$'\n'
-  [ "$bits" = 64 ] && disable64+="  !insertmacro UnselectSection \${face_$n}"$'\n'"  !insertmacro SetSectionFlag \${face_$n} \${SF_RO}"$'\n'
+  if [ "$bits" = 64 ]; then
+    disable64+="  !insertmacro UnselectSection \${face_$n}"$'\n'"  !insertmacro SetSectionFlag \${face_$n} \${SF_RO}"$'\n'
+  fi
 done
 {
   printf '!macro RemoveFaces\n%s!macroend\n\n' "$remove_all"
