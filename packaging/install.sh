@@ -14,7 +14,7 @@ record=$data/tarvik/installed-files
 uninstall() {
   [ -f "$record" ] || { echo "Tarvik is not installed for $(id -un) (no $record)"; return 0; }
   # Deepest paths first, so folders are empty by the time they come.
-  sort -r "$record" | while IFS= read -r path; do
+  LC_ALL=C sort -r "$record" | while IFS= read -r path; do
     if [ -d "$path" ] && [ ! -L "$path" ]; then rmdir "$path" 2>/dev/null || true; else rm -f "$path"; fi
   done
   rm -f "$record"
