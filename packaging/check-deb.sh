@@ -88,7 +88,7 @@ man=$(zcat /usr/share/man/man1/tarvik.1.gz | sed 's/\\-/-/g')
 for option in $(tarvik --help | grep -o -E '^ +--?[a-z-]+' | tr -d ' '); do
   grep -q -e "$option" <<<"$man" || fail "the manual page does not describe $option"
 done
-grep -q "^Exec=tarvik$" /usr/share/applications/tarvik.desktop || fail "the desktop entry does not start tarvik"
+grep -q -E "^Exec=tarvik( |$)" /usr/share/applications/tarvik.desktop || fail "the desktop entry does not start tarvik"
 cmp -s /usr/lib/tarvik/Tarvik.so /usr/lib/vst/Tarvik.so || fail "tarvik's plug-in is not the installed one"
 
 apt purge tarvik

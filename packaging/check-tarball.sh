@@ -25,7 +25,7 @@ as_user lv2ls | grep -qx 'urn:morvath-audio:tarvik' || fail "lv2ls does not find
 "$home/.local/bin/tarvik" --version | grep -q '^tarvik ' || fail "tarvik --version does not run"
 [ "$(realpath "$home/.local/lib/tarvik/Tarvik.so")" = "$(realpath "$home/.vst/Tarvik.so")" ] ||
   fail "tarvik does not find the installed plug-in"
-grep -q "^Exec=$home/.local/bin/tarvik$" "$home/.local/share/applications/tarvik.desktop" ||
+grep -q -E "^Exec=$home/.local/bin/tarvik( |$)" "$home/.local/share/applications/tarvik.desktop" ||
   fail "the desktop entry does not start the installed tarvik"
 [ -f "$home/.local/share/tarvik/Tarvik Factory Bank.fxb" ] || fail "no factory bank in ~/.local/share/tarvik"
 

@@ -130,10 +130,10 @@ base=${TARVIK_BUILD_BASE:-$root/build}
 
 # Runs one step; on failure names it (the tool has printed its reason) and
 # counts it, so one run reports every failing step.
-failed_steps=()
+failed_steps=() step_label=windows
 step() {
   local name=$1; shift
-  "$@" || { echo "windows: $name failed" >&2; failed_steps+=("$name"); }
+  "$@" || { echo "$step_label: $name failed" >&2; failed_steps+=("$name"); }
 }
 
 # The panel bitmaps must be BITMAP resources 104, 106, 107, 109, 110..114, 118
@@ -401,7 +401,7 @@ cmd_package_check() {
   cmd_deps
   install_wine
   cmd_release
-  failed_steps=()
+  failed_steps=() step_label=package-check
   local deb tarball setup
   deb=$(echo "$root"/dist/tarvik_*_amd64.deb)
   tarball=$(echo "$root"/dist/tarvik-*-linux-x86_64.tar.gz)
