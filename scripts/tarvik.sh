@@ -291,7 +291,7 @@ cmd_windows() {
 }
 
 # What building the packages needs (checking them needs the test tools and wine too).
-package_packages=(dpkg-dev lintian python3-markdown nsis)
+package_packages=(dpkg-dev lintian python3-markdown nsis imagemagick)
 
 # Release builds leave no build path in the binaries, so two builds of one
 # commit in different folders give the same bytes.
@@ -371,7 +371,7 @@ make_release() {
   make_deb "$tree" "$out"
   SOURCE_DATE_EPOCH=$(commit_time) "$root/packaging/make-tarball.sh" "$tree" "$tree/Tarvik Factory Bank.fxb" "$out" >/dev/null
   SOURCE_DATE_EPOCH=$(commit_time) "$root/packaging/windows/make-installer.sh" "$1-win32" "$1-win64" \
-    "$tree/Tarvik Factory Bank.fxb" "$out" >/dev/null
+    "$tree/Tarvik Factory Bank.fxb" "$tree/app/icons/tarvik-256.png" "$out" >/dev/null
   version=$(sed -n 's/^project(Tarvik VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
   {
     echo "# Tarvik $version"

@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # Builds the Windows installer from the 32- and 64-bit build trees.
-#   packaging/windows/make-installer.sh WIN32_TREE WIN64_TREE FACTORY_BANK.fxb OUT_DIR
+#   packaging/windows/make-installer.sh WIN32_TREE WIN64_TREE FACTORY_BANK.fxb ICON.png OUT_DIR
 # Writes OUT_DIR/tarvik-<version>-setup.exe and prints its path. Each face's
 # section installs its files and the uninstaller removes just those, so the
 # lists of both are written here from the files themselves.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 source "$root/packaging/common.sh"
-win32=$(realpath "$1") win64=$(realpath "$2") bank=$(realpath "$3") out=$4
+win32=$(realpath "$1") win64=$(realpath "$2") bank=$(realpath "$3") icon=$4 out=$5
 
 for dll in "$win32/plugin/Tarvik.dll" "$win64/plugin/Tarvik64.dll"; do
   [ -f "$dll" ] || { echo "make-installer: no $dll (build both Windows trees first)" >&2; exit 1; }
@@ -115,9 +115,13 @@ normalize_tree "$docs"
   printf '!macroend\n'
 } >>"$faces_nsh"
 
+# The application's icon, for the installer and the uninstaller: Windows' small
+# sizes, as uncompressed bitmaps, which carry no time stamp.
+convert "$icon" -define icon:auto-resize=48,32,16 "$work/tarvik.ico"
+
 mkdir -p "$out"
 setup=$out/tarvik-$version-setup.exe
 makensis -V2 -DVERSION="$version" -DVENDOR="$vendor" -DOUTFILE="$setup" -DFACES="$faces_nsh" \
-  -DCOPYRIGHT="$(grep -m 1 '^Copyright' "$root/LICENSE")" \
+  -DCOPYRIGHT="$(grep -m 1 '^Copyright' "$root/LICENSE")" -DICON="$work/tarvik.ico" \
   "$root/packaging/windows/tarvik.nsi" >"$work/makensis.log" || { cat "$work/makensis.log" >&2; exit 1; }
 echo "$setup"

@@ -1,6 +1,6 @@
 ; The Windows installer, for 32- and 64-bit Windows. make-installer.sh writes
 ; faces.nsh (one section a face, with the code that removes it) and docs.nsh,
-; and defines VERSION, OUTFILE, VENDOR, COPYRIGHT.
+; and defines VERSION, OUTFILE, VENDOR, COPYRIGHT and ICON.
 Unicode true
 SetCompressor /SOLID lzma
 RequestExecutionLevel admin
@@ -33,6 +33,8 @@ Var Vst2Dir64
 Var Vst2Dir32
 Var Dest
 
+!define MUI_ICON "${ICON}"
+!define MUI_UNICON "${ICON}"
 !insertmacro MUI_PAGE_COMPONENTS
 !define MUI_PAGE_CUSTOMFUNCTION_PRE skipVst2Dir64
 !define MUI_DIRECTORYPAGE_VARIABLE $Vst2Dir64
