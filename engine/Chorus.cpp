@@ -1,6 +1,7 @@
-// The chorus block (Chorus.h). Both channels run side by side, left in one lane and right in the other:
-// every lane takes the same IEEE double operations in the same order, and
-// narrows to float at the same points, as one channel computed alone.
+// The chorus block (Chorus.h). Both channels run side by side, left in one
+// lane and right in the other: every lane takes the same IEEE double
+// operations in the same order, and narrows to float at the same points, as
+// one channel computed alone.
 #include "Chorus.h"
 
 #include <algorithm>

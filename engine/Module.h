@@ -1,5 +1,6 @@
-// The engine's generic part: sample rate, pitch bend, polyphony and the
-// parameter value store.
+// The engine's generic part: sample rate (Hz), pitch bend, polyphony and the
+// parameter value store (normalised values 0..1). The engine's thread only,
+// between render calls.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,15 @@
-// The sound engine. Single-threaded: no operation may run while render runs;
-// the plug-in shell serialises every call (see plugin/).
+// The sound engine: it owns the blocks of the signal path and runs them in
+// the order of the render (Render.cpp), a slice of at most kDecisionGrid
+// frames at a time:
+//   voices (Voice.h, Oscillators.h, Envelope.h: two wavetable oscillators
+//   and their envelopes EG1/EG2 per note, summed)
+//   -> filter stage (FilterStage.h: the shared low-pass with EG3, noise and
+//   the DC blocker) -> chorus (Chorus.h) -> output guard (OutputGuard.h);
+//   the modulation generator (ModulationGenerator.h) moves pitch and cutoff.
+// The parameter mapping (ParameterMapping.cpp) fills each block's settings;
+// voice allocation is in Voices.cpp.
+// Single-threaded: no operation may run while render runs; the instrument
+// core serialises every call (see instrument/).
 #pragma once
 
 #include <cstdint>
