@@ -117,8 +117,8 @@ void Tarvik850::setParameter(int32_t index, float x) {
         }
         return;
     }
-    if (index >= kEg1Atk && index <= kEg1Rel) return envelope(eg1, index, kEg1Atk);
-    if (index >= kEg2Atk && index <= kEg2Rel) return envelope(eg2, index, kEg2Atk);
+    if (index >= kEg1Atk && index <= kEg1Rel) return envelope(pool.eg1, index, kEg1Atk);
+    if (index >= kEg2Atk && index <= kEg2Rel) return envelope(pool.eg2, index, kEg2Atk);
     if (index >= kEg3Atk && index <= kEg3Rel) return envelope(filter.eg3, index, kEg3Atk);
     if (index >= kOsc1Foot2 && index <= kOsc1Foot16) {
         setFootageBit(oscillators.footageMask1, index - kOsc1Foot2, x);
@@ -142,10 +142,10 @@ void Tarvik850::setParameter(int32_t index, float x) {
         case kFltVel: filter.filterVelSens = unit(x); break;
         case kFltEg: filter.filterEgAmount = narrow(0.99 * unit(x) + 0.01); break;
         case kFltModW: filter.filterModWheel = unit(x); break;
-        case kTrigger: multiTrigger = x > 0.0f ? 1 : 0; break;
+        case kTrigger: pool.multiTrigger = x > 0.0f ? 1 : 0; break;
         case kFiltInv: filter.filterInvert = x > 0.4f ? 1 : 0; break;  // in float: exactly 0.4f is off
-        case kDualVoice: dualVoice = x > 0.0f ? 1 : 0; break;
-        case kReserved: reservedSwitch = sat::trunc<int32_t>(1.01 * x); break;
+        case kDualVoice: pool.dualVoice = x > 0.0f ? 1 : 0; break;
+        case kReserved: reserved = sat::trunc<int32_t>(1.01 * x); break;
         case kNoise: filter.noiseLevel = narrow(unit(x) * 0.5 / kSampleFullScale); break;
         case kChorus: {
             const float half = narrow(unit(x) / 2.0);
@@ -156,10 +156,11 @@ void Tarvik850::setParameter(int32_t index, float x) {
         case kChDly: {
             const float ms = narrow(span(kRows[kChDly]) * x + kRows[kChDly].low);
             chorus.chorusDelay = narrow(static_cast<double>(ms) * sampleRate * 0.001);
-            chorus.chorusLfoInc = static_cast<uint32_t>(sat::trunc<int64_t>(phasePerHz * 0.55));  // 0.55 Hz
+            chorus.chorusLfoInc =
+                static_cast<uint32_t>(sat::trunc<int64_t>(phaseStepPerHz * 0.55));  // 0.55 Hz
             break;
         }
-        case kVolume: volume = narrow(static_cast<double>(unit(x)) * unit(x)); break;
+        case kVolume: volumeGain = narrow(static_cast<double>(unit(x)) * unit(x)); break;
         case kModFrq: modulation.mgFrequency = expMap(unit(x), kModFrq); break;
         case kModDelay:
             modulation.mgDelaySamples = sat::trunc<int32_t>(static_cast<double>(sampleRate) * x);
@@ -169,8 +170,8 @@ void Tarvik850::setParameter(int32_t index, float x) {
         case kModVcf: modulation.mgToCutoff = unit(x); break;
         case kModVel: modulation.mgVelocity = unit(x); break;
         case kModwheel: modulation.modWheel = unit(x); break;
-        case kPanOsc1: pan1 = narrow(span(kRows[kPanOsc1]) * x + kRows[kPanOsc1].low); break;
-        case kPanOsc2: pan2 = narrow(span(kRows[kPanOsc2]) * x + kRows[kPanOsc2].low); break;
+        case kPanOsc1: pool.pan1 = narrow(span(kRows[kPanOsc1]) * x + kRows[kPanOsc1].low); break;
+        case kPanOsc2: pool.pan2 = narrow(span(kRows[kPanOsc2]) * x + kRows[kPanOsc2].low); break;
         case kChFbk: chorus.chorusFeedback = unit(x); break;
         case kChMod: {
             const float ms = narrow(static_cast<double>(kRows[kChMod].high) * x);

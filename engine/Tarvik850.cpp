@@ -33,27 +33,15 @@ void Tarvik850::setSampleRate(double rate) {
     filter.setTables(shared.cutoff, shared.keyTrack);
     oscillators.setSampleRate(rate);
     sampleRate = static_cast<float>(rate);
-    phasePerHz = static_cast<float>(4294967296.0 / rate);
-    modulation.setPhasePerHz(phasePerHz);
+    phaseStepPerHz = static_cast<float>(4294967296.0 / rate);
+    modulation.setPhasePerHz(phaseStepPerHz);
     chorus.setSampleRate(sampleRate);
     filter.setSampleRate(rate);
     oscillators.rebuildWaves();
 }
 
 void Tarvik850::reset() {
-    std::memset(static_cast<void*>(voices), 0, sizeof(voices));
-    for (Voice& v : voices) {
-        v.released = 1;
-        v.releaseOffset = -1;
-        // As an ended voice stands, reading a real band: a voice claimed for
-        // a later frame of a slice stays silent until that frame, instead of
-        // reading a null band or running its envelopes from zeroed settings
-        // (which would make it start at a jump).
-        v.eg1.phase = Releasing;
-        v.eg2.phase = Releasing;
-        v.wave1 = oscillators.waveLevel1[0];
-        v.wave2 = oscillators.waveLevel2[0];
-    }
+    pool.reset(oscillators.waveLevel1[0], oscillators.waveLevel2[0]);
     modulation.mgPhase = 0;
     filter.reset();
     chorus.reset();
@@ -80,7 +68,7 @@ void Tarvik850::render(int32_t count, float* const outputs[2]) {
     // note-on and note-off between the same two calls) moves to the last
     // frame of the start's slice, so the note sounds for that slice and still
     // ends.
-    for (Voice& voice : voices) {
+    for (Voice& voice : pool.voices) {
         voice.startOffset = std::min(voice.startOffset, count - 1);
         voice.releaseOffset = std::min(voice.releaseOffset, count - 1);
         const int32_t start = voice.startOffset, release = voice.releaseOffset;

@@ -25,13 +25,12 @@
 #include "RunSizes.h"
 #include "Tables.h"
 #include "Voice.h"
+#include "VoicePool.h"
 #include "WideVectors.h"
 
 namespace chorusTaps {
 struct Plan;
 }
-
-constexpr int kMaxVoices = 20;
 
 class Tarvik850 : public Module {
 public:
@@ -61,46 +60,55 @@ public:
     // within the call; one beyond it acts on its last frame.
     void render(int32_t count, float* const outputs[2]);
 
-    // --- Internal operations, one block of the signal path per source file ---
-    // ParameterMapping.cpp
-    float expMap(float x, int32_t row) const;
-    float envelopeRate(float x, int32_t row) const;
-    // Voices.cpp
-    Voice* claimVoice(int8_t key, int8_t velocity, int32_t offset, int32_t unit);
-    // Render.cpp: one slice of at most kDecisionGrid frames; note events
-    // beyond it wait for the next slice, their offsets moved on by count.
-    void renderSlice(int32_t count, float* left, float* right);
-    int32_t gridPosition = 0;  // frames rendered since the last line of kDecisionGrid
+    // The two values and the byte the state chunk carries for the plug-in
+    // (keptSettingA, keptSettingB, optionByte); nothing in the engine reads
+    // them. Between render calls.
+    int32_t keptSettingA() const { return keptA; }
+    int32_t keptSettingB() const { return keptB; }
+    void keepSettings(int32_t a, int32_t b) {
+        keptA = a;
+        keptB = b;
+    }
+
+    // What the blocks hold now, for the faces and the tests that observe
+    // them. Between render calls.
+    const VoicePool& voicePool() const { return pool; }
+    const Voice& voice(int32_t index) const { return pool.voices[index]; }  // 0 .. kMaxVoices - 1
+    const Oscillators& oscillatorBank() const { return oscillators; }
+    const FilterStage& filterStage() const { return filter; }
+    const ModulationGenerator& modulationGenerator() const { return modulation; }
+    const Chorus& chorusStage() const { return chorus; }
+    float volume() const { return volumeGain; }  // Volume squared, before the voices' 4x
+    float phasePerHz() const { return phaseStepPerHz; }
+    int32_t reservedSwitch() const { return reserved; }
 
     // What the filter stage reads from the other blocks for a slice with
     // this envelope reach and glide (FilterStage::process).
     FilterInputs filterInputs(float envAmount, float glideIncrement) const {
-        return {currentKey,      modulation.modWheel, modulation.mgToCutoff,
-                lastVelocityAmp, envAmount,           glideIncrement};
+        return {pool.currentKey,      modulation.modWheel, modulation.mgToCutoff,
+                pool.lastVelocityAmp, envAmount,           glideIncrement};
     }
 
-    // --- Blocks ---
-    Chorus chorus;
+private:
+    // ParameterMapping.cpp
+    float expMap(float x, int32_t row) const;
+    float envelopeRate(float x, int32_t row) const;
+    // Render.cpp: one slice of at most kDecisionGrid frames; note events
+    // beyond it wait for the next slice, their offsets moved on by count.
+    void renderSlice(int32_t count, float* left, float* right);
+
+    // The blocks, in the order of the render.
+    VoicePool pool;
+    Oscillators oscillators;
     ModulationGenerator modulation;
     FilterStage filter;
-    Oscillators oscillators;
+    Chorus chorus;
 
-    // --- Fields, in the documented order ---
     const ParamInfo* paramTable = nullptr;
-    float lastVelocityAmp = 0.0f;
-    // A slice's per-frame values (modulation, cutoff rows, noisy inputs) live
-    // on the stack, a run of kSliceRun frames at a time, not in fields.
-    int32_t currentKey = 60;
-    float volume = 0.0f;
-    float lastVelocity = 0.0f;
-    float pan1 = 0.0f, pan2 = 0.0f;
-    EnvelopeSettings eg1{}, eg2{};
-    int32_t multiTrigger = 0;
-    uint8_t allReleased = 1;
-    Voice voices[kMaxVoices] = {};
-    float phasePerHz = 0.0f;
     ProgramRecord programs[kNumPrograms] = {};
-    int32_t keptSettingA = 0, keptSettingB = 0;
-    int32_t dualVoice = 0;
-    int32_t reservedSwitch = 0;
+    float volumeGain = 0.0f;
+    float phaseStepPerHz = 0.0f;   // 2^32 / rate
+    int32_t reserved = 0;          // the Reserved switch: no effect on the sound
+    int32_t keptA = 0, keptB = 0;  // carried for the state chunk
+    int32_t gridPosition = 0;      // frames rendered since the last line of kDecisionGrid
 };

@@ -120,8 +120,7 @@ void Instrument::applyCommand(const CommandRing::Header& h) {
             reflect(polyphonyCell, static_cast<uint32_t>(engine.polyphony));
             engine.bendRange = s.bendRange;
             reflect(bendRangeCell, static_cast<uint32_t>(engine.bendRange));
-            engine.keptSettingA = s.keptSettingA;
-            engine.keptSettingB = s.keptSettingB;
+            engine.keepSettings(s.keptSettingA, s.keptSettingB);
             engine.optionByte = s.optionByte;
             reflect(keptACell, static_cast<uint32_t>(s.keptSettingA));
             reflect(keptBCell, static_cast<uint32_t>(s.keptSettingB));

@@ -62,8 +62,8 @@ Instrument::Instrument()
     programCell.publish(0, 0);
     polyphonyCell.publish(0, static_cast<uint32_t>(engine.polyphony));
     bendRangeCell.publish(0, static_cast<uint32_t>(engine.bendRange));
-    keptACell.publish(0, static_cast<uint32_t>(engine.keptSettingA));
-    keptBCell.publish(0, static_cast<uint32_t>(engine.keptSettingB));
+    keptACell.publish(0, static_cast<uint32_t>(engine.keptSettingA()));
+    keptBCell.publish(0, static_cast<uint32_t>(engine.keptSettingB()));
     optionCell.publish(0, engine.optionByte);
 }
 

@@ -35,7 +35,7 @@ struct FilterRig {
 float fullResonance() {
     Tarvik850 engine(nullptr, nullptr);
     engine.setParameter(param::kFltRes, 1.0f);
-    return engine.filter.resonance;
+    return engine.filterStage().resonance;
 }
 
 // One filter stage with every cutoff modulation off, EG3 closed and a neutral Q.

@@ -82,7 +82,7 @@ TEST(Instrument, MidiShorterThanItsKindOrOfOtherKindsIsIgnored) {
         Stereo out;
         play(instrument, out, 64);
         int active = 0;
-        for (const Voice& v : instrument.engine.voices) active += v.active != 0;
+        for (const Voice& v : instrument.engine.voicePool().voices) active += v.active != 0;
         EXPECT_EQ(active, 0) << c.what;
         EXPECT_EQ(instrument.program(), 0) << c.what;
     }

@@ -101,14 +101,15 @@ TEST(BlockScheduling, ProgramChangeActsBeforeTheBlock) {
     Recording r;
     Instrument& synth = *r.synth;
     AEffect* e = r.host.effect;
-    synth.engine.voices[2].active = 1;
+    for (int8_t key : {60, 62, 64}) synth.engine.noteOn(key, 100, 0);  // voices 0 to 2 at least
+    ASSERT_EQ(synth.engine.voice(2).active, 1);
     r.block({{0xC0, 100, 0, 0}}, 64);
     EXPECT_EQ(r.host.dispatch(effGetProgram), 0);
-    EXPECT_EQ(synth.engine.voices[2].active, 1) << "program change 100 changes nothing";
+    EXPECT_EQ(synth.engine.voice(2).active, 1) << "program change 100 changes nothing";
     r.host.sendMidi({{0xC3, 5, 0, 100}});
     EXPECT_EQ(r.host.dispatch(effGetProgram), 5);
     EXPECT_EQ(synth.engine.currentProgram, 5);
-    EXPECT_EQ(synth.engine.voices[2].active, 0);
+    EXPECT_EQ(synth.engine.voice(2).active, 0);
     EXPECT_EQ(e->getParameter(e, param::kEg1Sus), 0.995f);  // "Pushy Bass" EG1-Sus
 }
 
@@ -215,7 +216,7 @@ TEST(BlockScheduling, VelocityZeroReleasesTheNote) {
     host.render(64);
     auto sounding = [&] {
         int held = 0;
-        for (const Voice& v : engine.voices) held += v.active && !v.released && v.key == 60;
+        for (const Voice& v : engine.voicePool().voices) held += v.active && !v.released && v.key == 60;
         return held;
     };
     ASSERT_GT(sounding(), 0);

@@ -164,11 +164,14 @@ TEST(ControllerMap, SustainIsStoredAndBothAllOffControllersSilence) {
     host.sendMidi({{0xB3, 64, 99}});
     EXPECT_EQ(synth.engine.sustainPedal, 99);
     for (unsigned char controller : {123, 120}) {
-        synth.engine.voices[0].active = 1;
-        synth.engine.voices[19].active = 1;
+        // Every voice sounding, the last one above the 16 in use.
+        synth.engine.setPolyphony(20);
+        for (int key = 40; key < 60; ++key) synth.engine.noteOn(static_cast<int8_t>(key), 100, 0);
+        synth.engine.setPolyphony(16);
+        ASSERT_EQ(synth.engine.voice(19).active, 1);
         host.sendMidi({{0xB0, controller, 0}});
-        EXPECT_EQ(synth.engine.voices[0].active, 0) << int(controller);
-        EXPECT_EQ(synth.engine.voices[19].active, 0) << int(controller);
+        EXPECT_EQ(synth.engine.voice(0).active, 0) << int(controller);
+        EXPECT_EQ(synth.engine.voice(19).active, 0) << int(controller);
     }
 }
 

@@ -73,8 +73,8 @@ TEST(StateChunk, HeaderSettingsComeBack) {
     const Tarvik850& engine = host.synth().engine;
     EXPECT_EQ(engine.bendRange, 12);
     EXPECT_EQ(engine.polyphony, 8);
-    EXPECT_EQ(engine.keptSettingA, -5);
-    EXPECT_EQ(engine.keptSettingB, 77);
+    EXPECT_EQ(engine.keptSettingA(), -5);
+    EXPECT_EQ(engine.keptSettingB(), 77);
     EXPECT_EQ(engine.optionByte, 200);
     EXPECT_EQ(host.chunk(), chunk);
 }

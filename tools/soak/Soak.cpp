@@ -209,7 +209,7 @@ private:
         // releasing voice may be silent (Volume at 0) and still end later.
         const Instrument& synth = static_cast<const VstXSynth*>(instance.aeffect()->object)->core();
         auto anyActive = [&synth] {
-            for (const Voice& v : synth.engine.voices)
+            for (const Voice& v : synth.engine.voicePool().voices)
                 if (v.active != 0) return true;
             return false;
         };
@@ -217,7 +217,7 @@ private:
         uint64_t waited = 0, silentRun = 0;
         while (silentRun < static_cast<uint64_t>(kRate) || anyActive()) {
             if (waited > limit) {
-                for (const Voice& v : synth.engine.voices)
+                for (const Voice& v : synth.engine.voicePool().voices)
                     if (v.active != 0)
                         std::fprintf(stderr,
                                      "tarvik-soak: session %llu: key %d active, released %d, levels %g %g\n",
