@@ -25,6 +25,7 @@ struct Options {
     bool connect = false;
     bool gui = true;
     bool verbose = false;
+    bool desktop = false;  // started from the desktop entry: a failed start also says why in a window
     bool help = false;
     bool version = false;
 };

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include "Identity.h"
+
 #ifndef TARVIK_BUILD_PLUGIN
 #define TARVIK_BUILD_PLUGIN ""
 #endif
@@ -15,9 +17,9 @@ VstIntPtr AppAnswers::answer(AEffect* effect, VstInt32 opcode, VstInt32 index, V
     switch (opcode) {
         case audioMasterGetSampleRate: return sampleRate.load();
         case audioMasterGetBlockSize: return blockSize.load();
-        case audioMasterGetVendorString: return hostkit::answerString(ptr, "Morvath Audio");
-        case audioMasterGetProductString: return hostkit::answerString(ptr, "Tarvik");
-        case audioMasterGetVendorVersion: return 1;
+        case audioMasterGetVendorString: return hostkit::answerString(ptr, identity::kVendor);
+        case audioMasterGetProductString: return hostkit::answerString(ptr, identity::kProduct);
+        case audioMasterGetVendorVersion: return identity::kVendorVersion;
         case audioMasterCanDo: return hostkit::answerCanDo(ptr, {"sendVstEvents", "sendVstMidiEvent"});
         case audioMasterUpdateDisplay: displayChanged = true; return 1;
         case audioMasterSizeWindow:

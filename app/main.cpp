@@ -6,11 +6,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "JackHost.h"
+#include "MessageWindow.h"
 #include "NameLookup.h"
 #include "Options.h"
 #include "PanelWindow.h"
@@ -18,10 +21,7 @@
 #include "PresetFile.h"
 #include "StateFile.h"
 #include "StateFiles.h"
-
-#ifndef TARVIK_VERSION
-#define TARVIK_VERSION "unknown"
-#endif
+#include "TarvikVersion.h"
 
 namespace {
 
@@ -57,9 +57,38 @@ void report(std::string message) {
     std::fprintf(stderr, "tarvik: %s\n", message.c_str());
 }
 
-int fail(const std::string& message) {
+// Set from --desktop: nobody may read standard error, so failures also show in a window.
+bool desktopStart = false;
+std::vector<std::string> commandLine;  // the arguments, for a start again through pw-jack
+
+// Reports a start that cannot go on: one line, and in a window when started from the desktop.
+int refuse(const std::string& message, int status = 1, const std::string& windowText = "") {
     report(message);
-    return 1;
+    if (desktopStart)
+        app::showMessageWindow("Tarvik", windowText.empty() ? "Tarvik cannot start: " + message : windowText);
+    return status;
+}
+
+int fail(const std::string& message) { return refuse(message); }
+
+constexpr const char* kThroughPwJack = "TARVIK_THROUGH_PW_JACK";  // set in the environment of that start
+
+// Starts this tarvik again through PipeWire's JACK layer. Returns only when it cannot: pw-jack is not
+// installed, or this start came through it already.
+void restartThroughPwJack() {
+    if (std::getenv(kThroughPwJack) != nullptr) return;
+    char self[PATH_MAX];
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length <= 0) return;
+    self[length] = '\0';
+    std::vector<std::string> args{"pw-jack", self};
+    args.insert(args.end(), commandLine.begin(), commandLine.end());
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    setenv(kThroughPwJack, "1", 1);
+    execvp(argv[0], argv.data());
+    unsetenv(kThroughPwJack);
 }
 
 class Application {
@@ -217,10 +246,7 @@ int Application::run() {
     statePath = options.statePath.empty() ? app::defaultStatePath(options.clientName) : options.statePath;
     if (statePath.empty()) return fail("no place for the state (HOME is not set); use --state FILE");
     std::string error;
-    if (!app::checkStatePath(statePath, error)) {
-        report(error);
-        return 2;
-    }
+    if (!app::checkStatePath(statePath, error)) return refuse(error, 2);
     if (!options.savePath.empty() && !app::canReplace(options.savePath, error)) return fail(error);
     if (!openState())
         return fail("another tarvik keeps its state in " + statePath +
@@ -230,7 +256,11 @@ int Application::run() {
     if (path.empty()) return fail("Tarvik.so is not installed beside tarvik; use --plugin PATH");
     if (!plugin.load(path, error)) return fail(error);
     if (options.gui && !panel.connect(error)) return fail(error);
-    if (!jack.open(options.clientName, options.verbose, error)) return fail(error);
+    if (!jack.open(options.clientName, options.verbose, error)) {
+        if (!jack.noServer() || !options.desktop) return fail(error);
+        restartThroughPwJack();
+        return refuse(error, 1, app::noServerText(std::getenv(kThroughPwJack) != nullptr));
+    }
     if (options.verbose)
         report("client " + jack.clientName() + " at " + std::to_string(jack.sampleRate()) + " Hz, " +
                std::to_string(jack.bufferSize()) + " frames; plug-in " + path);
@@ -310,12 +340,14 @@ int Application::run() {
 
 int main(int argc, char** argv) {
     app::Options options;
+    commandLine.assign(argv + 1, argv + argc);
     try {
-        options = app::parseOptions(std::vector<std::string>(argv + 1, argv + argc));
+        options = app::parseOptions(commandLine);
     } catch (const app::UsageError& e) {
         report(e.what());
         return 2;
     }
+    desktopStart = options.desktop;
     if (options.help) {
         std::fputs(app::usageText(), stdout);
         return 0;

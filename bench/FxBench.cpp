@@ -19,7 +19,7 @@ struct Buffers {
         for (int j = 0; j < kBlock; ++j)
             left[j] = right[j] = 0.25f * static_cast<float>((j % 100) - 50) / 50.0f;
     }
-    float* outputs[2] = {nullptr, nullptr};
+    float* outputs[2] = {nullptr};
     float* const* pointers() {
         outputs[0] = left.data();
         outputs[1] = right.data();
@@ -44,7 +44,7 @@ void chorusOn(Tarvik850& engine) {
 // Both channel passes with EG3 open, noise on and the cutoff swept by the
 // generator, on program 0's filter settings.
 void BM_FilterStage(benchmark::State& state) {
-    Tarvik850 engine(factoryBank(), nullptr);
+    Tarvik850 engine(factoryBank());
     FilterStage filter = engine.filterStage();
     filter.eg3State.phase = Releasing;
     filter.eg3State.level = 0.8f;
@@ -70,7 +70,7 @@ BENCHMARK(BM_FilterStage);
 // The chorus block with program 0's chorus turned fully wet (chorusOn);
 // tail: no input any more, its echoes still ringing.
 void BM_Chorus(benchmark::State& state, bool tail) {
-    Tarvik850 engine(factoryBank(), nullptr);
+    Tarvik850 engine(factoryBank());
     chorusOn(engine);
     const Chorus& mapped = engine.chorusStage();
     Chorus chorus;
@@ -98,7 +98,7 @@ enum class Load { idle, voices16 };
 
 // The whole engine: nothing playing, or 16 held notes.
 void BM_Engine(benchmark::State& state, Load load) {
-    Tarvik850 engine(factoryBank(), nullptr);
+    Tarvik850 engine(factoryBank());
     chorusOn(engine);
     engine.setPolyphony(20);
     engine.setParameter(param::kDualVoice, 0.0f);  // one record per note

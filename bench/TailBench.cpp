@@ -19,7 +19,7 @@ const int8_t kChord[] = {36, 48, 55, 60, 64, 67, 72, 79};
 
 class Scene {
 public:
-    explicit Scene(int program) : engine(factoryBank(), nullptr), left(kBlock), right(kBlock) {
+    explicit Scene(int program) : engine(factoryBank()), left(kBlock), right(kBlock) {
         engine.setSampleRate(kRate);
         engine.reset();
         engine.refreshParameters();

@@ -5,8 +5,7 @@
 
 #include "Tables.h"
 
-Tarvik850::Tarvik850(const ProgramRecord* factoryBank, const ParamInfo* table) {
-    paramTable = table;
+Tarvik850::Tarvik850(const ProgramRecord* factoryBank) {
     if (factoryBank != nullptr) std::memcpy(programs, factoryBank, sizeof(programs));
     initParameters(kParamTableSize, programs[0].values);
     paramValues[param::kPitchWheel] = 0.5f;  // at rest

@@ -9,7 +9,7 @@
 // The parameter mapping (ParameterMapping.cpp) fills each block's settings;
 // voice allocation is in Voices.cpp.
 // Single-threaded: no operation may run while render runs; the instrument
-// core serialises every call (see instrument/).
+// core serialises every call (see instrument/Handover.h).
 #pragma once
 
 #include <cstdint>
@@ -20,7 +20,6 @@
 #include "ModulationGenerator.h"
 #include "Module.h"
 #include "Oscillators.h"
-#include "ParamInfo.h"
 #include "Parameters.h"
 #include "RunSizes.h"
 #include "Tables.h"
@@ -34,9 +33,8 @@ struct Plan;
 
 class Tarvik850 : public Module {
 public:
-    // factoryBank: 96 records copied into the engine's bank; paramTable: the
-    // 65 static parameter records (kept by pointer). Both may be null in tests.
-    Tarvik850(const ProgramRecord* factoryBank, const ParamInfo* paramTable);
+    // factoryBank: 96 records copied into the engine's bank; null in tests.
+    Tarvik850(const ProgramRecord* factoryBank);
     ~Tarvik850() override;
 
     // Module operations.
@@ -104,7 +102,6 @@ private:
     FilterStage filter;
     Chorus chorus;
 
-    const ParamInfo* paramTable = nullptr;
     ProgramRecord programs[kNumPrograms] = {};
     float volumeGain = 0.0f;
     float phaseStepPerHz = 0.0f;   // 2^32 / rate

@@ -246,7 +246,7 @@ TEST_F(Standalone, LoadsTheRenderersBankAndSavesAProgramItLoads) {
     EXPECT_EQ(state.chunk, bank);
     const std::vector<unsigned char> program = apptest::readFile(temp.path("out.fxp"));
     ASSERT_GE(program.size(), 12u);
-    EXPECT_EQ(std::string(program.begin() + 8, program.begin() + 12), "FPCh");
+    EXPECT_EQ(std::string(program.begin() + 8, program.begin() + 12), "FxCk");
     const std::string back = temp.path("back.bin");
     const std::string command = std::string(TARVIK_RENDER_PATH) + " --list --state " + temp.path("out.fxp") +
                                 " --save-state " + back + " >/dev/null";
@@ -378,6 +378,8 @@ TEST_F(Standalone, EveryFailureIsOneLineAndANonZeroExit) {
         {{"--no-gui", "--load", temp.path("none.fxb")}, 1, "cannot read " + temp.path("none.fxb")},
         {{"--no-gui", "--load", fifo}, 1, "cannot read " + fifo + ": it is not a regular file"},
         {{"--no-gui", "--save", "/nonexistent/x.fxb"}, 1, "cannot save to /nonexistent/x.fxb"},
+        {{"--no-gui", "--save", "/dev/null"}, 1, "cannot save to /dev/null: it is a device"},
+        {{"--no-gui", "--save", fifo}, 1, "cannot save to " + fifo + ": it is a FIFO"},
         {{"--load"}, 2, "--load needs a value"},
         {{"--no-gui", "--midi-in", "nobody:out"}, 1, "there is no JACK port 'nobody:out'"},
         {{"--no-gui", "--midi-in", probe->midiPort().substr(0, probe->midiPort().find(':')) + ":in_left"},
@@ -515,7 +517,8 @@ TEST_F(Standalone, InstalledItFindsItsPluginAndDesktopFiles) {
         EXPECT_TRUE(std::filesystem::exists(prefix + "/" + file)) << file;
     const std::vector<unsigned char> desktop =
         apptest::readFile(prefix + "/share/applications/tarvik.desktop");
-    EXPECT_NE(std::string(desktop.begin(), desktop.end()).find("\nExec=tarvik\n"), std::string::npos);
+    EXPECT_NE(std::string(desktop.begin(), desktop.end()).find("\nExec=tarvik --desktop\n"),
+              std::string::npos);
 
     apptest::AppProcess installed(temp, {"--version"});
     EXPECT_EQ(installed.wait(), 0);
@@ -539,14 +542,69 @@ TEST(StandaloneWithoutServer, SaysHowToStartOneAndStartsNone) {
         temp, {"--no-gui", "--state", temp.path("state"), "--name", "x-" + std::to_string(getpid())});
     EXPECT_EQ(app.wait(), 1);
     EXPECT_EQ(app.errors(),
-              "tarvik: no JACK server is running; start one with `jackd -d alsa`, or use PipeWire's JACK "
-              "support\n");
+              "tarvik: no JACK server is running; start one with `jackd -d alsa`, or with PipeWire start "
+              "`pw-jack tarvik`\n");
     jack_status_t status{};
     jack_client_t* client =
         jack_client_open(("look-" + std::to_string(getpid())).c_str(), JackNoStartServer, &status);
     EXPECT_EQ(client, nullptr);
     if (client != nullptr) jack_client_close(client);
     if (!before.empty()) setenv("JACK_DEFAULT_SERVER", before.c_str(), 1);
+}
+
+// Started from the desktop without a server: tarvik starts again through
+// pw-jack when it is installed (once), and then says why in a window of its
+// own until OK is pressed; standard error keeps its one line.
+TEST(StandaloneWithoutServer, FromTheDesktopItTriesPwJackThenSaysWhyInAWindow) {
+    apptest::TempDir temp;
+    apptest::VirtualDisplay display(temp);
+    if (display.name().empty()) GTEST_SKIP() << "Xvfb is not available";
+    if (apptest::capture("command -v xdotool").empty()) GTEST_SKIP() << "xdotool is not available";
+    const std::string xdotool = "DISPLAY=" + display.name() + " xdotool ";
+    const std::string bin = temp.path("bin"), log = temp.path("pw-jack.log");
+    std::filesystem::create_directory(bin);
+    for (const bool pwJack : {false, true}) {
+        SCOPED_TRACE(pwJack ? "with pw-jack" : "without pw-jack");
+        if (pwJack) {
+            std::ofstream(bin + "/pw-jack") << "#!/bin/sh\necho \"$@\" >" << log << "\nexec \"$@\"\n";
+            std::filesystem::permissions(bin + "/pw-jack", std::filesystem::perms::owner_all);
+        }
+        const std::string path = std::getenv("PATH");
+        setenv("PATH", bin.c_str(), 1);
+        setenv("DISPLAY", display.name().c_str(), 1);
+        setenv("JACK_DEFAULT_SERVER", ("tarvik-absent-" + std::to_string(getpid())).c_str(), 1);
+        const std::vector<std::string> args{"--desktop",        "--no-gui", "--state",
+                                            temp.path("state"), "--name",   "x-" + std::to_string(getpid())};
+        apptest::AppProcess app(temp, args);
+        setenv("PATH", path.c_str(), 1);
+        unsetenv("DISPLAY");
+        unsetenv("JACK_DEFAULT_SERVER");
+
+        std::string window;
+        for (int i = 0; i < 250 && window.empty(); ++i) {
+            window = apptest::capture(xdotool + "search --name '^Tarvik$'");
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        ASSERT_FALSE(window.empty()) << app.errors();
+        window = window.substr(0, window.find('\n'));
+        EXPECT_TRUE(app.running()) << "the window waits for OK";
+        const std::string geometry = apptest::capture(xdotool + "getwindowgeometry " + window);
+        const size_t x = geometry.find('x', geometry.find("Geometry: "));
+        ASSERT_NE(x, std::string::npos) << geometry;
+        const int height = std::stoi(geometry.substr(x + 1));
+        apptest::capture(xdotool + "mousemove --window " + window + " 424 " + std::to_string(height - 29) +
+                         " click 1");
+        EXPECT_EQ(app.wait(), 1);
+        const std::string errors = app.errors();
+        EXPECT_EQ(errors.rfind("tarvik: no JACK server is running", 0), 0u) << errors;
+        EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+        if (pwJack) {
+            const std::vector<unsigned char> through = apptest::readFile(log);
+            std::string expected = TARVIK_APP_PATH;
+            for (const std::string& arg : args) expected += " " + arg;
+            EXPECT_EQ(std::string(through.begin(), through.end()), expected + "\n");
+        }
+    }
 }
 
 }  // namespace

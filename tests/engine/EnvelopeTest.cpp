@@ -19,7 +19,7 @@ using harness::set;
 
 // Settings as the mapping makes them at 44100 Hz: Atk, Dec, BP, Slp, Sus, Rel.
 EnvelopeSettings settingsFor(float atk, float dec, float bp, float slp, float sus, float rel) {
-    Tarvik850 engine(nullptr, nullptr);
+    Tarvik850 engine(nullptr);
     engine.setSampleRate(44100.0);
     const float values[6] = {atk, dec, bp, slp, sus, rel};
     for (int i = 0; i < 6; ++i) engine.setParameter(harness::kEg1Atk + i, values[i]);
@@ -191,7 +191,7 @@ TEST_F(EnvelopeRender, ReleaseRateChangeActsAtOnce) {
 
 // A note-off for a voice already releasing leaves its fall alone.
 TEST_F(EnvelopeRender, SecondNoteOffDoesNotRaiseTheGain) {
-    auto other = std::make_unique<Tarvik850>(nullptr, nullptr);
+    auto other = std::make_unique<Tarvik850>(nullptr);
     harness::prepare(*other);
     for (Tarvik850* e : {&engine, other.get()}) {
         set(*e, harness::kEg1Rel, timeValue(500.0, 9500.0));

@@ -33,7 +33,7 @@ struct FilterRig {
 
 // Resonance 1 as the mapping makes it: Q 64.
 float fullResonance() {
-    Tarvik850 engine(nullptr, nullptr);
+    Tarvik850 engine(nullptr);
     engine.setParameter(param::kFltRes, 1.0f);
     return engine.filterStage().resonance;
 }
@@ -381,7 +381,7 @@ TEST_F(FilterFixture, PiecesOfASliceFilterAsOneCall) {
 }
 
 struct RenderedFixture : ::testing::Test {
-    Tarvik850 engine{nullptr, nullptr};
+    Tarvik850 engine{nullptr};
     void SetUp() override { harness::prepare(engine); }
 };
 

@@ -27,7 +27,7 @@ class Mapping : public ::testing::TestWithParam<MappingCase> {};
 
 TEST_P(Mapping, GivesTheDocumentedValue) {
     const MappingCase& c = GetParam();
-    Tarvik850 engine(nullptr, nullptr);
+    Tarvik850 engine(nullptr);
     engine.setSampleRate(44100.0);
     engine.setParameter(c.index, c.x);
     if (c.tolerance == 0.0)
@@ -106,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
         MappingCase{"reserved -huge", 43, -1.0e30f, reserved, std::numeric_limits<int32_t>::min(), 0}));
 
 TEST(MappingEdges, FootageDependsOnlyOnTheSign) {
-    Tarvik850 engine(nullptr, nullptr);
+    Tarvik850 engine(nullptr);
     const struct {
         int32_t index;
         float x;
@@ -121,7 +121,7 @@ TEST(MappingEdges, FootageDependsOnlyOnTheSign) {
 }
 
 TEST(MappingEdges, BreakpointSetsTheAttackTarget) {
-    Tarvik850 engine(nullptr, nullptr);
+    Tarvik850 engine(nullptr);
     engine.setParameter(param::kEg1Bp, 0.3f);
     engine.setParameter(param::kEg2Bp, 0.4f);
     engine.setParameter(param::kEg3Bp, 0.5f);
@@ -133,7 +133,7 @@ TEST(MappingEdges, BreakpointSetsTheAttackTarget) {
 }
 
 TEST(MappingEdges, CutoffStartsAGlideFromWhereItStands) {
-    Tarvik850 engine(nullptr, nullptr);
+    Tarvik850 engine(nullptr);
     engine.setParameter(param::kFltFrq, 0.2f);
     harness::render(engine, 4096);  // the glide's count runs out
     ASSERT_EQ(engine.filterStage().cutoffCurrent, 0.2f);
@@ -146,7 +146,7 @@ TEST(MappingEdges, CutoffStartsAGlideFromWhereItStands) {
 }
 
 TEST(MappingEdges, EditorSlotsAndUnknownIndicesChangeNothing) {
-    Tarvik850 engine(nullptr, nullptr);
+    Tarvik850 engine(nullptr);
     auto before = std::make_unique<unsigned char[]>(sizeof(Tarvik850));
     std::memcpy(before.get(), static_cast<void*>(&engine), sizeof(Tarvik850));
     for (int32_t index : {59, 60, 61, 62, 63, 64, 67, 1000, -1, std::numeric_limits<int32_t>::min()})

@@ -189,7 +189,7 @@ TEST_F(Render, SameInputGivesIdenticalOutput) {
         harness::append(out, render(e, 5000, 64));
         return out;
     };
-    auto other = std::make_unique<Tarvik850>(nullptr, nullptr);
+    auto other = std::make_unique<Tarvik850>(nullptr);
     harness::prepare(*other);
     const harness::Stereo a = play(engine), b = play(*other);
     ASSERT_EQ(a.left.size(), b.left.size());
@@ -238,7 +238,7 @@ TEST_F(Render, CutoffHoldsWithoutAnActiveVoice) {
 // A factory program's chord, released after 1 s, in host blocks of `block`
 // frames cut at the note events as the plug-in's intake cuts them.
 audio::Signal chordInBlocks(int program, int32_t block) {
-    auto e = std::make_unique<Tarvik850>(factoryBank(), nullptr);
+    auto e = std::make_unique<Tarvik850>(factoryBank());
     e->setSampleRate(44100.0);
     e->setProgram(program);
     const int32_t total = 2 * 44100, release = 44100;

@@ -11,12 +11,11 @@
 
 #include "NameLookup.h"
 #include "PluginInstance.h"
-
-extern "C" AEffect* VSTPluginMain(audioMasterCallback audioMaster);
+#include "VstXSynth.h"
 
 namespace {
 
-AEffect* entry(audioMasterCallback master) { return VSTPluginMain(master); }
+AEffect* entry(audioMasterCallback master) { return shellEntry(master); }
 
 class CountingHost : public hostkit::HostCallback {
 public:
@@ -44,7 +43,7 @@ TEST(HostKit, CreationAsksTheInstancesHostAndLaterCallsFindItThroughTheRecord) {
 }
 
 TEST(HostKit, AHostAnsweringVersionZeroGetsNoPlugin) {
-    EXPECT_EQ(VSTPluginMain(&hostkit::silentCallback), nullptr);
+    EXPECT_EQ(shellEntry(&hostkit::silentCallback), nullptr);
     hostkit::PluginInstance instance;
     EXPECT_EQ(instance.create(nullptr), hostkit::PluginInstance::Created::refused);
     EXPECT_FALSE(instance.ok());

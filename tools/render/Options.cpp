@@ -132,7 +132,7 @@ Options parseOptions(const std::vector<std::string>& args) {
         else if (option == "--program")
             options.program = takeValue();
         else if (option == "--state")
-            options.statePath = takeValue();
+            options.statePaths.push_back(takeValue());
         else if (option == "--save-state")
             options.saveStatePath = takeValue();
         else if (option == "--format") {
@@ -211,7 +211,8 @@ Options:
   --bend-range N      Tarvik's pitch-bend range in semitones, 1 to 12 (default: the
                       state's, 2)
   --state FILE        load the plug-in's state before rendering: a bank (.fxb), a
-                      program (.fxp) or a raw chunk, told apart by their contents
+                      program (.fxp, into the current program alone) or a raw chunk,
+                      told apart by their contents (repeatable, loaded in turn)
   --save-state FILE   save the plug-in's state after rendering: FILE.fxb as a bank,
                       FILE.fxp as a program, any other name as the raw chunk
   --format FORMAT     wav (24-bit), wav16, wav24, wav32 (float), flac (24-bit),

@@ -12,6 +12,7 @@
 
 #include "AudioWriter.h"
 #include "FileBytes.h"
+#include "Instrument.h"
 #include "MidiFile.h"
 #include "Options.h"
 #include "PluginLibrary.h"
@@ -19,7 +20,6 @@
 #include "Renderer.h"
 #include "StateFiles.h"
 #include "TarvikVersion.h"
-#include "ValueText.h"
 #include "VstHost.h"
 
 #ifndef TARVIK_DEFAULT_PLUGIN
@@ -67,7 +67,7 @@ std::string idText(VstInt32 id) {
 std::string valueText(PluginHost& host, int i) {
     if (!statefiles::isTarvik(host.plugin())) return host.paramDisplay(i) + " " + host.paramLabel(i);
     char text[32];
-    formatValueText(i, host.getParameter(i), text, sizeof text);
+    Instrument::parameterText(i, host.getParameter(i), text, sizeof text);
     return text;
 }
 
@@ -88,12 +88,11 @@ void printList(PluginHost& host) {
 }
 
 void applySettings(PluginHost& host, const Options& options) {
-    if (!options.statePath.empty() || !options.saveStatePath.empty()) {
+    if (!options.statePaths.empty() || !options.saveStatePath.empty()) {
         if (!host.hasChunks()) throw std::runtime_error("the plug-in does not keep its state in chunks");
     }
-    if (!options.statePath.empty())
-        statefiles::loadState(host.plugin(), options.statePath,
-                              readFileBytes(options.statePath, statefiles::kMaxStateFileBytes));
+    for (const std::string& path : options.statePaths)
+        statefiles::loadState(host.plugin(), path, readFileBytes(path, statefiles::kMaxStateFileBytes));
     if ((options.polyphony > 0 || options.bendRange > 0) && !statefiles::isTarvik(host.plugin()))
         throw std::runtime_error("--polyphony and --bend-range are settings of Tarvik only");
     statefiles::setVoiceSettings(host.plugin(), options.polyphony, options.bendRange);

@@ -27,8 +27,6 @@
 #include "PluginInstance.h"
 #include "VstXSynth.h"
 
-extern "C" AEffect* VSTPluginMain(audioMasterCallback audioMaster);
-
 // Every allocation of the process is counted, so the audio calls can be shown to make none.
 namespace {
 std::atomic<uint64_t> allocations{0};
@@ -91,7 +89,7 @@ struct Totals {
 class Soak {
 public:
     Soak(uint64_t seed, double bound) : random(seed), events(kMaxEvents), peaks(bound) {
-        if (instance.create(&VSTPluginMain) != hostkit::PluginInstance::Created::ok)
+        if (instance.create(&shellEntry) != hostkit::PluginInstance::Created::ok)
             fail("the plug-in did not load");
         instance.prepare(static_cast<float>(kRate), kMaxBlock);
         instance.resume();
