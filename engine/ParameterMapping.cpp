@@ -79,7 +79,7 @@ float Tarvik850::expMap(float x, int32_t index) const {
 // Level change per frame for a full 0..1 sweep in expMap(x, index) milliseconds.
 float Tarvik850::envelopeRate(float x, int32_t index) const {
     const float ms = expMap(x, index);
-    return narrow(1000.0 / (static_cast<double>(ms) * sampleRate));
+    return narrow(1000.0 / (static_cast<double>(ms) * sampleRateHz));
 }
 
 void Tarvik850::setParameter(int32_t index, float x) {
@@ -155,7 +155,7 @@ void Tarvik850::setParameter(int32_t index, float x) {
         }
         case kChDly: {
             const float ms = narrow(span(kRows[kChDly]) * x + kRows[kChDly].low);
-            chorus.chorusDelay = narrow(static_cast<double>(ms) * sampleRate * 0.001);
+            chorus.chorusDelay = narrow(static_cast<double>(ms) * sampleRateHz * 0.001);
             chorus.chorusLfoInc =
                 static_cast<uint32_t>(sat::trunc<int64_t>(phaseStepPerHz * 0.55));  // 0.55 Hz
             break;
@@ -163,7 +163,7 @@ void Tarvik850::setParameter(int32_t index, float x) {
         case kVolume: volumeGain = narrow(static_cast<double>(unit(x)) * unit(x)); break;
         case kModFrq: modulation.mgFrequency = expMap(unit(x), kModFrq); break;
         case kModDelay:
-            modulation.mgDelaySamples = sat::trunc<int32_t>(static_cast<double>(sampleRate) * x);
+            modulation.mgDelaySamples = sat::trunc<int32_t>(static_cast<double>(sampleRateHz) * x);
             break;
         case kModSlope: modulation.mgSlope = unit(x); break;
         case kModDco: modulation.mgToPitch = unit(x); break;
@@ -175,12 +175,12 @@ void Tarvik850::setParameter(int32_t index, float x) {
         case kChFbk: chorus.chorusFeedback = unit(x); break;
         case kChMod: {
             const float ms = narrow(static_cast<double>(kRows[kChMod].high) * x);
-            chorus.chorusModDepth = narrow(static_cast<double>(ms) * sampleRate * 0.001);
+            chorus.chorusModDepth = narrow(static_cast<double>(ms) * sampleRateHz * 0.001);
             break;
         }
         case kPolyphony: setPolyphony(sat::trunc<int32_t>(static_cast<double>(kSettingFactor) * x)); break;
         case kBendRange:
-            bendRange =
+            bendRangeSemitones =
                 std::clamp(sat::trunc<int32_t>(static_cast<double>(kSettingFactor) * x), 0, kMaxBendRange);
             break;
         default: break;  // the editor-only entries map to nothing; anything else is unknown

@@ -391,7 +391,7 @@ bool allowWideVectors(bool allowed) {
 bool wideVectorsInUse() { return wideVectors.load(std::memory_order_relaxed); }
 
 void Tarvik850::renderSlice(int32_t count, float* left, float* right) {
-    const int32_t voiceCount = std::clamp(polyphony, 0, kMaxVoices);  // records above are frozen
+    const int32_t voiceCount = std::clamp(polyphonyVoices, 0, kMaxVoices);  // records above are frozen
 
     bool active = false;
     for (int32_t i = 0; i < voiceCount; ++i) active = active || pool.voices[i].active != 0;
@@ -421,11 +421,11 @@ void Tarvik850::renderSlice(int32_t count, float* left, float* right) {
         k.osc1Mirrored = panLaw(-pool.pan1, gain);
         k.osc2Mirrored = panLaw(-pool.pan2, gain);
         const float bendK = 62.831852f;  // 20 pi
-        const float bendS = static_cast<float>(2.0 * sampleRate + bendK);
+        const float bendS = static_cast<float>(2.0 * sampleRateHz + bendK);
         k.bendB = static_cast<float>(bendK / static_cast<double>(bendS));
-        k.bendA = static_cast<float>((bendK - 2.0 * sampleRate) / bendS);
+        k.bendA = static_cast<float>((bendK - 2.0 * sampleRateHz) / bendS);
         k.pitchModDepth = static_cast<float>(modulation.mgToPitch * 256.0);
-        k.pitchBend = pitchBend;
+        k.pitchBend = pitchBendUnits;
         k.cutoffStep = filter.cutoffStep;
         k.oscillators = &oscillators;
 

@@ -8,12 +8,12 @@
 Tarvik850::Tarvik850(const ProgramRecord* factoryBank) {
     if (factoryBank != nullptr) std::memcpy(programs, factoryBank, sizeof(programs));
     initParameters(kParamTableSize, programs[0].values);
-    paramValues[param::kPitchWheel] = 0.5f;  // at rest
-    paramValues[param::kProgramRocker] = 0.0f;
+    paramStore[param::kPitchWheel] = 0.5f;  // at rest
+    paramStore[param::kProgramRocker] = 0.0f;
 
-    polyphony = 16;
-    bendRange = 2;
-    currentProgram = 0;
+    polyphonyVoices = 16;
+    bendRangeSemitones = 2;
+    currentProgramIndex = 0;
 
     // Ready to render from construction, as if the host had set 44100 Hz:
     // a host that renders before sending a rate gets sound, not garbage.
@@ -31,10 +31,10 @@ void Tarvik850::setSampleRate(double rate) {
     chorus.setTriangle(shared.triangle);
     filter.setTables(shared.cutoff, shared.keyTrack);
     oscillators.setSampleRate(rate);
-    sampleRate = static_cast<float>(rate);
+    sampleRateHz = static_cast<float>(rate);
     phaseStepPerHz = static_cast<float>(4294967296.0 / rate);
     modulation.setPhasePerHz(phaseStepPerHz);
-    chorus.setSampleRate(sampleRate);
+    chorus.setSampleRate(sampleRateHz);
     filter.setSampleRate(rate);
     oscillators.rebuildWaves();
 }
@@ -48,18 +48,18 @@ void Tarvik850::reset() {
 
 void Tarvik850::setProgram(int32_t index) {
     if (index < 0 || index >= kNumPrograms) return;
-    currentProgram = index;
+    currentProgramIndex = index;
     reset();
     const ProgramRecord& record = programs[index];
     oscillators.holdWaves();
     for (int32_t i = 0; i < kHostParamCount; ++i) {
-        paramValues[static_cast<size_t>(i)] = record.values[i];
+        paramStore[static_cast<size_t>(i)] = record.values[i];
         setParameter(i, record.values[i]);
     }
     oscillators.releaseWaves();
 }
 
-void Tarvik850::setPolyphony(int32_t count) { polyphony = std::clamp<int32_t>(count, 0, kMaxVoices); }
+void Tarvik850::setPolyphony(int32_t count) { polyphonyVoices = std::clamp<int32_t>(count, 0, kMaxVoices); }
 
 void Tarvik850::render(int32_t count, float* const outputs[2]) {
     if (count <= 0) return;

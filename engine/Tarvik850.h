@@ -49,7 +49,7 @@ public:
     virtual void noteOn(int8_t key, int8_t velocity, int32_t offset);
     virtual void noteOff(int8_t key, int8_t velocity, int32_t offset);
 
-    void setPitchBend(int32_t units) { pitchBend = static_cast<float>(units); }
+    void setPitchBend(int32_t units) { pitchBendUnits = static_cast<float>(units); }
     void allNotesOff() { reset(); }
 
     // Renders count frames into outputs[0] (left) and outputs[1] (right),

@@ -15,15 +15,15 @@ int32_t eventFrame(int32_t offset) { return std::max<int32_t>(offset, 0); }
 void Tarvik850::noteOn(int8_t key, int8_t velocity, int32_t offset) {
     const float v = static_cast<float>(velocity) / 128.0f;
     offset = eventFrame(offset);
-    pool.claim(key, velocity, offset, 1, polyphony, filter.filterVelSens);
-    if (pool.dualVoice != 0) pool.claim(key, velocity, offset, 2, polyphony, filter.filterVelSens);
+    pool.claim(key, velocity, offset, 1, polyphonyVoices, filter.filterVelSens);
+    if (pool.dualVoice != 0) pool.claim(key, velocity, offset, 2, polyphonyVoices, filter.filterVelSens);
     pool.lastVelocity = v;
     pool.lastVelocityAmp = static_cast<float>(1.3 * v);
 }
 
 void Tarvik850::noteOff(int8_t key, int8_t, int32_t offset) {
     offset = eventFrame(offset);
-    const int32_t count = std::clamp(polyphony, 0, kMaxVoices);
+    const int32_t count = std::clamp(polyphonyVoices, 0, kMaxVoices);
     for (int32_t i = 0; i < count; ++i) {
         Voice& voice = pool.voices[i];
         if (voice.active != 0 && voice.key == static_cast<uint8_t>(key)) voice.releaseOffset = offset;

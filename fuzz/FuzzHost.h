@@ -114,7 +114,7 @@ public:
         events.add(0xE0, 0, 64, 0);   // bend at rest
         instance.send(events);
         render(1, false, "restoring");  // the queue drains into the engine
-        if (engine().sampleRate != kRestingRate) dispatch(effSetSampleRate, 0, 0, nullptr, kRestingRate);
+        if (engine().sampleRate() != kRestingRate) dispatch(effSetSampleRate, 0, 0, nullptr, kRestingRate);
         dispatch(effSetBlockSize, 0, 512);
         std::copy(restingBank.begin(), restingBank.end(), loadBank.begin());
         dispatch(effSetChunk, 0, static_cast<VstIntPtr>(loadBank.size()), loadBank.data());

@@ -47,8 +47,8 @@ double mgFrequency(const Tarvik850& e) { return e.modulationGenerator().mgFreque
 double filterInvert(const Tarvik850& e) { return e.filterStage().filterInvert; }
 double dryGain(const Tarvik850& e) { return e.chorusStage().chorusDryGain; }
 double wetGain(const Tarvik850& e) { return e.chorusStage().chorusWetGain; }
-double polyphony(const Tarvik850& e) { return e.polyphony; }
-double bendRange(const Tarvik850& e) { return e.bendRange; }
+double polyphony(const Tarvik850& e) { return e.polyphony(); }
+double bendRange(const Tarvik850& e) { return e.bendRange(); }
 double reserved(const Tarvik850& e) { return e.reservedSwitch(); }
 double egAmount(const Tarvik850& e) { return e.filterStage().filterEgAmount; }
 double noise(const Tarvik850& e) { return e.filterStage().noiseLevel; }

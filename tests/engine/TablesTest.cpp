@@ -128,12 +128,12 @@ TEST(RebuildWavesEdges, Mix64TruncatesTowardZero) {
 
 TEST(Construction, StoreAndDefaults) {
     Tarvik850 engine(factoryBank());
-    EXPECT_EQ(engine.paramValues[param::kPitchWheel], 0.5f);
-    EXPECT_EQ(engine.paramValues[param::kProgramRocker], 0.0f);
+    EXPECT_EQ(engine.paramValue(param::kPitchWheel), 0.5f);
+    EXPECT_EQ(engine.paramValue(param::kProgramRocker), 0.0f);
     for (int i : {0, 20, 45, 58, 59, 60, 61, 63})
-        EXPECT_EQ(engine.paramValues[i], factoryBank()[0].values[i]) << i;
-    EXPECT_EQ(engine.polyphony, 16);
-    EXPECT_EQ(engine.bendRange, 2);
+        EXPECT_EQ(engine.paramValue(i), factoryBank()[0].values[i]) << i;
+    EXPECT_EQ(engine.polyphony(), 16);
+    EXPECT_EQ(engine.bendRange(), 2);
     EXPECT_EQ(engine.voicePool().currentKey, 60);
     EXPECT_EQ(engine.voicePool().allReleased, 1);
     for (const Voice& v : engine.voicePool().voices) {
@@ -147,7 +147,7 @@ TEST(Construction, PolyphonyClamps) {
     Tarvik850 engine(nullptr);
     for (auto [in, out] : {std::pair{25, 20}, {0, 0}, {7, 7}, {20, 20}, {-3, 0}}) {
         engine.setPolyphony(in);
-        EXPECT_EQ(engine.polyphony, out) << in;
+        EXPECT_EQ(engine.polyphony(), out) << in;
     }
 }
 
@@ -162,7 +162,7 @@ void expectSameRateState(Tarvik850& a, Tarvik850& b) {
     EXPECT_EQ(std::memcmp(a.oscillatorBank().waveBuf2.get(), b.oscillatorBank().waveBuf2.get(),
                           kWaveLevels * kWaveBand * sizeof(int16_t)),
               0);
-    EXPECT_EQ(a.sampleRate, b.sampleRate);
+    EXPECT_EQ(a.sampleRate(), b.sampleRate());
     EXPECT_EQ(a.phasePerHz(), b.phasePerHz());
     EXPECT_EQ(a.chorusStage().toneA1, b.chorusStage().toneA1);
     EXPECT_EQ(a.chorusStage().toneB0, b.chorusStage().toneB0);
@@ -196,7 +196,7 @@ TEST(Construction, NonsenseRatesAreIgnored) {
     const uint32_t step = engine.oscillatorBank().phaseIncTable[8832];
     for (double rate : {0.0, -44100.0, std::nan(""), 1.0 / 0.0}) {
         engine.setSampleRate(rate);
-        EXPECT_EQ(engine.sampleRate, 48000.0f);
+        EXPECT_EQ(engine.sampleRate(), 48000.0f);
         EXPECT_EQ(engine.oscillatorBank().phaseIncTable[8832], step);
     }
 }

@@ -51,7 +51,7 @@ TEST(Instrument, TimedParameterCutsTheBlockWhereItLies) {
         unchanged.queueMidi(0, kNoteOn, 3);
         play(unchanged, plain, 256);
         EXPECT_FALSE(a == plain) << c.index << ": the change must be heard";
-        EXPECT_EQ(timed.engine.paramValues[static_cast<size_t>(c.index)], c.value);
+        EXPECT_EQ(timed.engine.paramValue(c.index), c.value);
     }
 }
 

@@ -101,7 +101,7 @@ TEST(HostInterface, SampleRateRebuildsResetsAndReapplies) {
     TestHost host;
     Instrument& synth = host.synth();
     host.dispatch(effSetSampleRate, 0, 0, nullptr, 48000.0f);
-    EXPECT_EQ(synth.engine.sampleRate, 48000.0f);
+    EXPECT_EQ(synth.engine.sampleRate(), 48000.0f);
     EXPECT_EQ(host.face().getSampleRate(), 48000.0f);
     EXPECT_FLOAT_EQ(synth.engine.phasePerHz(), static_cast<float>(4294967296.0 / 48000.0));
     // The same rate again still silences every voice.
@@ -113,7 +113,7 @@ TEST(HostInterface, SampleRateRebuildsResetsAndReapplies) {
     for (float bad :
          {0.0f, -44100.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
         host.dispatch(effSetSampleRate, 0, 0, nullptr, bad);
-        EXPECT_EQ(synth.engine.sampleRate, 48000.0f) << bad;
+        EXPECT_EQ(synth.engine.sampleRate(), 48000.0f) << bad;
     }
 }
 

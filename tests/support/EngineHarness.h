@@ -17,7 +17,7 @@ using namespace param;
 
 // Stores the value and maps it, as the plug-in does.
 inline void set(Tarvik850& e, int32_t index, float x) {
-    e.paramValues[static_cast<size_t>(index)] = x;
+    e.storeParamValue(index, x);
     e.setParameter(index, x);
 }
 
