@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "FactoryBank.h"
+#include "SynthEngine.h"
 #include "Tables.h"
-#include "Tarvik850.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ void framesCounter(benchmark::State& state) {
 }
 
 // Program 0 with the chorus fully wet, deep sweep and feedback.
-void chorusOn(Tarvik850& engine) {
+void chorusOn(SynthEngine& engine) {
     engine.setParameter(param::kChorus, 1.0f);
     engine.setParameter(param::kChDly, 0.3f);
     engine.setParameter(param::kChFbk, 0.6f);
@@ -44,7 +44,7 @@ void chorusOn(Tarvik850& engine) {
 // Both channel passes with EG3 open, noise on and the cutoff swept by the
 // generator, on program 0's filter settings.
 void BM_FilterStage(benchmark::State& state) {
-    Tarvik850 engine(factoryBank());
+    SynthEngine engine(factoryBank());
     FilterStage filter = engine.filterStage();
     filter.eg3State.phase = Releasing;
     filter.eg3State.level = 0.8f;
@@ -70,7 +70,7 @@ BENCHMARK(BM_FilterStage);
 // The chorus block with program 0's chorus turned fully wet (chorusOn);
 // tail: no input any more, its echoes still ringing.
 void BM_Chorus(benchmark::State& state, bool tail) {
-    Tarvik850 engine(factoryBank());
+    SynthEngine engine(factoryBank());
     chorusOn(engine);
     const Chorus& mapped = engine.chorusStage();
     Chorus chorus;
@@ -98,7 +98,7 @@ enum class Load { idle, voices16 };
 
 // The whole engine: nothing playing, or 16 held notes.
 void BM_Engine(benchmark::State& state, Load load) {
-    Tarvik850 engine(factoryBank());
+    SynthEngine engine(factoryBank());
     chorusOn(engine);
     engine.setPolyphony(20);
     engine.setParameter(param::kDualVoice, 0.0f);  // one record per note

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "FactoryBank.h"
-#include "Tarvik850.h"
+#include "SynthEngine.h"
 
 namespace {
 
@@ -50,7 +50,7 @@ public:
         }
     }
 
-    Tarvik850 engine;
+    SynthEngine engine;
     std::vector<float> left, right;
 };
 

@@ -14,8 +14,8 @@
 #include <utility>
 
 #include "RunSizes.h"
+#include "SynthEngine.h"
 #include "Tables.h"
-#include "Tarvik850.h"
 #include "WideVectors.h"
 
 #if defined(__SSE2__)

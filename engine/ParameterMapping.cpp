@@ -4,7 +4,7 @@
 
 #include "Parameters.h"
 #include "Saturate.h"
-#include "Tarvik850.h"
+#include "SynthEngine.h"
 #include "TarvikMath.h"
 #include "WaveRom.h"
 
@@ -69,7 +69,7 @@ const LogRatios& logRatios() {
 }  // namespace
 
 // exp(x log(high / low)) times low, of row `index`.
-float Tarvik850::expMap(float x, int32_t index) const {
+float SynthEngine::expMap(float x, int32_t index) const {
     const float logRatio = logRatios().of[index];
     const float product = narrow(static_cast<double>(x) * logRatio);
     const float power = narrow(tmath::exp(product));
@@ -77,12 +77,12 @@ float Tarvik850::expMap(float x, int32_t index) const {
 }
 
 // Level change per frame for a full 0..1 sweep in expMap(x, index) milliseconds.
-float Tarvik850::envelopeRate(float x, int32_t index) const {
+float SynthEngine::envelopeRate(float x, int32_t index) const {
     const float ms = expMap(x, index);
     return narrow(1000.0 / (static_cast<double>(ms) * sampleRateHz));
 }
 
-void Tarvik850::setParameter(int32_t index, float x) {
+void SynthEngine::setParameter(int32_t index, float x) {
     using namespace param;
     // The three envelopes share one layout of six parameters, named here as EG1's.
     auto envelope = [this, x = within(x, 2.0f)](EnvelopeSettings& eg, int32_t i, int32_t first) {

@@ -11,7 +11,7 @@
 #include "Oscillator.h"
 #include "OutputGuard.h"
 #include "Saturate.h"
-#include "Tarvik850.h"
+#include "SynthEngine.h"
 #include "TarvikMath.h"
 
 namespace {
@@ -390,7 +390,7 @@ bool allowWideVectors(bool allowed) {
 
 bool wideVectorsInUse() { return wideVectors.load(std::memory_order_relaxed); }
 
-void Tarvik850::renderSlice(int32_t count, float* left, float* right) {
+void SynthEngine::renderSlice(int32_t count, float* left, float* right) {
     const int32_t voiceCount = std::clamp(polyphonyVoices, 0, kMaxVoices);  // records above are frozen
 
     bool active = false;

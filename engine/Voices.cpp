@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "Tarvik850.h"
+#include "SynthEngine.h"
 
 namespace {
 
@@ -12,7 +12,7 @@ int32_t eventFrame(int32_t offset) { return std::max<int32_t>(offset, 0); }
 
 }  // namespace
 
-void Tarvik850::noteOn(int8_t key, int8_t velocity, int32_t offset) {
+void SynthEngine::noteOn(int8_t key, int8_t velocity, int32_t offset) {
     const float v = static_cast<float>(velocity) / 128.0f;
     offset = eventFrame(offset);
     pool.claim(key, velocity, offset, 1, polyphonyVoices, filter.filterVelSens);
@@ -21,7 +21,7 @@ void Tarvik850::noteOn(int8_t key, int8_t velocity, int32_t offset) {
     pool.lastVelocityAmp = static_cast<float>(1.3 * v);
 }
 
-void Tarvik850::noteOff(int8_t key, int8_t, int32_t offset) {
+void SynthEngine::noteOff(int8_t key, int8_t, int32_t offset) {
     offset = eventFrame(offset);
     const int32_t count = std::clamp(polyphonyVoices, 0, kMaxVoices);
     for (int32_t i = 0; i < count; ++i) {

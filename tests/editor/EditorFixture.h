@@ -56,7 +56,7 @@ public:
     int32_t getBendRange() const { return recorder.bendRange(); }
 
     NoteRecorder& recorder;
-    Tarvik850& engine;
+    SynthEngine& engine;
     std::vector<std::string>& notes;
 };
 

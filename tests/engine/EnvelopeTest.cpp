@@ -10,7 +10,7 @@
 #include "EngineFixture.h"
 #include "Envelope.h"
 #include "EnvelopePasses.h"
-#include "Tarvik850.h"
+#include "SynthEngine.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ using harness::set;
 
 // Settings as the mapping makes them at 44100 Hz: Atk, Dec, BP, Slp, Sus, Rel.
 EnvelopeSettings settingsFor(float atk, float dec, float bp, float slp, float sus, float rel) {
-    Tarvik850 engine(nullptr);
+    SynthEngine engine(nullptr);
     engine.setSampleRate(44100.0);
     const float values[6] = {atk, dec, bp, slp, sus, rel};
     for (int i = 0; i < 6; ++i) engine.setParameter(harness::kEg1Atk + i, values[i]);
@@ -191,9 +191,9 @@ TEST_F(EnvelopeRender, ReleaseRateChangeActsAtOnce) {
 
 // A note-off for a voice already releasing leaves its fall alone.
 TEST_F(EnvelopeRender, SecondNoteOffDoesNotRaiseTheGain) {
-    auto other = std::make_unique<Tarvik850>(nullptr);
+    auto other = std::make_unique<SynthEngine>(nullptr);
     harness::prepare(*other);
-    for (Tarvik850* e : {&engine, other.get()}) {
+    for (SynthEngine* e : {&engine, other.get()}) {
         set(*e, harness::kEg1Rel, timeValue(500.0, 9500.0));
         e->noteOn(60, 100, 0);
         render(*e, 1024);

@@ -10,7 +10,7 @@
 #include "BlockSetup.h"
 #include "EngineHarness.h"
 #include "LoudestOutput.h"
-#include "Tarvik850.h"
+#include "SynthEngine.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ struct FilterRig {
 
 // Resonance 1 as the mapping makes it: Q 64.
 float fullResonance() {
-    Tarvik850 engine(nullptr);
+    SynthEngine engine(nullptr);
     engine.setParameter(param::kFltRes, 1.0f);
     return engine.filterStage().resonance;
 }
@@ -381,7 +381,7 @@ TEST_F(FilterFixture, PiecesOfASliceFilterAsOneCall) {
 }
 
 struct RenderedFixture : ::testing::Test {
-    Tarvik850 engine{nullptr};
+    SynthEngine engine{nullptr};
     void SetUp() override { harness::prepare(engine); }
 };
 

@@ -8,7 +8,7 @@
 
 #include "BlockSetup.h"
 #include "EngineHarness.h"
-#include "Tarvik850.h"
+#include "SynthEngine.h"
 
 namespace {
 
@@ -131,7 +131,7 @@ TEST(VibratoTest, DepthAndRateFollowModDcoAndModFrq) {
     };
     for (const VibratoCase& c : cases) {
         SCOPED_TRACE(c.modDco);
-        Tarvik850 engine{nullptr};
+        SynthEngine engine{nullptr};
         harness::prepare(engine);  // a plain 2' square, filter open
         harness::set(engine, harness::kModDco, c.modDco);
         harness::set(engine, param::kModFrq, c.modFrq);

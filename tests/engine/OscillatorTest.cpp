@@ -9,7 +9,7 @@
 
 #include "EngineFixture.h"
 #include "Oscillator.h"
-#include "Tarvik850.h"
+#include "SynthEngine.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "EngineFixture.h"
 #include "FactoryBank.h"
-#include "Tarvik850.h"
+#include "SynthEngine.h"
 
 namespace {
 
@@ -175,7 +175,7 @@ TEST_F(Render, DualVoicesBeatAtTheirFrequencyDifference) {
 }
 
 TEST_F(Render, SameInputGivesIdenticalOutput) {
-    auto play = [](Tarvik850& e) {
+    auto play = [](SynthEngine& e) {
         set(e, harness::kNoise, 0.3f);
         set(e, harness::kChorus, 0.7f);
         set(e, harness::kFltFrq, 0.4f);
@@ -189,7 +189,7 @@ TEST_F(Render, SameInputGivesIdenticalOutput) {
         harness::append(out, render(e, 5000, 64));
         return out;
     };
-    auto other = std::make_unique<Tarvik850>(nullptr);
+    auto other = std::make_unique<SynthEngine>(nullptr);
     harness::prepare(*other);
     const harness::Stereo a = play(engine), b = play(*other);
     ASSERT_EQ(a.left.size(), b.left.size());
@@ -238,7 +238,7 @@ TEST_F(Render, CutoffHoldsWithoutAnActiveVoice) {
 // A factory program's chord, released after 1 s, in host blocks of `block`
 // frames cut at the note events as the plug-in's intake cuts them.
 audio::Signal chordInBlocks(int program, int32_t block) {
-    auto e = std::make_unique<Tarvik850>(factoryBank());
+    auto e = std::make_unique<SynthEngine>(factoryBank());
     e->setSampleRate(44100.0);
     e->setProgram(program);
     const int32_t total = 2 * 44100, release = 44100;

@@ -7,7 +7,7 @@
 
 #include "EngineHarness.h"
 #include "FactoryBank.h"
-#include "Tarvik850.h"
+#include "SynthEngine.h"
 #include "WaveRom.h"
 
 namespace {
@@ -15,7 +15,7 @@ namespace {
 const int16_t* romSet(const int16_t* rom, int set) { return rom + set * kWaveRomLevels * kWaveRomLength; }
 
 TEST(Tables, ExactEntries) {
-    Tarvik850 engine(nullptr);
+    SynthEngine engine(nullptr);
     engine.setSampleRate(44100.0);
     EXPECT_EQ(engine.oscillatorBank().phaseIncTable[69 * 128], 42852270u);  // A above middle C
     EXPECT_EQ(engine.filterStage().keyTrackTable[60], 1.0f);
@@ -33,7 +33,7 @@ TEST(Tables, ExactEntries) {
 }
 
 TEST(Tables, PhaseStepsDoubleEachOctave) {
-    Tarvik850 engine(nullptr);
+    SynthEngine engine(nullptr);
     engine.setSampleRate(48000.0);
     // Each octave is computed from the first (one truncation), so an octave up
     // is twice the step to within the truncation of one entry.
@@ -44,7 +44,7 @@ TEST(Tables, PhaseStepsDoubleEachOctave) {
 }
 
 TEST(Tables, SharedTablesAreShared) {
-    Tarvik850 a(nullptr), b(nullptr);
+    SynthEngine a(nullptr), b(nullptr);
     a.setSampleRate(44100.0);
     b.setSampleRate(96000.0);
     EXPECT_EQ(a.modulationGenerator().sineTable, b.modulationGenerator().sineTable);
@@ -63,7 +63,7 @@ class RebuildWaves : public ::testing::TestWithParam<WaveCase> {};
 // toward zero; oscillator 2 is built the same way from its own settings.
 TEST_P(RebuildWaves, MixesTheRomsPerSample) {
     const WaveCase c = GetParam();
-    Tarvik850 engine(nullptr);
+    SynthEngine engine(nullptr);
     harness::prepare(engine);
     for (int bit = 0; bit < 4; ++bit)
         harness::set(engine, harness::kOsc1Foot2 + bit, (c.mask >> bit) & 1 ? 1.0f : 0.0f);
@@ -92,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(Masks, RebuildWaves,
                                            WaveCase{5, 0.3f}, WaveCase{1, 0.5f}));
 
 TEST(RebuildWavesEdges, MaskZeroIsSilentWhateverTheMix) {
-    Tarvik850 engine(nullptr);
+    SynthEngine engine(nullptr);
     harness::prepare(engine);
     harness::set(engine, harness::kOsc1Foot2, 0.0f);
     for (float mix : {0.0f, 0.37f, 1.0f}) {
@@ -107,7 +107,7 @@ TEST(RebuildWavesEdges, MaskZeroIsSilentWhateverTheMix) {
 
 TEST(RebuildWavesEdges, Mix64TruncatesTowardZero) {
     // The average of an odd negative sum rounds up: -3 and 0 give -1.
-    Tarvik850 engine(nullptr);
+    SynthEngine engine(nullptr);
     harness::prepare(engine);
     for (int bit = 0; bit < 4; ++bit) harness::set(engine, harness::kOsc1Foot2 + bit, 1.0f);
     harness::set(engine, harness::kOsc1Mix, 0.5f);
@@ -127,7 +127,7 @@ TEST(RebuildWavesEdges, Mix64TruncatesTowardZero) {
 }
 
 TEST(Construction, StoreAndDefaults) {
-    Tarvik850 engine(factoryBank());
+    SynthEngine engine(factoryBank());
     EXPECT_EQ(engine.paramValue(param::kPitchWheel), 0.5f);
     EXPECT_EQ(engine.paramValue(param::kProgramRocker), 0.0f);
     for (int i : {0, 20, 45, 58, 59, 60, 61, 63})
@@ -144,7 +144,7 @@ TEST(Construction, StoreAndDefaults) {
 }
 
 TEST(Construction, PolyphonyClamps) {
-    Tarvik850 engine(nullptr);
+    SynthEngine engine(nullptr);
     for (auto [in, out] : {std::pair{25, 20}, {0, 0}, {7, 7}, {20, 20}, {-3, 0}}) {
         engine.setPolyphony(in);
         EXPECT_EQ(engine.polyphony(), out) << in;
@@ -152,7 +152,7 @@ TEST(Construction, PolyphonyClamps) {
 }
 
 // Everything a rate change builds, compared between two engines.
-void expectSameRateState(Tarvik850& a, Tarvik850& b) {
+void expectSameRateState(SynthEngine& a, SynthEngine& b) {
     EXPECT_EQ(std::memcmp(a.oscillatorBank().phaseIncTable, b.oscillatorBank().phaseIncTable,
                           sizeof(a.oscillatorBank().phaseIncTable)),
               0);
@@ -175,13 +175,13 @@ void expectSameRateState(Tarvik850& a, Tarvik850& b) {
 }
 
 TEST(Construction, TwoRateChangesEqualOne) {
-    auto once = std::make_unique<Tarvik850>(factoryBank());
-    auto twice = std::make_unique<Tarvik850>(factoryBank());
-    for (Tarvik850* e : {once.get(), twice.get()}) harness::set(*e, harness::kOsc1Mix, 0.4f);
+    auto once = std::make_unique<SynthEngine>(factoryBank());
+    auto twice = std::make_unique<SynthEngine>(factoryBank());
+    for (SynthEngine* e : {once.get(), twice.get()}) harness::set(*e, harness::kOsc1Mix, 0.4f);
     twice->setSampleRate(96000.0);
     twice->reset();
     twice->refreshParameters();
-    for (Tarvik850* e : {once.get(), twice.get()}) {
+    for (SynthEngine* e : {once.get(), twice.get()}) {
         e->setSampleRate(48000.0);
         e->reset();
         e->refreshParameters();
@@ -191,7 +191,7 @@ TEST(Construction, TwoRateChangesEqualOne) {
 }
 
 TEST(Construction, NonsenseRatesAreIgnored) {
-    Tarvik850 engine(nullptr);
+    SynthEngine engine(nullptr);
     engine.setSampleRate(48000.0);
     const uint32_t step = engine.oscillatorBank().phaseIncTable[8832];
     for (double rate : {0.0, -44100.0, std::nan(""), 1.0 / 0.0}) {

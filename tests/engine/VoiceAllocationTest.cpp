@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "EngineFixture.h"
-#include "Tarvik850.h"
+#include "SynthEngine.h"
 
 namespace {
 

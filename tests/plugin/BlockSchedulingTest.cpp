@@ -211,7 +211,7 @@ TEST(BlockScheduling, RenderedNotesStartAtTheirOffset) {
 
 TEST(BlockScheduling, VelocityZeroReleasesTheNote) {
     TestHost host;
-    const Tarvik850& engine = host.synth().engine;
+    const SynthEngine& engine = host.synth().engine;
     host.sendMidi({{0x90, 60, 100, 0}});
     host.render(64);
     auto sounding = [&] {

@@ -70,7 +70,7 @@ TEST(StateChunk, HeaderSettingsComeBack) {
     putChunkInt(chunk, 24, 77);
     chunk[32] = 200;
     host.setChunk(chunk);
-    const Tarvik850& engine = host.synth().engine;
+    const SynthEngine& engine = host.synth().engine;
     EXPECT_EQ(engine.bendRange(), 12);
     EXPECT_EQ(engine.polyphony(), 8);
     EXPECT_EQ(engine.keptSettingA(), -5);

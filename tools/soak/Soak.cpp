@@ -184,7 +184,7 @@ private:
             silent = silent && l == 0.0f && r == 0.0f;
         }
         totals.frames += static_cast<uint64_t>(frames);
-        const Tarvik850& engine = static_cast<const VstXSynth*>(instance.aeffect()->object)->core().engine;
+        const SynthEngine& engine = static_cast<const VstXSynth*>(instance.aeffect()->object)->core().engine;
         peaks.add(left.data(), frames, engine);
         peaks.add(right.data(), frames, engine);
         if (peaks.beyondBound()) {

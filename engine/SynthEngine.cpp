@@ -1,11 +1,11 @@
-#include "Tarvik850.h"
+#include "SynthEngine.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "Tables.h"
 
-Tarvik850::Tarvik850(const ProgramRecord* factoryBank) {
+SynthEngine::SynthEngine(const ProgramRecord* factoryBank) {
     if (factoryBank != nullptr) std::memcpy(programs, factoryBank, sizeof(programs));
     initParameters(kParamTableSize, programs[0].values);
     paramStore[param::kPitchWheel] = 0.5f;  // at rest
@@ -22,9 +22,9 @@ Tarvik850::Tarvik850(const ProgramRecord* factoryBank) {
     refreshParameters();
 }
 
-Tarvik850::~Tarvik850() = default;
+SynthEngine::~SynthEngine() = default;
 
-void Tarvik850::setSampleRate(double rate) {
+void SynthEngine::setSampleRate(double rate) {
     if (!(rate > 0.0 && rate <= 1.0e7)) return;  // not an audio rate (or NaN): keep the current one
     const SharedTables& shared = sharedTables();
     modulation.setSine(shared.sine);
@@ -39,14 +39,14 @@ void Tarvik850::setSampleRate(double rate) {
     oscillators.rebuildWaves();
 }
 
-void Tarvik850::reset() {
+void SynthEngine::reset() {
     pool.reset(oscillators.waveLevel1[0], oscillators.waveLevel2[0]);
     modulation.mgPhase = 0;
     filter.reset();
     chorus.reset();
 }
 
-void Tarvik850::setProgram(int32_t index) {
+void SynthEngine::setProgram(int32_t index) {
     if (index < 0 || index >= kNumPrograms) return;
     currentProgramIndex = index;
     reset();
@@ -59,9 +59,9 @@ void Tarvik850::setProgram(int32_t index) {
     oscillators.releaseWaves();
 }
 
-void Tarvik850::setPolyphony(int32_t count) { polyphonyVoices = std::clamp<int32_t>(count, 0, kMaxVoices); }
+void SynthEngine::setPolyphony(int32_t count) { polyphonyVoices = std::clamp<int32_t>(count, 0, kMaxVoices); }
 
-void Tarvik850::render(int32_t count, float* const outputs[2]) {
+void SynthEngine::render(int32_t count, float* const outputs[2]) {
     if (count <= 0) return;
     // Event frames of the call. A release at or before its note's start (a
     // note-on and note-off between the same two calls) moves to the last

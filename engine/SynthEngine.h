@@ -31,11 +31,11 @@ namespace chorusTaps {
 struct Plan;
 }
 
-class Tarvik850 : public Module {
+class SynthEngine : public Module {
 public:
     // factoryBank: 96 records copied into the engine's bank; null in tests.
-    Tarvik850(const ProgramRecord* factoryBank);
-    ~Tarvik850() override;
+    SynthEngine(const ProgramRecord* factoryBank);
+    ~SynthEngine() override;
 
     // Module operations.
     void setParameter(int32_t index, float value) override;  // parameter mapping
