@@ -148,7 +148,7 @@ TEST(ClapFace, ParametersAreTheHostParametersAndTheProgram) {
         hostkit::ClapEventList in(1);
         in.addParamValue(0, param::kOsc1Semi, k);
         face.block(16, in);
-        EXPECT_EQ(face.synth().core().engine.oscillators.semi1, k - 12) << text;
+        EXPECT_EQ(face.synth().core().engine.oscillatorBank().semi1, k - 12) << text;
         EXPECT_EQ(face.clap.paramValue(param::kOsc1Semi), k);
     }
     EXPECT_NE(face.clap.valueText(param::kDualVoice, 0), face.clap.valueText(param::kDualVoice, 1));
