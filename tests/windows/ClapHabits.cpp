@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <thread>
@@ -65,7 +66,18 @@ struct Clap {
         parent.ptr = window.handle();
         require(gui()->set_parent(p, &parent), "gui set_parent refused");
         require(gui()->show(p), "gui show refused");
-        require(window.pluginWindows() != 0, "the panel made no window inside the host's");
+        require(settles(window, true), "the panel made no window inside the host's");
+    }
+    // The panel's window shows in the host's (or is gone from it) within two seconds: on X11 the panel
+    // has a connection of its own, which the server may serve after the host's.
+    static bool settles(HostWindow& window, bool shown) {
+        for (int i = 0; i < 200; ++i) {
+            window.pump();
+            const int count = window.pluginWindows();
+            if (shown ? count != 0 : count <= 0) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
     }
     void idle(HostWindow& window, int times) {
         for (int i = 0; i < times; ++i) {
@@ -183,8 +195,8 @@ void panelFiftyTimes(Context& c) {
         p.play({}, 64);
         p.idle(*window, 2);
         p.gui()->destroy(p.instance.handle());
-        window->pump();
-        require(window->pluginWindows() <= 0, "a destroyed panel left its window behind");
+        require(Clap::settles(*window, false),
+                "a destroyed panel left its window behind (round " + std::to_string(i) + ")");
         require(p.instance.timers().empty(), "a destroyed panel left its timer registered");
     }
     require(p.play({}) > 1e-4, "the chord after 50 panels");
@@ -218,8 +230,7 @@ void destroyWithPanelOpen(Context& c) {
         p.idle(*window, 3);
         p.chord();
     }
-    window->pump();
-    require(window->pluginWindows() <= 0, "destroy left the panel's window behind");
+    require(Clap::settles(*window, false), "destroy left the panel's window behind");
 }
 
 struct Habit {
