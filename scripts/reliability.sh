@@ -78,6 +78,9 @@ cmd_tsan() {
   cmake --build "$dir" -j "$jobs" --target tarvik_plugin_tests
   TARVIK_STRESS_SECONDS=${TARVIK_STRESS_SECONDS:-10} \
     ctest --test-dir "$dir" -R 'Handover|ThreadStress' --output-on-failure --timeout 600
+  # The CLAP face's habits: state saved and loaded while another thread renders.
+  cmake --build "$dir" -j "$jobs" --target tarvik-wintest Tarvik_clap
+  DISPLAY= "$dir/tests/windows/tarvik-wintest" habits "$dir/clap/Tarvik.clap"
 }
 
 build_fuzzers() {
