@@ -10,10 +10,12 @@
 
 #include <cstdint>
 
+#include "ProgramRecord.h"
+
 namespace clapface {
 
-constexpr uint32_t kHostParameters = 59;  // ids 0..58
-constexpr clap_id kProgramId = 100;       // after them, apart from every store index
+constexpr uint32_t kHostParameters = kHostParamCount;  // ids 0..58
+constexpr clap_id kProgramId = 100;                    // after them, apart from every store index
 constexpr uint32_t kParameterCount = kHostParameters + 1;
 
 // The store index of a host parameter id; -1 for the program and unknown ids.
