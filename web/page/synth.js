@@ -1,0 +1,62 @@
+// The instrument's sound module (tarvik.wasm) as the audio worklet uses it:
+// one instance, 128-frame quanta, MIDI and parameter changes before each.
+// Plain ES module: the worklet, the page's tests and Node all import it.
+import { instantiate } from './wasi.js';
+
+export const kQuantum = 128;
+
+export class Synth {
+  // module: a compiled WebAssembly.Module of tarvik.wasm.
+  constructor(module, rate) {
+    this.exports = instantiate(module).exports;
+    if (!this.exports.tarvik_create(rate)) throw new Error(`the instrument cannot run at ${rate} Hz`);
+    // The module allocates nothing once created, so these views stay valid.
+    const memory = this.exports.memory.buffer;
+    this.left = new Float32Array(memory, this.exports.tarvik_left(), kQuantum);
+    this.right = new Float32Array(memory, this.exports.tarvik_right(), kQuantum);
+  }
+
+  // A message at frame 0..127 of the coming quantum.
+  midi(frame, status, data1, data2) { this.exports.tarvik_midi(frame, status, data1, data2); }
+  setParameter(index, value) { this.exports.tarvik_set_parameter(index, value); }
+  // frames (1..128) into this.left and this.right.
+  process(frames) { this.exports.tarvik_process(frames); }
+
+  // Not during a quantum.
+  selectProgram(program) { this.exports.tarvik_select_program(program); }
+  programName(program) { return cString(this.exports.memory, this.exports.tarvik_program_name(program)); }
+  // The first program of that name, or -1.
+  findProgram(name) {
+    for (let p = 0; p < 96; ++p) if (this.programName(p) === name) return p;
+    return -1;
+  }
+}
+
+export function cString(memory, address) {
+  const bytes = new Uint8Array(memory.buffer, address);
+  let end = 0;
+  while (bytes[end] !== 0) ++end;
+  return String.fromCharCode(...bytes.subarray(0, end));
+}
+
+// Plays packed song events (see midi-file.js songEvents) into a synth,
+// quantum by quantum, each message at its frame's offset within the quantum
+// that holds it: the command line's host does the same with blocks of 128.
+export class SongPlayer {
+  constructor(events) {
+    this.events = events;
+    this.next = 0;
+    this.position = 0;  // frames played
+  }
+
+  // Queues the messages of the coming frames; call before synth.process(frames).
+  feed(synth, frames) {
+    const e = this.events;
+    const end = this.position + frames;
+    while (4 * this.next < e.length && e[4 * this.next] < end) {
+      const i = 4 * this.next++;
+      synth.midi(Math.max(e[i] - this.position, 0), e[i + 1], e[i + 2], e[i + 3]);
+    }
+    this.position = end;
+  }
+}
