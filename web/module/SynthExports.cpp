@@ -9,9 +9,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "VstXSynth.h"
-
-#define TARVIK_EXPORT(name) extern "C" __attribute__((export_name(name)))
+#include "WebInstance.h"
 
 namespace {
 
@@ -31,8 +29,12 @@ struct Synth {
 };
 
 Synth* synth = nullptr;
+uint8_t fileBuffer[kFileCapacity];
 
 }  // namespace
+
+VstXSynth* webInstrument() { return synth != nullptr ? synth->instrument.get() : nullptr; }
+uint8_t* webFileBuffer() { return fileBuffer; }
 
 // Main thread of the worklet, before the first quantum: the instance at the
 // context's sample rate. False if the rate is not a positive number.

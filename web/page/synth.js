@@ -25,6 +25,22 @@ export class Synth {
   // Not during a quantum.
   selectProgram(program) { this.exports.tarvik_select_program(program); }
   programName(program) { return cString(this.exports.memory, this.exports.tarvik_program_name(program)); }
+  // Not during a quantum: a saved state, bank (.fxb) or program (.fxp) file
+  // (Uint8Array). Returns null when loaded, else why it was refused (the
+  // instrument keeps what it had).
+  loadState(bytes) {
+    const e = this.exports;
+    const at = e.tarvik_file_buffer(bytes.length);
+    if (at) new Uint8Array(e.memory.buffer, at, bytes.length).set(bytes);
+    if (e.tarvik_load_file(bytes.length)) return null;
+    return cString(e.memory, e.tarvik_error()) || 'the file cannot be read';
+  }
+  // The raw state ('state'), a bank ('fxb') or a program ('fxp') file, as a new Uint8Array.
+  saveState(kind = 'state') {
+    const e = this.exports;
+    const size = e.tarvik_save_file({ state: 0, fxb: 1, fxp: 2 }[kind]);
+    return new Uint8Array(e.memory.buffer, e.tarvik_file_data(), size).slice();
+  }
   // The first program of that name, or -1.
   findProgram(name) {
     for (let p = 0; p < 96; ++p) if (this.programName(p) === name) return p;

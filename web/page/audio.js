@@ -1,0 +1,47 @@
+// The page's sound: the audio context and the worklet node that runs the
+// instrument, live (started by the first click, as browsers require) or
+// offline for a render of a song.
+import { kQuantum } from './synth.js';
+
+const kWorklet = new URL('./worklet.js', import.meta.url);
+
+function synthNode(context, options) {
+  return new AudioWorkletNode(context, 'tarvik-synth', {
+    numberOfInputs: 0,
+    numberOfOutputs: 1,
+    outputChannelCount: [2],
+    processorOptions: options,
+  });
+}
+
+// The live instrument. module: compiled tarvik.wasm; state: the bytes of the
+// state to start from (or null); program: the program to select (or -1).
+export async function startAudio(module, state, program) {
+  const context = new AudioContext({ latencyHint: 'interactive' });
+  await context.audioWorklet.addModule(kWorklet);
+  const node = synthNode(context, { module, state, program, song: null });
+  node.connect(context.destination);
+  if (context.state !== 'running') await context.resume();
+  return {
+    context,
+    node,
+    midi(bytes) { node.port.postMessage({ type: 'midi', bytes }); },
+    setParameter(index, value) { node.port.postMessage({ type: 'parameter', index, value }); },
+    selectProgram(program) { node.port.postMessage({ type: 'program', program }); },
+    loadState(bytes) { node.port.postMessage({ type: 'state', bytes }); },
+    playSong(events) { node.port.postMessage({ type: 'song', events }); },
+  };
+}
+
+// seconds of the song (packed events at `rate`) through the worklet in an
+// OfflineAudioContext: [left, right] Float32Arrays.
+export async function renderOffline(module, rate, seconds, events, program, state = null) {
+  const frames = Math.round(seconds * rate);
+  const context = new OfflineAudioContext({ numberOfChannels: 2, length: frames, sampleRate: rate });
+  await context.audioWorklet.addModule(kWorklet);
+  synthNode(context, { module, state, program, song: events }).connect(context.destination);
+  const buffer = await context.startRendering();
+  return [buffer.getChannelData(0), buffer.getChannelData(1)];
+}
+
+export { kQuantum };
