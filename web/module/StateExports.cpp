@@ -21,32 +21,29 @@ bool fail(const std::string& why) {
     return false;
 }
 
-// Like every host of ours: a zero byte after the chunk, for plug-ins that read text.
-bool setChunk(VstXSynth& instrument, std::vector<uint8_t> chunk, bool program) {
-    const size_t size = chunk.size();
-    chunk.push_back(0);
-    instrument.setChunk(chunk.data(), static_cast<VstInt32>(size), program);
-    return true;
+bool setChunk(Instrument& instrument, const std::vector<uint8_t>& chunk) {
+    const StateLoad load = instrument.loadState(chunk.data(), chunk.size());
+    return load.loaded || fail(load.reason);
 }
 
-bool load(VstXSynth& instrument, const uint8_t* bytes, size_t size) {
+bool load(Instrument& instrument, const uint8_t* bytes, size_t size) {
     if (size == 0) return fail("the file is empty");
     std::string error;
     if (!presetfile::isPresetContainer(bytes, size)) {
         if (!presetfile::checkTarvikChunk(bytes, size, error))
             return fail("the file is neither a bank (.fxb) nor a program (.fxp) file, and " + error);
-        return setChunk(instrument, std::vector<uint8_t>(bytes, bytes + size), false);
+        return setChunk(instrument, std::vector<uint8_t>(bytes, bytes + size));
     }
     presetfile::Preset preset;
     if (!presetfile::readPresetFile(bytes, size, presetfile::kTarvikId, preset, error))
         return fail("the file " + error);
     if (!presetfile::checkTarvikChunk(preset.chunk.data(), preset.chunk.size(), error))
         return fail("the file's chunk " + error);
-    if (preset.kind == presetfile::PresetKind::Program) return setChunk(instrument, preset.chunk, true);
+    if (preset.kind == presetfile::PresetKind::Program) return setChunk(instrument, preset.chunk);
     // As hosts load a bank: the current program first, then the chunk.
     if (preset.currentProgram >= 0 && preset.currentProgram < kProgramCount)
         instrument.setProgram(preset.currentProgram);
-    return setChunk(instrument, preset.chunk, false);
+    return setChunk(instrument, preset.chunk);
 }
 
 }  // namespace
@@ -58,7 +55,7 @@ TARVIK_EXPORT("tarvik_file_buffer") uint8_t* tarvikFileBuffer(int32_t size) {
 // The size bytes in the file buffer as a state, a bank or a program: 1 when
 // loaded; 0 when refused (the instrument keeps what it had; tarvik_error says why).
 TARVIK_EXPORT("tarvik_load_file") int32_t tarvikLoadFile(int32_t size) {
-    VstXSynth* instrument = webInstrument();
+    Instrument* instrument = webInstrument();
     lastError.clear();
     if (instrument == nullptr) return 0;
     if (size < 0 || static_cast<size_t>(size) > kFileCapacity) {
@@ -71,23 +68,22 @@ TARVIK_EXPORT("tarvik_load_file") int32_t tarvikLoadFile(int32_t size) {
 // kind 0: the raw state, 1: a bank (.fxb), 2: a program (.fxp). Returns the
 // size; the bytes are at tarvik_file_data until the next call.
 TARVIK_EXPORT("tarvik_save_file") int32_t tarvikSaveFile(int32_t kind) {
-    VstXSynth* instrument = webInstrument();
+    Instrument* instrument = webInstrument();
     if (instrument == nullptr || kind < 0 || kind > 2) return 0;
-    void* data = nullptr;
-    const VstInt32 size = instrument->getChunk(&data, kind == 2);
-    if (size <= 0 || data == nullptr) return 0;
-    const auto* bytes = static_cast<const uint8_t*>(data);
+    const uint8_t* bytes = nullptr;
+    const size_t size = instrument->saveState(bytes);
+    if (size == 0 || bytes == nullptr) return 0;
     if (kind == 0) {
         lastFile.assign(bytes, bytes + size);
     } else {
         presetfile::Preset preset;
         preset.kind = kind == 1 ? presetfile::PresetKind::Bank : presetfile::PresetKind::Program;
         preset.pluginVersion = kPluginVersion;
-        preset.count = kind == 1 ? kProgramCount : instrument->getNumParams();
-        preset.currentProgram = instrument->getProgram();
+        preset.count = kind == 1 ? kProgramCount : kHostParamCount;
+        preset.currentProgram = instrument->program();
         if (kind == 2) {
-            char name[64] = {};
-            instrument->getProgramNameIndexed(0, preset.currentProgram, name);
+            char name[kProgramNameChars + 1] = {};
+            instrument->programName(preset.currentProgram, name, sizeof name);
             preset.programName = name;
         }
         preset.chunk.assign(bytes, bytes + size);
