@@ -14,12 +14,12 @@ function synthNode(context, options) {
   });
 }
 
-// The live instrument. module: compiled tarvik.wasm; state: the bytes of the
-// state to start from (or null); program: the program to select (or -1).
-export async function startAudio(module, state, program) {
+// The live instrument. module: compiled tarvik.wasm; state(): the bytes of
+// the state to start from, taken when the worklet is ready.
+export async function startAudio(module, state) {
   const context = new AudioContext({ latencyHint: 'interactive' });
   await context.audioWorklet.addModule(kWorklet);
-  const node = synthNode(context, { module, state, program, song: null });
+  const node = synthNode(context, { module, state: state(), program: -1, song: null });
   node.connect(context.destination);
   if (context.state !== 'running') await context.resume();
   return {

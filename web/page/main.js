@@ -1,15 +1,19 @@
-// The page: loads the module, keeps the page's own instance (programs,
-// texts, state, files, later the panel) and, from the first gesture on, the
-// sound instance in the audio worklet; every change reaches both.
+// The page: loads the module, keeps the page's own instance (the panel,
+// programs, texts, state, files) and, from the first gesture on, the sound
+// instance in the audio worklet. Everything that changes the sound reaches
+// both: the panel's edits and notes, the computer keyboard, MIDI input,
+// programs and loaded files.
 import { Synth } from './synth.js';
 import { startAudio, renderOffline } from './audio.js';
 import { parseMidi, songEvents } from './midi-file.js';
 import { listenToKeys } from './keyboard.js';
 import { setUpMidiInput } from './midi-input.js';
+import { Panel } from './panel.js';
 import { savedState, setAsideSavedState, keepState, download } from './state.js';
 
 const $ = (id) => document.getElementById(id);
 const kDemoProgram = 'Lucid Dreams';
+const kLargestFile = 1 << 20;  // bytes; a bank file has 31 kB
 
 function supported() {
   return typeof WebAssembly === 'object' && typeof AudioWorkletNode === 'function' &&
@@ -24,7 +28,7 @@ async function boot() {
     return;
   }
   const module = await WebAssembly.compileStreaming(fetch('tarvik.wasm'));
-  const synth = new Synth(module, 48000);  // the page's instance renders nothing
+  const synth = new Synth(module, 48000);  // the page's instance: its sound goes nowhere
   const saved = savedState();
   if (saved) {
     const why = synth.loadState(saved);
@@ -34,15 +38,17 @@ async function boot() {
     }
   }
   const state = keepState(() => synth.saveState());
+
+  // The sound: started by the first gesture from the page instance's state;
+  // notes played before it runs wait for it.
   let audio = null;
   let starting = null;
-  const pending = [];  // what happened before the sound ran
-  const toSound = (apply) => (audio ? apply(audio) : pending.push(apply));
+  const waitingNotes = [];
   const ensureAudio = () => {
-    starting ??= startAudio(module, synth.saveState(), -1).then((a) => {
+    starting ??= startAudio(module, () => synth.saveState()).then((a) => {
       audio = a;
-      $('audio-hint').hidden = true;
-      for (const apply of pending.splice(0)) apply(audio);
+      $('audio-hint').textContent = 'Audio is on.';
+      for (const bytes of waitingNotes.splice(0)) a.midi(bytes);
       return a;
     }, (error) => {
       say(`Audio could not start: ${error.message}`);
@@ -52,55 +58,76 @@ async function boot() {
   };
   addEventListener('pointerdown', ensureAudio, { capture: true });
   addEventListener('keydown', ensureAudio, { capture: true });
+  const sendNote = (bytes) => (audio ? audio.midi(bytes) : waitingNotes.push(bytes));
+  const sendState = () => audio?.loadState(synth.saveState());
 
+  const panel = new Panel(synth, $('panel'), {
+    onOutgoing(kind, index, value) {
+      if (kind === 'note') sendNote(value > 0 ? [0x90, index, value] : [0x80, index, 0]);
+      else audio?.setParameter(index, value);
+    },
+    onProgram(program) { audio?.selectProgram(program); state.changed(); },
+    onChange() { state.changed(); },
+  });
+
+  // Notes from elsewhere also go to the page's instance, so the panel's keys show them.
   const playNote = (note, velocity) => {
-    toSound((a) => a.midi(velocity > 0 ? [0x90, note, velocity] : [0x80, note, 0]));
+    const bytes = velocity > 0 ? [0x90, note, velocity] : [0x80, note, 0];
+    synth.midi(0, ...bytes);
+    sendNote(bytes);
   };
   listenToKeys(document, playNote);
-  const midiIn = (bytes) => {
+  const midiIn = (data) => {
+    const bytes = [data[0], data[1] ?? 0, data[2] ?? 0];
     const kind = bytes[0] & 0xf0;
-    // Controllers, programs and bend also move the page's instance (and the panel).
-    if (kind === 0xb0 || kind === 0xc0 || kind === 0xe0) {
-      synth.midi(0, bytes[0], bytes[1] ?? 0, bytes[2] ?? 0);
+    if (kind < 0x80 || kind > 0xe0) return;
+    synth.midi(0, ...bytes);
+    if (kind === 0x80 || kind === 0x90) sendNote(bytes);
+    else {
+      audio?.midi(bytes);
       state.changed();
     }
-    if (kind >= 0x80 && kind <= 0xe0) toSound((a) => a.midi(Array.from(bytes.subarray(0, 3))));
   };
   setUpMidiInput($('midi-input'), midiIn, say);
 
-  const useState = () => {
-    const bytes = synth.saveState();
-    toSound((a) => a.loadState(bytes));
-    state.changed();
-  };
   $('download-bank').addEventListener('click', () => download(synth.saveState('fxb'), 'Tarvik Bank.fxb'));
-  $('load-file').addEventListener('change', async (e) => {
-    const file = e.target.files[0];
-    e.target.value = '';
-    if (!file) return;
-    const why = file.size > 16 << 20 ? 'it is far larger than any bank' : synth.loadState(new Uint8Array(await file.arrayBuffer()));
+  const loadFile = async (file) => {
+    const why = file.size > kLargestFile ? 'it is far larger than any bank'
+      : synth.loadState(new Uint8Array(await file.arrayBuffer()));
     if (why) {
       say(`${file.name} was not loaded: ${why}. The bank in use is kept.`);
-    } else {
-      say(`${file.name} loaded.`);
-      useState();
+      return false;
     }
+    say(`${file.name} loaded.`);
+    sendState();
+    state.changed();
+    return true;
+  };
+  $('load-file').addEventListener('change', (e) => {
+    const file = e.target.files[0];
+    e.target.value = '';
+    if (file) loadFile(file);
   });
   const demo = fetch('demo.mid').then((r) => r.arrayBuffer()).then((b) => parseMidi(new Uint8Array(b)));
   $('play-demo').addEventListener('click', async () => {
     const [a, song] = await Promise.all([ensureAudio(), demo]);
     synth.selectProgram(synth.findProgram(kDemoProgram));
-    useState();
+    sendState();
+    state.changed();
     a.playSong(songEvents(song, a.context.sampleRate));
   });
 
+  await panel.open();
   $('instrument').hidden = false;
   // For the tests and the curious: the page's parts.
   window.tarvikPage = {
-    module, synth, state, playNote, ensureAudio,
-    async renderDemo(rate, seconds) {
-      const program = synth.findProgram(kDemoProgram);
-      return renderOffline(module, rate, seconds, songEvents(await demo, rate), program);
+    module, synth, panel, state, playNote, ensureAudio, loadFile,
+    audio: () => audio,
+    // The demo's first seconds through the worklet, offline, from the
+    // page's state or (demoProgram) from the demo's program.
+    async renderDemo(rate, seconds, demoProgram = true) {
+      const program = demoProgram ? synth.findProgram(kDemoProgram) : -1;
+      return renderOffline(module, rate, seconds, songEvents(await demo, rate), program, synth.saveState());
     },
   };
   document.body.dataset.ready = 'true';

@@ -23,6 +23,8 @@ export class Synth {
   process(frames) { this.exports.tarvik_process(frames); }
 
   // Not during a quantum.
+  parameter(index) { return this.exports.tarvik_parameter(index); }
+  program() { return this.exports.tarvik_program(); }
   selectProgram(program) { this.exports.tarvik_select_program(program); }
   programName(program) { return cString(this.exports.memory, this.exports.tarvik_program_name(program)); }
   // Not during a quantum: a saved state, bank (.fxb) or program (.fxp) file

@@ -22,6 +22,14 @@ export function wasiImports(getMemory) {
         view.setUint32(written, total, true);
         return 0;
       },
+      environ_sizes_get(count, size) {
+        const view = new DataView(getMemory().buffer);
+        view.setUint32(count, 0, true);
+        view.setUint32(size, 0, true);
+        return 0;
+      },
+      environ_get() { return 0; },
+      proc_exit(code) { throw new Error(`the instrument stopped (exit ${code})`); },
       fd_close() { return kBadFile; },
       fd_seek() { return kBadFile; },
       clock_time_get(id, precision, time) {
