@@ -88,7 +88,7 @@ async function boot() {
       state.changed();
     }
   };
-  setUpMidiInput($('midi-input'), midiIn, say);
+  setUpMidiInput($('midi-input'), midiIn, (text) => { $('midi-note').textContent = text; });
 
   $('download-bank').addEventListener('click', () => download(synth.saveState('fxb'), 'Tarvik Bank.fxb'));
   const loadFile = async (file) => {

@@ -1,17 +1,17 @@
 // The Web MIDI input chooser. Without the API, or with the permission
 // refused, the chooser stays disabled with a note and the rest of the page
 // works as before.
-export async function setUpMidiInput(select, onMessage, say) {
+// note(text) says why there is no MIDI input, beside the chooser.
+export async function setUpMidiInput(select, onMessage, note) {
   if (typeof navigator.requestMIDIAccess !== 'function') {
-    select.title = 'This browser has no Web MIDI.';
+    note('(this browser has no Web MIDI)');
     return;
   }
   let access;
   try {
     access = await navigator.requestMIDIAccess({ sysex: false });
   } catch (error) {
-    select.title = 'MIDI access was not allowed.';
-    say('MIDI input is not available (the browser did not allow it); the mouse and the keyboard still play.');
+    note('(not allowed by the browser; the mouse and the keyboard still play)');
     return;
   }
   let current = null;

@@ -35,8 +35,13 @@ class TarvikProcessor extends AudioWorkletProcessor {
     if (frames > kQuantum) return true;  // never with today's quantum
     if (this.player) this.player.feed(this.synth, frames);
     this.synth.process(frames);
-    out[0].set(this.synth.left.subarray(0, frames));
-    if (out.length > 1) out[1].set(this.synth.right.subarray(0, frames));
+    const { left, right } = this.synth;
+    const outLeft = out[0];
+    const outRight = out.length > 1 ? out[1] : null;
+    for (let i = 0; i < frames; ++i) {
+      outLeft[i] = left[i];
+      if (outRight) outRight[i] = right[i];
+    }
     return true;
   }
 }

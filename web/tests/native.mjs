@@ -7,10 +7,12 @@ export const kDemoProgramName = 'Lucid Dreams';  // what the demo is played with
 export const kDemoSeconds = 10;
 
 // The demo's first `frames` frames from the plug-in, block size 128, as
-// [left, right] Float32Arrays.
-export function nativeRender(tool, demo, rate, frames, wavPath, extra = []) {
-  execFileSync(tool, ['--quiet', '--program', kDemoProgramName, '--block', '128', '--rate', String(rate),
-    '--tail', '0', '--format', 'wav32', ...extra, demo, wavPath]);
+// [left, right] Float32Arrays; played with the demo's program unless
+// options.state names a state file to start from instead.
+export function nativeRender(tool, demo, rate, frames, wavPath, options = {}) {
+  const start = options.state ? ['--state', options.state] : ['--program', kDemoProgramName];
+  execFileSync(tool, ['--quiet', ...start, '--block', '128', '--rate', String(rate), '--tail', '0', '--format',
+    'wav32', ...(options.extra ?? []), demo, wavPath]);
   const render = readFloatWav(readFileSync(wavPath), frames);
   if (!render[0].some((v) => v !== 0)) throw new Error(`the native render at ${rate} Hz is silent`);
   return render;
