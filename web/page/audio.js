@@ -14,12 +14,13 @@ function synthNode(context, options) {
   });
 }
 
-// The live instrument. module: compiled tarvik.wasm; state(): the bytes of
-// the state to start from, taken when the worklet is ready.
-export async function startAudio(module, state) {
+// The live instrument. module: compiled tarvik.wasm, waveRom its ROMs
+// (assets.js); state(): the bytes of the state to start from, taken when the
+// worklet is ready.
+export async function startAudio({ module, waveRom }, state) {
   const context = new AudioContext({ latencyHint: 'interactive' });
   await context.audioWorklet.addModule(kWorklet);
-  const node = synthNode(context, { module, state: state(), program: -1, song: null });
+  const node = synthNode(context, { module, waveRom, state: state(), program: -1, song: null });
   node.connect(context.destination);
   if (context.state !== 'running') await context.resume();
   return {
@@ -35,11 +36,11 @@ export async function startAudio(module, state) {
 
 // seconds of the song (packed events at `rate`) through the worklet in an
 // OfflineAudioContext: [left, right] Float32Arrays.
-export async function renderOffline(module, rate, seconds, events, program, state = null) {
+export async function renderOffline({ module, waveRom }, rate, seconds, events, program, state = null) {
   const frames = Math.round(seconds * rate);
   const context = new OfflineAudioContext({ numberOfChannels: 2, length: frames, sampleRate: rate });
   await context.audioWorklet.addModule(kWorklet);
-  synthNode(context, { module, state, program, song: events }).connect(context.destination);
+  synthNode(context, { module, waveRom, state, program, song: events }).connect(context.destination);
   const buffer = await context.startRendering();
   return [buffer.getChannelData(0), buffer.getChannelData(1)];
 }

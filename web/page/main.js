@@ -4,6 +4,7 @@
 // both: the panel's edits and notes, the computer keyboard, MIDI input,
 // programs and loaded files.
 import { Synth } from './synth.js';
+import { fetchModule, fetchWaveRom, fetchPanelBitmaps } from './assets.js';
 import { startAudio, renderOffline } from './audio.js';
 import { parseMidi, songEvents } from './midi-file.js';
 import { listenToKeys } from './keyboard.js';
@@ -17,7 +18,7 @@ const kLargestFile = 1 << 20;  // bytes; a bank file has 31 kB
 
 function supported() {
   return typeof WebAssembly === 'object' && typeof AudioWorkletNode === 'function' &&
-    typeof OfflineAudioContext === 'function';
+    typeof OfflineAudioContext === 'function' && typeof DecompressionStream === 'function';
 }
 
 function say(text) { $('message').textContent = text; }
@@ -27,8 +28,10 @@ async function boot() {
     $('unsupported').hidden = false;
     return;
   }
-  const module = await WebAssembly.compileStreaming(fetch('tarvik.wasm'));
-  const synth = new Synth(module, 48000);  // the page's instance: its sound goes nowhere
+  const bitmaps = fetchPanelBitmaps();
+  const [module, waveRom] = await Promise.all([fetchModule(), fetchWaveRom()]);
+  const sound = { module, waveRom };
+  const synth = new Synth(module, 48000, waveRom);  // the page's instance: its sound goes nowhere
   const saved = savedState();
   if (saved) {
     const why = synth.loadState(saved);
@@ -45,7 +48,7 @@ async function boot() {
   let starting = null;
   const waitingNotes = [];
   const ensureAudio = () => {
-    starting ??= startAudio(module, () => synth.saveState()).then((a) => {
+    starting ??= startAudio(sound, () => synth.saveState()).then((a) => {
       audio = a;
       $('audio-hint').textContent = 'Audio is on.';
       for (const bytes of waitingNotes.splice(0)) a.midi(bytes);
@@ -117,7 +120,7 @@ async function boot() {
     a.playSong(songEvents(song, a.context.sampleRate));
   });
 
-  await panel.open();
+  panel.open(await bitmaps);
   $('instrument').hidden = false;
   // For the tests and the curious: the page's parts.
   window.tarvikPage = {
@@ -127,7 +130,7 @@ async function boot() {
     // page's state or (demoProgram) from the demo's program.
     async renderDemo(rate, seconds, demoProgram = true) {
       const program = demoProgram ? synth.findProgram(kDemoProgram) : -1;
-      return renderOffline(module, rate, seconds, songEvents(await demo, rate), program, synth.saveState());
+      return renderOffline(sound, rate, seconds, songEvents(await demo, rate), program, synth.saveState());
     },
   };
   document.body.dataset.ready = 'true';

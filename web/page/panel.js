@@ -11,29 +11,13 @@ const kButtonOfPointer = [kLButton, kMButton, kRButton];
 const kIdleMillis = 30;
 const kSettingsKey = 'tarvik-panel-settings';
 
-function decodePng(blob) {
-  return createImageBitmap(blob, { colorSpaceConversion: 'none', premultiplyAlpha: 'none' }).then((image) => {
-    const canvas = new OffscreenCanvas(image.width, image.height);
-    const context = canvas.getContext('2d', { colorSpace: 'srgb' });
-    context.drawImage(image, 0, 0);
-    return context.getImageData(0, 0, image.width, image.height).data;
-  });
-}
-
-// Fetches the panel bitmaps (panel/panel.json lists them) into the module.
-export async function loadPanelBitmaps(exports, base = 'panel/') {
-  const list = await (await fetch(`${base}panel.json`)).json();
-  await Promise.all(list.map(async ([id, width, height, unitWidth, unitHeight]) => {
-    const rgba = await decodePng(await (await fetch(`${base}Panel${id}.png`)).blob());
+// Hands the panel bitmaps (assets.js fetchPanelBitmaps) to the module.
+function giveBitmaps(exports, bitmaps) {
+  for (const { id, width, height, unitWidth, unitHeight, rgb } of bitmaps) {
     const at = exports.tarvik_panel_add_bitmap(id, width, height, unitWidth, unitHeight);
     if (!at) throw new Error(`panel bitmap ${id} was refused`);
-    const rgb = new Uint8Array(exports.memory.buffer, at, width * height * 3);
-    for (let i = 0, j = 0; j < rgb.length; i += 4, j += 3) {
-      rgb[j] = rgba[i];
-      rgb[j + 1] = rgba[i + 1];
-      rgb[j + 2] = rgba[i + 2];
-    }
-  }));
+    new Uint8Array(exports.memory.buffer, at, rgb.length).set(rgb);
+  }
 }
 
 function buttonsOf(e, pressed) {
@@ -67,9 +51,10 @@ export class Panel {
     this.image = null;
   }
 
-  async open() {
+  // bitmaps: the panel bitmaps (assets.js).
+  open(bitmaps) {
     const e = this.exports;
-    await loadPanelBitmaps(e);
+    giveBitmaps(e, bitmaps);
     const ratio = devicePixelRatio || 1;
     e.tarvik_panel_set_desktop(Math.round(ratio * 100), Math.round(screen.availWidth * ratio),
       Math.round(screen.availHeight * ratio));

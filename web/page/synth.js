@@ -6,9 +6,16 @@ import { instantiate } from './wasi.js';
 export const kQuantum = 128;
 
 export class Synth {
-  // module: a compiled WebAssembly.Module of tarvik.wasm.
-  constructor(module, rate) {
+  // module: a compiled WebAssembly.Module of tarvik.wasm; waveRom: the two
+  // wave ROMs (assets.js), which the instrument needs before it is made.
+  constructor(module, rate, waveRom) {
     this.exports = instantiate(module).exports;
+    const samples = this.exports.tarvik_wave_rom_samples();
+    if (waveRom.length !== 2 * samples) throw new Error('the wave ROMs do not fit this module');
+    for (const which of [0, 1]) {
+      new Int16Array(this.exports.memory.buffer, this.exports.tarvik_wave_rom(which), samples)
+        .set(waveRom.subarray(which * samples, (which + 1) * samples));
+    }
     if (!this.exports.tarvik_create(rate)) throw new Error(`the instrument cannot run at ${rate} Hz`);
     // The module allocates nothing once created, so these views stay valid.
     const memory = this.exports.memory.buffer;

@@ -5,12 +5,12 @@
 import { Synth, SongPlayer, kQuantum } from './synth.js';
 
 class TarvikProcessor extends AudioWorkletProcessor {
-  // processorOptions: { module (compiled tarvik.wasm), program (or -1),
+  // processorOptions: { module (compiled tarvik.wasm), waveRom, program (or -1),
   // state (a saved state's bytes, or null), song (packed events, or null) }.
   constructor(options) {
     super();
     const o = options.processorOptions;
-    this.synth = new Synth(o.module, sampleRate);
+    this.synth = new Synth(o.module, sampleRate, o.waveRom);
     if (o.state) this.synth.loadState(o.state);
     if (o.program >= 0) this.synth.selectProgram(o.program);
     this.player = o.song ? new SongPlayer(o.song) : null;

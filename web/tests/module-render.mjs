@@ -5,6 +5,7 @@
 //
 // node module-render.mjs WEB_DIR TARVIK_RENDER DEMO.mid WORK_DIR
 import { readFileSync } from 'node:fs';
+import { gunzipSync } from 'node:zlib';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 
@@ -13,14 +14,16 @@ import { nativeRender, firstDifference, kDemoProgramName, kDemoSeconds } from '.
 const [webDir, renderTool, demoPath, workDir] = process.argv.slice(2);
 const { Synth, SongPlayer, kQuantum } = await import(pathToFileURL(join(webDir, 'synth.js')));
 const { parseMidi, songEvents } = await import(pathToFileURL(join(webDir, 'midi-file.js')));
-const module = new WebAssembly.Module(readFileSync(join(webDir, 'tarvik.wasm')));
+const { decodeWaveRom } = await import(pathToFileURL(join(webDir, 'assets.js')));
+const module = new WebAssembly.Module(gunzipSync(readFileSync(join(webDir, 'tarvik.wasm.gz'))));
+const waveRom = decodeWaveRom(new Uint8Array(gunzipSync(readFileSync(join(webDir, 'waverom.bin.gz')))));
 const song = parseMidi(readFileSync(demoPath));
 
 let failed = false;
 for (const rate of [44100, 48000]) {
   const frames = kDemoSeconds * rate;
   const expected = nativeRender(renderTool, demoPath, rate, frames, join(workDir, `native-${rate}.wav`));
-  const synth = new Synth(module, rate);
+  const synth = new Synth(module, rate, waveRom);
   synth.selectProgram(synth.findProgram(kDemoProgramName));
   const player = new SongPlayer(songEvents(song, rate));
   const left = new Float32Array(frames);
