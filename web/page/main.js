@@ -88,6 +88,7 @@ async function boot() {
     if (kind === 0x80 || kind === 0x90) sendNote(bytes);
     else {
       audio?.midi(bytes);
+      panel.knowProgram();
       state.changed();
     }
   };

@@ -74,6 +74,9 @@ export class Panel {
     setInterval(() => this.update(), kIdleMillis);
   }
 
+  // A program the sound instance already has (from MIDI): not sent again.
+  knowProgram() { this.program = this.synth.program(); }
+
   // Window pixel of a pointer event (anywhere on the page).
   pixelOf(e) {
     const r = this.canvas.getBoundingClientRect();

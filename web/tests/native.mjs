@@ -7,10 +7,10 @@ export const kDemoProgramName = 'Lucid Dreams';  // what the demo is played with
 export const kDemoSeconds = 10;
 
 // The demo's first `frames` frames from the plug-in, block size 128, as
-// [left, right] Float32Arrays; played with the demo's program unless
-// options.state names a state file to start from instead.
+// [left, right] Float32Arrays; played with the demo's program, or
+// options.program (a name or number), or from the state file options.state.
 export function nativeRender(tool, demo, rate, frames, wavPath, options = {}) {
-  const start = options.state ? ['--state', options.state] : ['--program', kDemoProgramName];
+  const start = options.state ? ['--state', options.state] : ['--program', options.program ?? kDemoProgramName];
   execFileSync(tool, ['--quiet', ...start, '--block', '128', '--rate', String(rate), '--tail', '0', '--format',
     'wav32', ...(options.extra ?? []), demo, wavPath]);
   const render = readFloatWav(readFileSync(wavPath), frames);
@@ -57,4 +57,27 @@ export function firstDifference(expected, actual) {
         return `${c ? 'right' : 'left'} channel, frame ${i}: ${actual[c][i]} instead of ${expected[c][i]}`;
   }
   return null;
+}
+
+// A format-0 MIDI file (480 ticks a quarter at 120 bpm: 960 ticks a second)
+// of messages [{ seconds, data }], so a song can be played with another
+// program than its own.
+export function midiFileOf(messages) {
+  const variable = (v) => {
+    const out = [v & 0x7f];
+    for (v >>= 7; v > 0; v >>= 7) out.unshift((v & 0x7f) | 0x80);
+    return out;
+  };
+  const track = [];
+  let last = 0;
+  for (const m of messages) {
+    const tick = Math.round(m.seconds * 960);
+    const kind = m.data[0] & 0xf0;
+    track.push(...variable(tick - last), ...m.data.slice(0, kind === 0xc0 || kind === 0xd0 ? 2 : 3));
+    last = tick;
+  }
+  track.push(0, 0xff, 0x2f, 0);
+  const n = track.length;
+  return Uint8Array.from([0x4d, 0x54, 0x68, 0x64, 0, 0, 0, 6, 0, 0, 0, 1, 0x01, 0xe0,
+    0x4d, 0x54, 0x72, 0x6b, (n >>> 24) & 255, (n >>> 16) & 255, (n >>> 8) & 255, n & 255, ...track]);
 }

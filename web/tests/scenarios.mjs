@@ -54,6 +54,15 @@ function referenceTool(webDir) { return join(webDir, '..', 'web-cmake', 'web-pan
 function check(condition, what) { if (!condition) throw new Error(what); }
 
 export const scenarios = {
+  // A browser without AudioWorklet gets one sentence, not a broken page.
+  async fallback({ page, url }) {
+    await page.evaluateOnNewDocument(() => { delete window.AudioWorkletNode; });
+    await page.goto(url);
+    await page.waitForSelector('#unsupported:not([hidden])', { timeout: 5000 });
+    const hidden = await page.evaluate(() => document.getElementById('instrument').hidden);
+    check(hidden, 'the instrument shows without AudioWorklet');
+  },
+
   // The demo's first seconds through the page's own worklet in an
   // OfflineAudioContext, bit for bit the plug-in's render.
   async render({ page, url, renderTool, demoPath, workDir }) {
