@@ -1,7 +1,10 @@
 // The state in and out of the page: the raw state the browser keeps, and
-// the bank (.fxb) and program (.fxp) files the native tools read and write,
-// told apart by their contents as tarvik-render tells them. Not during a
-// quantum. The page writes a file's bytes into tarvik_file_buffer first.
+// the bank (.fxb) and program (.fxp) files, read and written as the native
+// tools read and write them (host/StateFiles.cpp, whose exceptions this
+// build cannot carry): the three forms told apart by their contents, a
+// program file filling the current program alone, banks in both forms.
+// Not during a quantum. The page writes a file's bytes into
+// tarvik_file_buffer first.
 #include <string>
 #include <vector>
 
@@ -9,9 +12,6 @@
 #include "WebInstance.h"
 
 namespace {
-
-constexpr int32_t kProgramCount = 96;
-constexpr int32_t kPluginVersion = 1;  // what the plug-in reports to hosts
 
 std::string lastError;
 std::vector<uint8_t> lastFile;
@@ -21,15 +21,75 @@ bool fail(const std::string& why) {
     return false;
 }
 
+std::vector<uint8_t> currentChunk(Instrument& instrument) {
+    const uint8_t* data = nullptr;
+    const size_t size = instrument.saveState(data);
+    return std::vector<uint8_t>(data, data + size);
+}
+
 bool setChunk(Instrument& instrument, const std::vector<uint8_t>& chunk) {
     const StateLoad load = instrument.loadState(chunk.data(), chunk.size());
     return load.loaded || fail(load.reason);
+}
+
+// The current program's name and values as they sound.
+presetfile::ProgramValues currentValues(Instrument& instrument) {
+    presetfile::ProgramValues program;
+    char name[kProgramNameChars + 1] = {};
+    instrument.programName(instrument.program(), name, sizeof name);
+    program.name = name;
+    for (int32_t i = 0; i < kHostParamCount; ++i) program.values.push_back(instrument.parameter(i));
+    return program;
+}
+
+// The program a Tarvik chunk makes current, read back through the
+// instrument (which knows every layout); its own state is put back after.
+bool programOfChunk(Instrument& instrument, const std::vector<uint8_t>& chunk,
+                    presetfile::ProgramValues& program) {
+    const std::vector<uint8_t> own = currentChunk(instrument);
+    if (!setChunk(instrument, chunk)) return false;
+    program = currentValues(instrument);
+    return setChunk(instrument, own);
+}
+
+// A program fills the current program's slot alone.
+bool loadProgram(Instrument& instrument, const presetfile::ProgramValues& program) {
+    if (program.values.size() != static_cast<size_t>(kHostParamCount))
+        return fail("the file holds programs of " + std::to_string(program.values.size()) +
+                    " parameters; Tarvik has " + std::to_string(kHostParamCount));
+    std::vector<uint8_t> chunk = currentChunk(instrument);
+    if (!presetfile::setTarvikProgram(chunk, instrument.program(), program))
+        return fail("the instrument's state cannot take the file");
+    return setChunk(instrument, chunk);
+}
+
+// A bank of values fills the programs it has, from the first on, and selects its current program.
+bool loadValues(Instrument& instrument, const presetfile::Preset& preset) {
+    if (preset.kind == presetfile::PresetKind::Program)
+        return loadProgram(instrument, preset.programs.front());
+    if (preset.programs.size() > static_cast<size_t>(kNumPrograms))
+        return fail("the file holds " + std::to_string(preset.programs.size()) + " programs; Tarvik has " +
+                    std::to_string(kNumPrograms));
+    std::vector<uint8_t> chunk = currentChunk(instrument);
+    for (size_t p = 0; p < preset.programs.size(); ++p)
+        if (!presetfile::setTarvikProgram(chunk, static_cast<int>(p), preset.programs[p]))
+            return fail("the file holds programs of " + std::to_string(preset.programs[p].values.size()) +
+                        " parameters; Tarvik has " + std::to_string(kHostParamCount));
+    const int current =
+        preset.currentProgram >= 0 && preset.currentProgram < kNumPrograms ? preset.currentProgram : 0;
+    presetfile::setTarvikCurrentProgram(chunk, current);
+    return setChunk(instrument, chunk);
 }
 
 bool load(Instrument& instrument, const uint8_t* bytes, size_t size) {
     if (size == 0) return fail("the file is empty");
     std::string error;
     if (!presetfile::isPresetContainer(bytes, size)) {
+        if (!presetfile::isTarvikChunkSize(size))
+            return fail(
+                "the file is neither a bank (.fxb) nor a program (.fxp) file (no 'CcnK' at its start) "
+                "nor a Tarvik state (" +
+                std::to_string(size) + " bytes, which no state takes)");
         if (!presetfile::checkTarvikChunk(bytes, size, error))
             return fail("the file is neither a bank (.fxb) nor a program (.fxp) file, and " + error);
         return setChunk(instrument, std::vector<uint8_t>(bytes, bytes + size));
@@ -37,11 +97,15 @@ bool load(Instrument& instrument, const uint8_t* bytes, size_t size) {
     presetfile::Preset preset;
     if (!presetfile::readPresetFile(bytes, size, presetfile::kTarvikId, preset, error))
         return fail("the file " + error);
+    if (preset.form == presetfile::PresetForm::Values) return loadValues(instrument, preset);
     if (!presetfile::checkTarvikChunk(preset.chunk.data(), preset.chunk.size(), error))
         return fail("the file's chunk " + error);
-    if (preset.kind == presetfile::PresetKind::Program) return setChunk(instrument, preset.chunk);
+    if (preset.kind == presetfile::PresetKind::Program) {
+        presetfile::ProgramValues program;
+        return programOfChunk(instrument, preset.chunk, program) && loadProgram(instrument, program);
+    }
     // As hosts load a bank: the current program first, then the chunk.
-    if (preset.currentProgram >= 0 && preset.currentProgram < kProgramCount)
+    if (preset.currentProgram >= 0 && preset.currentProgram < kNumPrograms)
         instrument.setProgram(preset.currentProgram);
     return setChunk(instrument, preset.chunk);
 }
@@ -65,29 +129,26 @@ TARVIK_EXPORT("tarvik_load_file") int32_t tarvikLoadFile(int32_t size) {
     return load(*instrument, webFileBuffer(), static_cast<size_t>(size)) ? 1 : 0;
 }
 
-// kind 0: the raw state, 1: a bank (.fxb), 2: a program (.fxp). Returns the
-// size; the bytes are at tarvik_file_data until the next call.
+// kind 0: the raw state, 1: a bank (.fxb), 2: a program (.fxp, the current
+// program's values). Returns the size; the bytes are at tarvik_file_data
+// until the next call.
 TARVIK_EXPORT("tarvik_save_file") int32_t tarvikSaveFile(int32_t kind) {
     Instrument* instrument = webInstrument();
     if (instrument == nullptr || kind < 0 || kind > 2) return 0;
-    const uint8_t* bytes = nullptr;
-    const size_t size = instrument->saveState(bytes);
-    if (size == 0 || bytes == nullptr) return 0;
-    if (kind == 0) {
-        lastFile.assign(bytes, bytes + size);
-    } else {
-        presetfile::Preset preset;
-        preset.kind = kind == 1 ? presetfile::PresetKind::Bank : presetfile::PresetKind::Program;
-        preset.pluginVersion = kPluginVersion;
-        preset.count = kind == 1 ? kProgramCount : kHostParamCount;
-        preset.currentProgram = instrument->program();
-        if (kind == 2) {
-            char name[kProgramNameChars + 1] = {};
-            instrument->programName(preset.currentProgram, name, sizeof name);
-            preset.programName = name;
-        }
-        preset.chunk.assign(bytes, bytes + size);
+    presetfile::Preset preset;
+    preset.currentProgram = instrument->program();
+    if (kind == 2) {
+        preset.kind = presetfile::PresetKind::Program;
+        preset.form = presetfile::PresetForm::Values;
+        preset.programs.push_back(currentValues(*instrument));
         lastFile = presetfile::writePresetFile(preset);
+    } else if (kind == 1) {
+        preset.kind = presetfile::PresetKind::Bank;
+        preset.count = kNumPrograms;
+        preset.chunk = currentChunk(*instrument);
+        lastFile = presetfile::writePresetFile(preset);
+    } else {
+        lastFile = currentChunk(*instrument);
     }
     return static_cast<int32_t>(lastFile.size());
 }

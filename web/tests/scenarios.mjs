@@ -182,10 +182,24 @@ export const scenarios = {
     check(fresh === factory, 'with a damaged saved bank the factory bank is not in use');
   },
 
-  // The downloaded bank is the file tarvik-render writes for that state, and
-  // the plug-in renders it as the page does.
+  // A program file from tarvik-render fills the current program alone. The
+  // downloaded bank is the file tarvik-render writes for that state, and the
+  // plug-in renders it as the page does.
   async bank({ page, url, renderTool, demoPath, workDir }) {
     await openPage(page, url);
+    const silence = join(workDir, 'silence.mid');
+    writeFileSync(silence, Buffer.from('4d546864000000060000000101e04d54726b0000000400ff2f00', 'hex'));
+    const programFile = join(workDir, 'Motor Bass.fxp');
+    execFileSync(renderTool, ['--quiet', '--program', 'Motor Bass', '--tail', '0', '--save-state', programFile,
+      silence, join(workDir, 'scratch.wav')]);
+    await (await page.$('#load-file')).uploadFile(programFile);
+    await page.waitForFunction(() => document.getElementById('message').textContent === 'Motor Bass.fxp loaded.');
+    const [program, name] = await page.evaluate(() => {
+      const { synth } = window.tarvikPage;
+      return [synth.program(), synth.programName(synth.program())];
+    });
+    check(program === 0 && name === 'Motor Bass', `the program file made program ${program} "${name}"`);
+
     await dragVolume(page);
     await page.evaluate(() => {
       const { synth, panel } = window.tarvikPage;
@@ -202,8 +216,6 @@ export const scenarios = {
 
     // Saved again by tarvik-render after a song without events, which changes nothing.
     const again = join(workDir, 'again.fxb');
-    const silence = join(workDir, 'silence.mid');
-    writeFileSync(silence, Buffer.from('4d546864000000060000000101e04d54726b0000000400ff2f00', 'hex'));
     execFileSync(renderTool, ['--quiet', '--state', file, '--tail', '0', '--save-state', again, silence,
       join(workDir, 'scratch.wav')]);
     check(readFileSync(again).equals(readFileSync(file)), 'tarvik-render writes another file for the same bank');
