@@ -13,16 +13,13 @@
 
 #include "CFrame.h"
 #include "PluginGUIEditor.h"
+#include "PluginInstance.h"
 #include "VstXSynth.h"
 #include "Zoom.h"
 
 using namespace VSTGUI;
 
 namespace {
-
-VstIntPtr VSTCALLBACK hostCallback(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float) {
-    return opcode == audioMasterVersion ? 2400 : 0;
-}
 
 int fail(const char* what) {
     std::fprintf(stderr, "web-panel-reference: %s\n", what);
@@ -42,19 +39,15 @@ int main(int argc, char** argv) {
     setenv("XDG_CONFIG_HOME", home, 1);
     if (!zoomsetting::save(zoom)) return fail("the zoom cannot be saved");
 
-    auto* synth = new VstXSynth(&hostCallback, &createTarvikEditor);
-    AEffect* effect = synth->getAeffect();
-    auto dispatch = [effect](VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr,
-                             float opt = 0.0f) {
-        return effect->dispatcher(effect, opcode, index, value, ptr, opt);
-    };
-    dispatch(effOpen);
-    dispatch(effSetSampleRate, 0, 0, nullptr, 48000.0f);
-    if (dispatch(effEditOpen) != 1) return fail("the editor did not open");
+    auto* synth = new VstXSynth(&hostkit::versionCallback, &createTarvikEditor);
+    hostkit::PluginInstance plugin;
+    plugin.adopt(synth->getAeffect());
+    plugin.prepare(48000.0f, 128);
+    if (!plugin.openEditor(nullptr)) return fail("the editor did not open");
     auto* editor = dynamic_cast<PluginGUIEditor*>(synth->getEditor());
     CFrame* frame = editor ? editor->getFrame() : nullptr;
     if (frame == nullptr) return fail("the editor opened no frame");
-    dispatch(effEditIdle);
+    plugin.idleEditor();
 
     int status = 0;
     if (mode == "pixels" && argc == 4) {
@@ -79,7 +72,7 @@ int main(int argc, char** argv) {
         auto* control = dynamic_cast<CControl*>(view);
         if (control == nullptr) return fail("no control under the press");
         const int32_t index = control->getTag();
-        const float before = effect->getParameter(effect, index);
+        const float before = plugin.getParameter(index);
         frame->onMouseDown(at, kLButton);
         for (int i = 1; i <= steps; ++i) {
             CPoint to = frame->toFrame(CPoint(x, y - i));
@@ -87,14 +80,14 @@ int main(int argc, char** argv) {
         }
         CPoint end = frame->toFrame(CPoint(x, y - steps));
         frame->onMouseUp(end, kLButton);
-        dispatch(effEditIdle);
+        plugin.idleEditor();
         std::printf("%d %.9g %.9g\n", index, static_cast<double>(before),
-                    static_cast<double>(effect->getParameter(effect, index)));
+                    static_cast<double>(plugin.getParameter(index)));
     } else {
         status = fail("unknown mode or wrong arguments");
     }
-    dispatch(effEditClose);
-    dispatch(effClose);
+    plugin.closeEditor();
+    plugin.close();
     std::remove((std::string(home) + "/tarvik/settings").c_str());
     std::remove((std::string(home) + "/tarvik").c_str());
     std::remove(home);
