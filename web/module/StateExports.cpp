@@ -129,6 +129,15 @@ TARVIK_EXPORT("tarvik_load_file") int32_t tarvikLoadFile(int32_t size) {
     return load(*instrument, webFileBuffer(), static_cast<size_t>(size)) ? 1 : 0;
 }
 
+// The size bytes in the file buffer as a raw state (what tarvik_save_file
+// gives for kind 0), nothing else: the sound instance's road, which
+// allocates nothing. 1 when loaded, 0 when refused.
+TARVIK_EXPORT("tarvik_load_state") int32_t tarvikLoadState(int32_t size) {
+    Instrument* instrument = webInstrument();
+    if (instrument == nullptr || size <= 0 || static_cast<size_t>(size) > kFileCapacity) return 0;
+    return instrument->loadState(webFileBuffer(), static_cast<size_t>(size)).loaded ? 1 : 0;
+}
+
 // kind 0: the raw state, 1: a bank (.fxb), 2: a program (.fxp, the current
 // program's values). Returns the size; the bytes are at tarvik_file_data
 // until the next call.

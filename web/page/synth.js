@@ -44,6 +44,15 @@ export class Synth {
     if (e.tarvik_load_file(bytes.length)) return null;
     return cString(e.memory, e.tarvik_error()) || 'the file cannot be read';
   }
+  // A raw state (saveState's), without the file handling: what the worklet
+  // loads, allocating nothing in the module. False if refused.
+  loadRawState(bytes) {
+    const e = this.exports;
+    const at = e.tarvik_file_buffer(bytes.length);
+    if (!at) return false;
+    new Uint8Array(e.memory.buffer, at, bytes.length).set(bytes);
+    return e.tarvik_load_state(bytes.length) !== 0;
+  }
   // The raw state ('state'), a bank ('fxb') or a program ('fxp') file, as a new Uint8Array.
   saveState(kind = 'state') {
     const e = this.exports;

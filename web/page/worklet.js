@@ -1,7 +1,8 @@
 // The audio worklet: the instrument's sound instance, one 128-frame quantum
 // per process call. Messages from the page act between quanta: MIDI bytes
-// are queued at frame 0 of the coming quantum, parameters and programs set
-// before it. process() allocates nothing.
+// are queued at frame 0 of the coming quantum, parameters, programs and
+// states set before it. process() allocates nothing, and neither does the
+// module for a message; only the messages themselves are the browser's.
 import { Synth, SongPlayer, kQuantum } from './synth.js';
 
 class TarvikProcessor extends AudioWorkletProcessor {
@@ -11,7 +12,7 @@ class TarvikProcessor extends AudioWorkletProcessor {
     super();
     const o = options.processorOptions;
     this.synth = new Synth(o.module, sampleRate, o.waveRom);
-    if (o.state) this.synth.loadState(o.state);
+    if (o.state) this.synth.loadRawState(o.state);
     if (o.program >= 0) this.synth.selectProgram(o.program);
     this.player = o.song ? new SongPlayer(o.song) : null;
     this.port.onmessage = (event) => this.receive(event.data);
@@ -23,8 +24,11 @@ class TarvikProcessor extends AudioWorkletProcessor {
       case 'midi': s.midi(0, message.bytes[0], message.bytes[1] ?? 0, message.bytes[2] ?? 0); break;
       case 'parameter': s.setParameter(message.index, message.value); break;
       case 'program': s.selectProgram(message.program); break;
-      case 'state': s.loadState(message.bytes); break;
-      case 'song': this.player = new SongPlayer(message.events); break;
+      case 'state': s.loadRawState(message.bytes); break;
+      case 'song':
+        s.midi(0, 0xb0, 123, 0);  // all notes off: a song started again leaves none hanging
+        this.player = new SongPlayer(message.events);
+        break;
       default: break;
     }
   }

@@ -1,7 +1,7 @@
 // What the browser tests check, one scenario a ctest case. Each gets the
 // browser page, the page's URL, the tools and a work folder.
 import { execFileSync } from 'node:child_process';
-import { existsSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
+import { existsSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 
 import { nativeRender, firstDifference, kDemoSeconds } from './native.mjs';
@@ -207,6 +207,7 @@ export const scenarios = {
       panel.update();
     });
     const downloads = join(workDir, 'downloads');
+    rmSync(downloads, { recursive: true, force: true });  // a file of an earlier run is no download
     const session = await page.createCDPSession();
     await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
     await page.click('#download-bank');
