@@ -115,6 +115,7 @@ export class Panel {
     document.addEventListener('pointerdown', (e) => {
       if (!popupOpen()) return;
       e.preventDefault();
+      e.stopPropagation();  // the press that closes a popup reaches nothing under it
       this.mouse(0, e, true);
     }, { capture: true });
     document.addEventListener('pointermove', (e) => { if (popupOpen()) this.mouse(1, e, false); });

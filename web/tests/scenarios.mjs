@@ -117,6 +117,19 @@ export const scenarios = {
     const dragged = await dragVolume(page);
     check(dragged === Math.fround(after), `the drag left Volume at ${dragged}, the plug-in's at ${after}`);
 
+    // The program menu: a click on the program box opens it, one on an entry chooses it.
+    const box = await (await page.$('#panel')).boundingBox();
+    await page.mouse.click(box.x + 620, box.y + 274);
+    const entry = await page.evaluate(() => {
+      const popup = document.querySelector('canvas.popup')?.getBoundingClientRect();
+      return popup && [popup.x + 20, popup.y + 2 * 18 + 9];  // the third entry of 18 units
+    });
+    check(entry, 'the program box opened no menu');
+    await page.mouse.click(...entry);
+    const chosen = await page.evaluate(() => [window.tarvikPage.synth.program(),
+      document.querySelectorAll('canvas.popup').length]);
+    check(chosen[0] === 2 && chosen[1] === 0, `the menu's third entry left program ${chosen[0]}, ${chosen[1]} popups`);
+
     // Q is C4 (MIDI note 60, 261.6 Hz). A plain program, chosen as the program menu chooses.
     await page.evaluate(async () => {
       const { synth, panel, ensureAudio } = window.tarvikPage;
