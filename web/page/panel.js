@@ -48,6 +48,7 @@ export class Panel {
     this.program = synth.program();
     this.popups = [];
     this.popupGeneration = -1;
+    this.wheelRest = 0;  // notches turned, not yet whole
     this.image = null;
   }
 
@@ -107,8 +108,13 @@ export class Panel {
     c.addEventListener('wheel', (e) => {
       e.preventDefault();
       const [x, y] = this.pixelOf(e);
-      const lines = e.deltaMode === 1 ? e.deltaY / 3 : e.deltaMode === 2 ? e.deltaY * 10 : e.deltaY / 100;
-      this.exports.tarvik_panel_wheel(x, y, -lines, buttonsOf(e, false));
+      // Whole notches, as the desktop backends give them; a touchpad's small steps add up to one.
+      const notches = e.deltaMode === 1 ? e.deltaY / 3 : e.deltaMode === 2 ? e.deltaY * 10 : e.deltaY / 100;
+      this.wheelRest -= notches;
+      const whole = Math.trunc(this.wheelRest);
+      if (whole === 0) return;
+      this.wheelRest -= whole;
+      this.exports.tarvik_panel_wheel(x, y, whole, buttonsOf(e, false));
       this.update();
     }, { passive: false });
     // An open popup takes every press and move on the page, as a window grab would.
