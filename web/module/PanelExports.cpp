@@ -6,8 +6,8 @@
 // every call. The page's thread only.
 #include <memory>
 
-#include "ADEditor.h"
 #include "CPopupMenu.h"
+#include "PanelEditor.h"
 #include "PanelLink.h"
 #include "Web.h"
 #include "WebInstance.h"
@@ -83,7 +83,7 @@ struct Panel {
     Outbox outbox;
     PanelListener listener;
     WebPanelLink link;
-    ADEditor editor;
+    PanelEditor editor;
 };
 
 Panel* panel = nullptr;
