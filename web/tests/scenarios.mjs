@@ -78,7 +78,7 @@ export const scenarios = {
   // The canvas after load is the plug-in's panel, pixel for pixel, at the
   // zoom the device pixel ratio gives.
   async panel({ browser, url, webDir, workDir }) {
-    for (const [scale, zoom] of [[1, 100], [2, 200]]) {
+    for (const [scale, zoom] of [[1, 100], [1.5, 150], [2, 200]]) {
       const out = join(workDir, `panel-${zoom}.rgba`);
       const [width, height] = execFileSync(referenceTool(webDir), ['pixels', String(zoom), out]).toString()
         .trim().split(' ').map(Number);
