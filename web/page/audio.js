@@ -1,8 +1,6 @@
 // The page's sound: the audio context and the worklet node that runs the
 // instrument, live (started by the first click, as browsers require) or
 // offline for a render of a song.
-import { kQuantum } from './synth.js';
-
 const kWorklet = new URL('./worklet.js', import.meta.url);
 
 function synthNode(context, options) {
@@ -45,4 +43,3 @@ export async function renderOffline({ module, waveRom }, rate, seconds, events, 
   return [buffer.getChannelData(0), buffer.getChannelData(1)];
 }
 
-export { kQuantum };
