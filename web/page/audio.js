@@ -42,4 +42,3 @@ export async function renderOffline({ module, waveRom }, rate, seconds, events, 
   const buffer = await context.startRendering();
   return [buffer.getChannelData(0), buffer.getChannelData(1)];
 }
-
