@@ -14,11 +14,12 @@ function synthNode(context, options) {
 
 // The live instrument. module: compiled tarvik.wasm, waveRom its ROMs
 // (assets.js); state(): the bytes of the state to start from, taken when the
-// worklet is ready.
-export async function startAudio({ module, waveRom }, state) {
+// worklet is ready; stopped() hears that the worklet's instrument stopped.
+export async function startAudio({ module, waveRom }, state, stopped) {
   const context = new AudioContext({ latencyHint: 'interactive' });
   await context.audioWorklet.addModule(kWorklet);
   const node = synthNode(context, { module, waveRom, state: state(), program: -1, song: null });
+  node.onprocessorerror = () => stopped();
   node.connect(context.destination);
   if (context.state !== 'running') await context.resume();
   return {

@@ -48,7 +48,8 @@ async function boot() {
   let starting = null;
   const waitingNotes = [];
   const ensureAudio = () => {
-    starting ??= startAudio(sound, () => synth.saveState()).then((a) => {
+    const stopped = () => say('The sound stopped (the audio worklet failed); reload the page to start it again.');
+    starting ??= startAudio(sound, () => synth.saveState(), stopped).then((a) => {
       audio = a;
       $('audio-hint').textContent = 'Audio is on.';
       for (const bytes of waitingNotes.splice(0)) a.midi(bytes);

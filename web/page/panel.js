@@ -59,7 +59,8 @@ export class Panel {
     const ratio = devicePixelRatio || 1;
     e.tarvik_panel_set_desktop(Math.round(ratio * 100), Math.round(screen.availWidth * ratio),
       Math.round(screen.availHeight * ratio));
-    const settings = localStorage.getItem(kSettingsKey);
+    let settings = null;
+    try { settings = localStorage.getItem(kSettingsKey); } catch { /* no storage: the default zoom */ }
     if (settings) {
       const bytes = new TextEncoder().encode(settings);
       const at = e.tarvik_file_buffer(bytes.length);

@@ -19,7 +19,12 @@ function fromBase64(text) {
 // The saved state's bytes, or null when none is saved. A text that is no
 // base64 is returned as empty bytes, which the instrument refuses.
 export function savedState() {
-  const text = localStorage.getItem(kKey);
+  let text = null;
+  try {
+    text = localStorage.getItem(kKey);
+  } catch {
+    return null;  // storage switched off: the factory bank, kept for this visit only
+  }
   if (text === null) return null;
   try {
     return fromBase64(text);
@@ -30,9 +35,13 @@ export function savedState() {
 
 // A saved state the instrument refused is kept aside (not lost) and no longer loaded.
 export function setAsideSavedState() {
-  const text = localStorage.getItem(kKey);
-  if (text !== null) localStorage.setItem(kDamagedKey, text);
-  localStorage.removeItem(kKey);
+  try {
+    const text = localStorage.getItem(kKey);
+    if (text !== null) localStorage.setItem(kDamagedKey, text);
+    localStorage.removeItem(kKey);
+  } catch {
+    // Storage full or switched off: nothing to set aside.
+  }
 }
 
 // save() returns the state's bytes; changed() asks for a save a second later.
