@@ -93,7 +93,7 @@ void PanelEditor::applyZoom(int newZoom) {
 const CRect& PanelEditor::getRect() {
     if (!frame) {
         const CRect units = getUnitRect();
-        applyZoom(zoomsetting::chosen(nullptr, units.width(), units.height()));
+        applyZoom(zoomsetting::chosen(nullptr, units.width(), units.height(), hostScale));
         sizeTold = true;
     }
     return rect;
@@ -102,7 +102,7 @@ const CRect& PanelEditor::getRect() {
 bool PanelEditor::open(void* parentWindow) {
     if (frame) close();
     const CRect units = getUnitRect();
-    int newZoom = zoomsetting::chosen(parentWindow, units.width(), units.height());
+    int newZoom = zoomsetting::chosen(parentWindow, units.width(), units.height(), hostScale);
     // A host that sized its window from getRect must agree to another size
     // (the screen the window is on may want a smaller zoom).
     if (sizeTold && newZoom != zoom) {

@@ -82,6 +82,10 @@ public:
     // keeps its size until it opens again.
     void chooseZoom(int zoom);
     int getZoom() const { return zoom; }
+    // The scale a host gives for its window (percent), standing in for the
+    // desktop's when the user chose no zoom; 0 asks the desktop. Takes effect
+    // when the closed panel's size is next asked or it next opens.
+    void setHostScale(int percent) { hostScale = percent > 0 ? percent : 0; }
     // A choice the host could not make room for, shown from the next open; 0 if none.
     int getRefusedZoom() const { return refusedZoom; }
     // The panel's size in units.
@@ -117,6 +121,7 @@ private:
     int zoom = 100;
     int pendingZoom = 0;  // accepted by the host, shown at the next idle
     int refusedZoom = 0;
+    int hostScale = 0;
     bool sizeTold = false;  // getRect answered since the window last closed
     std::shared_ptr<const PanelBitmapSet> bitmaps;
     std::atomic<uint8_t> keyPressed[kKeyCount];                // 1 while shown pressed

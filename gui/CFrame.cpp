@@ -87,6 +87,8 @@ void CFrame::setBackground(CBitmap* bitmap) {
     invalid();
 }
 
+int CFrame::eventDescriptor() const { return platform ? platform->eventDescriptor() : -1; }
+
 void CFrame::idle() {
     if (platform) platform->pumpEvents();
     for (CView* view : views)

@@ -97,6 +97,8 @@ public:
 
     bool hasWindow() const override { return window != 0; }
 
+    int eventDescriptor() const override { return window ? ConnectionNumber(display) : -1; }
+
     void pumpEvents() override {
         if (!window) return;
         const ErrorTrap trap(display);

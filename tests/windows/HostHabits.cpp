@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "EditorScript.h"
+#include "HabitTable.h"
 #include "HostSystem.h"
 
 namespace {
@@ -24,14 +25,7 @@ constexpr bool kFreedMemoryKept = false;
 // A peak no factory program reaches with a few notes; beyond it the output is broken.
 constexpr double kPeakBound = 2000.0;
 
-// Thrown by require(); caught per habit in runHostHabits, never across the plug-in.
-struct HabitFailed {
-    std::string reason;
-};
-
-void require(bool condition, const std::string& reason) {
-    if (!condition) throw HabitFailed{reason};
-}
+using habits::require;
 
 std::string num(double v) {
     char text[32];
@@ -536,21 +530,5 @@ const Habit kHabits[] = {
 
 std::string runHostHabits(PluginEntry entry, std::FILE* log) {
     Context c{entry, hostHasWindows() ? entry : &builtInPlugin, log};
-    std::string failures;
-    int failed = 0;
-    for (const Habit& habit : kHabits) {
-        std::string reason;
-        try {
-            habit.run(c);
-        } catch (const HabitFailed& f) {
-            reason = f.reason;
-        }
-        if (log)
-            std::fprintf(log, "%s: %s%s\n", reason.empty() ? "holds" : "FAILS", habit.name,
-                         reason.empty() ? "" : (" (" + reason + ")").c_str());
-        if (!reason.empty()) {
-            failures += (failed++ ? "; " : "") + reason;
-        }
-    }
-    return failures;
+    return habits::runTable(kHabits, c, log, [](const Habit&) -> const char* { return nullptr; });
 }

@@ -1,6 +1,6 @@
 // tarvik-wintest: host-level checks and the cross-build render suite.
 //   tarvik-wintest check PLUGIN [TEXTS]    checks, writes the plug-in's texts to TEXTS
-//   tarvik-wintest suite PLUGIN OUT        renders the suite to OUT (raw float32)
+//   tarvik-wintest suite PLUGIN OUT        renders the suite to OUT (raw float32); PLUGIN may be a .clap
 //   tarvik-wintest compare A B             compares two suite files bit for bit
 //   tarvik-wintest editor PLUGIN PREFIX REPORT [ZOOM]
 //                                          works the editor with the mouse at ZOOM % (100), writes
@@ -13,7 +13,8 @@
 //                                          times processReplacing under bench/compare-peers' workload
 //                                          (default 44100 16 10); prints
 //                                          "Tarvik rate voices ns_per_frame realtime_multiple peak"
-//   tarvik-wintest habits PLUGIN           runs the host-habits scenarios, one line each on stdout
+//   tarvik-wintest habits PLUGIN           runs the host-habits scenarios, one line each on stdout; PLUGIN
+//                                          may be a .clap (its own scenarios)
 // Exit code 0 on success; otherwise 1 with a one-line reason on stderr.
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +27,10 @@
 #include "HostHabits.h"
 #include "Picture.h"
 #include "RenderSuite.h"
+#ifdef TARVIK_WINTEST_CLAP
+#include "ClapHabits.h"
+#include "ClapSuite.h"
+#endif
 
 namespace {
 
@@ -70,7 +75,19 @@ int runBenchMode(int argc, char** argv) {
     return 0;
 }
 
+bool isClap(const std::string& path) {
+    return path.size() > 5 && path.compare(path.size() - 5, 5, ".clap") == 0;
+}
+
 int runHabits(const std::string& plugin) {
+#ifdef TARVIK_WINTEST_CLAP
+    if (isClap(plugin)) {
+        const std::string result = runClapHabits(plugin, stdout);
+        if (!result.empty()) return fail("habits: " + result);
+        std::printf("host habits hold: %s\n", plugin.c_str());
+        return 0;
+    }
+#endif
     PluginLibrary library;
     if (!library.open(plugin)) return fail(plugin + ": " + library.lastError());
     auto entry = reinterpret_cast<PluginEntry>(library.symbol("VSTPluginMain"));
@@ -108,6 +125,14 @@ int main(int argc, char** argv) {
             "| "
             "habits PLUGIN");
 
+#ifdef TARVIK_WINTEST_CLAP
+    if (mode == "suite" && isClap(argv[2])) {
+        const std::string result = writeClapRenderSuite(argv[2], argv[3]);
+        if (!result.empty()) return fail(result);
+        std::printf("suite written to %s\n", argv[3]);
+        return 0;
+    }
+#endif
     PluginLibrary library;
     if (!library.open(argv[2])) return fail(std::string(argv[2]) + ": " + library.lastError());
     if (mode == "suite") {
