@@ -56,6 +56,8 @@ public:
     FrameListener* getListener() const { return listener; }
     void* getSystemWindow() const { return systemWindow; }
     bool hasWindow() const;
+    // The window's input descriptor, for a host's run loop to wait on; -1 if none.
+    int eventDescriptor() const;
 
     // Handles the window's pending events, redraws every dirty visible view,
     // then serves the paint requests.

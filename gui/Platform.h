@@ -24,6 +24,9 @@ public:
     virtual void popupChanged() = 0;
     // The back buffer has a new size (a new zoom): the window takes it.
     virtual void resized() {}
+    // A descriptor that becomes readable when the window has input, for hosts
+    // that wait on one; -1 where the platform delivers input otherwise.
+    virtual int eventDescriptor() const { return -1; }
 
     static std::unique_ptr<PlatformFrame> create(CFrame* frame, void* parentWindow);
 };
