@@ -93,7 +93,7 @@ void ADEditor::applyZoom(int newZoom) {
 const CRect& ADEditor::getRect() {
     if (!frame) {
         const CRect units = getUnitRect();
-        applyZoom(zoomsetting::chosen(nullptr, units.width(), units.height()));
+        applyZoom(hostZoom ? hostZoom : zoomsetting::chosen(nullptr, units.width(), units.height()));
         sizeTold = true;
     }
     return rect;
@@ -102,7 +102,7 @@ const CRect& ADEditor::getRect() {
 bool ADEditor::open(void* parentWindow) {
     if (frame) close();
     const CRect units = getUnitRect();
-    int newZoom = zoomsetting::chosen(parentWindow, units.width(), units.height());
+    int newZoom = hostZoom ? hostZoom : zoomsetting::chosen(parentWindow, units.width(), units.height());
     // A host that sized its window from getRect must agree to another size
     // (the screen the window is on may want a smaller zoom).
     if (sizeTold && newZoom != zoom) {
@@ -198,6 +198,17 @@ void ADEditor::idle() {
 void ADEditor::chooseZoom(int newZoom) {
     if (!isZoomLevel(newZoom)) return;
     zoomsetting::save(newZoom);  // a settings file that cannot be written only loses the choice
+    hostZoom = 0;                // the user's choice wins over the host's scale
+    showZoom(newZoom);
+}
+
+void ADEditor::setHostZoom(int newZoom) {
+    if (!isZoomLevel(newZoom)) return;
+    hostZoom = newZoom;
+    showZoom(newZoom);
+}
+
+void ADEditor::showZoom(int newZoom) {
     if (!frame) {
         applyZoom(newZoom);
         return;
