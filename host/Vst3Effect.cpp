@@ -14,6 +14,12 @@ const v3_plugin_view& viewCalls(v3_plugin_view** v) { return vst3::vtableOf<v3_p
 
 }  // namespace
 
+bool isVst3Path(const std::string& path) {
+    std::string p = path;
+    while (p.size() > 1 && (p.back() == '/' || p.back() == '\\')) p.pop_back();
+    return p.size() > 5 && p.compare(p.size() - 5, 5, ".vst3") == 0;
+}
+
 AEffect* Vst3Effect::open(const std::string& bundle, std::string& error) {
     auto* made = new Vst3Effect();
     if (!made->instance.open(bundle)) {
@@ -74,8 +80,8 @@ int32_t Vst3Effect::currentProgram() const {
     return static_cast<int32_t>(std::lround(instance.parameter(instance.programParameterId()) * (count - 1)));
 }
 
-VstIntPtr VSTCALLBACK Vst3Effect::dispatcher(AEffect* e, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
-                                             float opt) {
+VstIntPtr VSTCALLBACK Vst3Effect::dispatcher(AEffect* e, VstInt32 opcode, VstInt32 index, VstIntPtr value,
+                                             void* ptr, float opt) {
     Vst3Effect* s = self(e);
     if (s == nullptr) return 0;
     if (opcode == effClose) {
@@ -116,11 +122,13 @@ VstIntPtr Vst3Effect::dispatch(VstInt32 opcode, VstInt32 index, VstIntPtr value,
             }
             return 0;
         case effGetParamDisplay:
-            if (idOf(index, id)) putText(ptr, instance.parameterText(id, instance.parameter(id)), kVstMaxParamStrLen * 4);
+            if (idOf(index, id))
+                putText(ptr, instance.parameterText(id, instance.parameter(id)), kVstMaxParamStrLen * 4);
             return 0;
         case effString2Parameter: {
             double v = 0.0;
-            if (!idOf(index, id) || ptr == nullptr || !instance.parameterFromText(id, static_cast<const char*>(ptr), v))
+            if (!idOf(index, id) || ptr == nullptr ||
+                !instance.parameterFromText(id, static_cast<const char*>(ptr), v))
                 return 0;
             instance.setParameter(id, v);
             return 1;
@@ -128,10 +136,14 @@ VstIntPtr Vst3Effect::dispatch(VstInt32 opcode, VstInt32 index, VstIntPtr value,
         case effCanBeAutomated: return idOf(index, id) ? 1 : 0;
         case effGetProgram: return currentProgram();
         case effSetProgram:
-            if (instance.hasProgramParameter() && value >= 0 && value < instance.programCount() && instance.programCount() > 1)
-                instance.setParameter(instance.programParameterId(), static_cast<double>(value) / (instance.programCount() - 1));
+            if (instance.hasProgramParameter() && value >= 0 && value < instance.programCount() &&
+                instance.programCount() > 1)
+                instance.setParameter(instance.programParameterId(),
+                                      static_cast<double>(value) / (instance.programCount() - 1));
             return 0;
-        case effGetProgramName: putText(ptr, instance.programName(currentProgram()), kVstMaxProgNameLen + 1); return 0;
+        case effGetProgramName:
+            putText(ptr, instance.programName(currentProgram()), kVstMaxProgNameLen + 1);
+            return 0;
         case effGetProgramNameIndexed:
             if (index < 0 || index >= instance.programCount()) return 0;
             putText(ptr, instance.programName(index), kVstMaxProgNameLen + 1);
@@ -153,14 +165,16 @@ VstIntPtr Vst3Effect::dispatch(VstInt32 opcode, VstInt32 index, VstIntPtr value,
                 if (event == nullptr || event->type != kVstMidiType) continue;
                 const auto* midi = reinterpret_cast<const VstMidiEvent*>(event);
                 instance.addMidi(midi->deltaFrames, static_cast<uint8_t>(midi->midiData[0]),
-                                 static_cast<uint8_t>(midi->midiData[1]), static_cast<uint8_t>(midi->midiData[2]));
+                                 static_cast<uint8_t>(midi->midiData[1]),
+                                 static_cast<uint8_t>(midi->midiData[2]));
             }
             return 1;
         }
         case effGetEffectName: putText(ptr, instance.name, kVstMaxEffectNameLen); return 1;
         case effGetProductString: putText(ptr, instance.name, kVstMaxProductStrLen); return 1;
         case effGetVendorString: putText(ptr, instance.vendor, kVstMaxVendorStrLen); return 1;
-        case effGetPlugCategory: return (effect.flags & effFlagsIsSynth) != 0 ? kPlugCategSynth : kPlugCategEffect;
+        case effGetPlugCategory:
+            return (effect.flags & effFlagsIsSynth) != 0 ? kPlugCategSynth : kPlugCategEffect;
         case effGetVstVersion: return 2400;
         case effCanDo:
             return ptr != nullptr && (std::strcmp(static_cast<const char*>(ptr), "receiveVstEvents") == 0 ||
@@ -174,8 +188,8 @@ VstIntPtr Vst3Effect::dispatch(VstInt32 opcode, VstInt32 index, VstIntPtr value,
             const bool ok = v != nullptr && viewCalls(v).get_size(v, &r) == V3_OK;
             if (v != view) vst3::release(v);
             if (!ok) return 0;
-            viewRect = {static_cast<int16_t>(r.top), static_cast<int16_t>(r.left), static_cast<int16_t>(r.bottom),
-                        static_cast<int16_t>(r.right)};
+            viewRect = {static_cast<int16_t>(r.top), static_cast<int16_t>(r.left),
+                        static_cast<int16_t>(r.bottom), static_cast<int16_t>(r.right)};
             *static_cast<ERect**>(ptr) = &viewRect;
             return 1;
         }
@@ -216,7 +230,8 @@ void VSTCALLBACK Vst3Effect::processAdding(AEffect* e, float**, float** outputs,
     const int32_t channels = s->instance.outputChannels();
     s->scratch.assign(static_cast<size_t>(channels) * static_cast<size_t>(frames), 0.0f);
     std::vector<float*> parts;
-    for (int32_t c = 0; c < channels; ++c) parts.push_back(s->scratch.data() + static_cast<size_t>(c) * frames);
+    for (int32_t c = 0; c < channels; ++c)
+        parts.push_back(s->scratch.data() + static_cast<size_t>(c) * frames);
     s->instance.process(parts.data(), frames);
     for (int32_t c = 0; c < channels; ++c)
         for (VstInt32 f = 0; f < frames; ++f) outputs[c][f] += parts[static_cast<size_t>(c)][f];

@@ -19,6 +19,9 @@ namespace hostkit {
 // the same state files load into either format.
 constexpr char kVst2IdMark[4] = {'V', 'S', 'T', 'S'};
 
+// A path naming a VST 3 bundle or module (by its .vst3 ending, a trailing separator allowed).
+bool isVst3Path(const std::string& path);
+
 class Vst3Effect {
 public:
     // The record, or null with error set (one line) when the bundle cannot be used.
@@ -28,8 +31,8 @@ public:
 
 private:
     Vst3Effect() = default;
-    static VstIntPtr VSTCALLBACK dispatcher(AEffect* e, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
-                                            float opt);
+    static VstIntPtr VSTCALLBACK dispatcher(AEffect* e, VstInt32 opcode, VstInt32 index, VstIntPtr value,
+                                            void* ptr, float opt);
     static void VSTCALLBACK processReplacing(AEffect* e, float** inputs, float** outputs, VstInt32 frames);
     static void VSTCALLBACK processAdding(AEffect* e, float** inputs, float** outputs, VstInt32 frames);
     static void VSTCALLBACK setParameter(AEffect* e, VstInt32 index, float value);

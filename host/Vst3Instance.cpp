@@ -13,9 +13,15 @@ using vst3::vtableOf;
 
 const v3_component& componentCalls(v3_component** c) { return vtableOf<v3_component_cpp>(c).comp; }
 const v3_plugin_base& baseCalls(void** o) { return vtableOf<v3_plugin_base_cpp>(o).base; }
-const v3_audio_processor& processorCalls(v3_audio_processor** p) { return vtableOf<v3_audio_processor_cpp>(p).proc; }
-const v3_edit_controller& controllerCalls(v3_edit_controller** c) { return vtableOf<v3_edit_controller_cpp>(c).ctrl; }
-const v3_unit_information& unitCalls(v3_unit_information** u) { return vtableOf<v3_unit_information_cpp>(u).unit; }
+const v3_audio_processor& processorCalls(v3_audio_processor** p) {
+    return vtableOf<v3_audio_processor_cpp>(p).proc;
+}
+const v3_edit_controller& controllerCalls(v3_edit_controller** c) {
+    return vtableOf<v3_edit_controller_cpp>(c).ctrl;
+}
+const v3_unit_information& unitCalls(v3_unit_information** u) {
+    return vtableOf<v3_unit_information_cpp>(u).unit;
+}
 
 std::string text(const char* field, size_t size) { return std::string(field, strnlen(field, size)); }
 
@@ -58,7 +64,7 @@ bool Vst3Instance::open(const std::string& bundle) {
         lastError = binary + ": the module's entry failed";
         return false;
     }
-    using GetFactory = v3_plugin_factory** (V3_API*)();
+    using GetFactory = v3_plugin_factory**(V3_API*)();
     auto getFactory = reinterpret_cast<GetFactory>(library.symbol("GetPluginFactory"));
     if (getFactory == nullptr) {
         lastError = binary + " exports no GetPluginFactory";
@@ -77,14 +83,16 @@ bool Vst3Instance::open(const std::string& bundle) {
     bool found = false;
     for (int32_t i = 0; i < classes && !found; ++i) {
         v3_class_info c{};
-        if (calls.get_class_info(factory, i, &c) != V3_OK || text(c.category, sizeof c.category) != vst3::kAudioModuleClass)
+        if (calls.get_class_info(factory, i, &c) != V3_OK ||
+            text(c.category, sizeof c.category) != vst3::kAudioModuleClass)
             continue;
         found = true;
         std::memcpy(classId, c.class_id, sizeof classId);
         name = text(c.name, sizeof c.name);
         category = text(c.category, sizeof c.category);
         v3_class_info_2 c2{};
-        if (factory2 != nullptr && vtableOf<v3_plugin_factory_cpp>(factory2).v2.get_class_info_2(factory2, i, &c2) == V3_OK) {
+        if (factory2 != nullptr &&
+            vtableOf<v3_plugin_factory_cpp>(factory2).v2.get_class_info_2(factory2, i, &c2) == V3_OK) {
             subCategories = text(c2.sub_categories, sizeof c2.sub_categories);
             version = text(c2.version, sizeof c2.version);
             if (vendor.empty()) vendor = text(c2.vendor, sizeof c2.vendor);
@@ -115,7 +123,8 @@ bool Vst3Instance::open(const std::string& bundle) {
     if (controller == nullptr) {
         v3_tuid controllerId{};
         if (componentCalls(component).get_controller_class_id(component, controllerId) == V3_OK &&
-            calls.create_instance(factory, controllerId, v3_edit_controller_iid, &created) == V3_OK && created != nullptr) {
+            calls.create_instance(factory, controllerId, v3_edit_controller_iid, &created) == V3_OK &&
+            created != nullptr) {
             controller = static_cast<v3_edit_controller**>(created);
             separateController = true;
             baseCalls(reinterpret_cast<void**>(controller)).initialize(controller, application.com());
@@ -132,7 +141,8 @@ bool Vst3Instance::open(const std::string& bundle) {
 
     for (int32_t i = 0; i < parameterCount(); ++i) {
         v3_param_info p{};
-        if (parameterInfo(i, p) && (p.flags & V3_PARAM_PROGRAM_CHANGE) != 0) programParameter = static_cast<int32_t>(p.param_id);
+        if (parameterInfo(i, p) && (p.flags & V3_PARAM_PROGRAM_CHANGE) != 0)
+            programParameter = static_cast<int32_t>(p.param_id);
     }
     if (units != nullptr && unitCalls(units).get_program_list_count(units) > 0) {
         v3_program_list_info list{};
@@ -184,7 +194,8 @@ bool Vst3Instance::addMidi(int32_t offset, uint8_t status, uint8_t data1, uint8_
     }
     if (kind == 0x80 || kind == 0x90) {
         e.type = V3_EVENT_NOTE_OFF;
-        e.note_off = {channel, static_cast<int16_t>(data1 & 0x7F), kind == 0x80 ? (data2 & 0x7F) / 127.0f : 0.0f, -1, 0.0f};
+        e.note_off = {channel, static_cast<int16_t>(data1 & 0x7F),
+                      kind == 0x80 ? (data2 & 0x7F) / 127.0f : 0.0f, -1, 0.0f};
         return events.add(e);
     }
     if (kind == 0xC0) {
@@ -195,9 +206,11 @@ bool Vst3Instance::addMidi(int32_t offset, uint8_t status, uint8_t data1, uint8_
     if ((kind != 0xB0 && kind != 0xE0) || midiMapping == nullptr) return false;
     const int16_t cc = kind == 0xE0 ? vst3::kPitchBendController : static_cast<int16_t>(data1 & 0x7F);
     v3_param_id id = 0;
-    if (vtableOf<v3_midi_mapping_cpp>(midiMapping).map.get_midi_controller_assignment(midiMapping, 0, channel, cc, &id) != V3_OK)
+    if (vtableOf<v3_midi_mapping_cpp>(midiMapping)
+            .map.get_midi_controller_assignment(midiMapping, 0, channel, cc, &id) != V3_OK)
         return false;
-    const double value = kind == 0xE0 ? ((data2 & 0x7F) * 128 + (data1 & 0x7F)) / 16383.0 : (data2 & 0x7F) / 127.0;
+    const double value =
+        kind == 0xE0 ? ((data2 & 0x7F) * 128 + (data1 & 0x7F)) / 16383.0 : (data2 & 0x7F) / 127.0;
     return changes.add(id, offset, value);
 }
 
@@ -228,7 +241,8 @@ int32_t Vst3Instance::parameterCount() const {
 }
 
 bool Vst3Instance::parameterInfo(int32_t index, v3_param_info& info) const {
-    return controller != nullptr && controllerCalls(controller).get_parameter_info(controller, index, &info) == V3_OK;
+    return controller != nullptr &&
+           controllerCalls(controller).get_parameter_info(controller, index, &info) == V3_OK;
 }
 
 int32_t Vst3Instance::indexOfId(v3_param_id id) const {
@@ -240,7 +254,8 @@ int32_t Vst3Instance::indexOfId(v3_param_id id) const {
 
 std::string Vst3Instance::parameterText(v3_param_id id, double value) const {
     v3_str_128 out{};
-    if (controller == nullptr || controllerCalls(controller).get_parameter_string_for_value(controller, id, value, out) != V3_OK)
+    if (controller == nullptr ||
+        controllerCalls(controller).get_parameter_string_for_value(controller, id, value, out) != V3_OK)
         return {};
     return vst3::fromString128(out);
 }
@@ -259,7 +274,8 @@ double Vst3Instance::parameter(v3_param_id id) const {
 void Vst3Instance::setParameter(v3_param_id id, double value) {
     if (controller == nullptr) return;
     controllerCalls(controller).set_parameter_normalised(controller, id, value);
-    changes.add(id, 0, value);
+    // While processing, the processor hears it with the next block; before, the controller's call is all.
+    if (isProcessing) changes.add(id, 0, value);
 }
 
 int32_t Vst3Instance::programCount() const {
@@ -270,7 +286,8 @@ int32_t Vst3Instance::programCount() const {
 
 std::string Vst3Instance::programName(int32_t index) const {
     v3_str_128 out{};
-    if (units == nullptr || unitCalls(units).get_program_name(units, programListId, index, out) != V3_OK) return {};
+    if (units == nullptr || unitCalls(units).get_program_name(units, programListId, index, out) != V3_OK)
+        return {};
     return vst3::fromString128(out);
 }
 

@@ -16,7 +16,6 @@
 
 namespace hostkit {
 
-
 class Vst3Instance {
 public:
     Vst3Instance();
@@ -59,7 +58,7 @@ public:
     std::string parameterText(v3_param_id id, double value) const;
     bool parameterFromText(v3_param_id id, const std::string& text, double& value) const;
     double parameter(v3_param_id id) const;
-    // The controller's value, and a change at offset 0 of the next process call, as hosts do.
+    // The controller's value and, while processing, a change at offset 0 of the next block, as hosts do.
     void setParameter(v3_param_id id, double value);
 
     // The program list of the root unit: its programs' names and the program-change parameter.

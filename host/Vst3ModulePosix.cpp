@@ -10,7 +10,9 @@ std::string vst3BinaryPath(const std::string& bundle) {
     std::string folder = bundle;
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
     const std::string stem = folder.substr(folder.find_last_of('/') + 1);
-    const std::string name = stem.size() > 5 && stem.compare(stem.size() - 5, 5, ".vst3") == 0 ? stem.substr(0, stem.size() - 5) : stem;
+    const std::string name = stem.size() > 5 && stem.compare(stem.size() - 5, 5, ".vst3") == 0
+                                 ? stem.substr(0, stem.size() - 5)
+                                 : stem;
 #if defined(__x86_64__)
     const char* arch = "x86_64-linux";
 #elif defined(__aarch64__)

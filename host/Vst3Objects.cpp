@@ -48,7 +48,8 @@ struct Vst3Access {
     // --- IBStream
     static v3_result V3_API read(void* o, void* buffer, int32_t size, int32_t* done) {
         Vst3Stream& s = stream(o);
-        int64_t n = std::clamp<int64_t>(static_cast<int64_t>(s.bytes.size()) - s.position, 0, std::max(size, 0));
+        int64_t n =
+            std::clamp<int64_t>(static_cast<int64_t>(s.bytes.size()) - s.position, 0, std::max(size, 0));
         if (s.readLimit > 0) n = std::min<int64_t>(n, s.readLimit);
         if (n > 0) std::memcpy(buffer, s.bytes.data() + s.position, static_cast<size_t>(n));
         s.position += n;
@@ -67,7 +68,9 @@ struct Vst3Access {
     }
     static v3_result V3_API seek(void* o, int64_t to, int32_t mode, int64_t* result) {
         Vst3Stream& s = stream(o);
-        const int64_t base = mode == V3_SEEK_SET ? 0 : mode == V3_SEEK_CUR ? s.position : static_cast<int64_t>(s.bytes.size());
+        const int64_t base = mode == V3_SEEK_SET   ? 0
+                             : mode == V3_SEEK_CUR ? s.position
+                                                   : static_cast<int64_t>(s.bytes.size());
         if (mode < V3_SEEK_SET || mode > V3_SEEK_END || base + to < 0) return V3_INVALID_ARG;
         s.position = base + to;
         if (result != nullptr) *result = s.position;
@@ -183,18 +186,21 @@ struct Vst3Access {
     }
     static v3_result V3_API unregisterHandler(void* o, v3_event_handler** h) {
         auto& all = loop(o).handlers;
-        all.erase(std::remove_if(all.begin(), all.end(), [h](const Vst3RunLoop::Handler& x) { return x.handler == h; }),
+        all.erase(std::remove_if(all.begin(), all.end(),
+                                 [h](const Vst3RunLoop::Handler& x) { return x.handler == h; }),
                   all.end());
         return V3_OK;
     }
     static v3_result V3_API registerTimer(void* o, v3_timer_handler** h, uint64_t ms) {
         if (h == nullptr) return V3_INVALID_ARG;
-        loop(o).timers.push_back({h, std::max<uint64_t>(ms, 1), Vst3RunLoop::nowMs() + std::max<uint64_t>(ms, 1)});
+        loop(o).timers.push_back(
+            {h, std::max<uint64_t>(ms, 1), Vst3RunLoop::nowMs() + std::max<uint64_t>(ms, 1)});
         return V3_OK;
     }
     static v3_result V3_API unregisterTimer(void* o, v3_timer_handler** h) {
         auto& all = loop(o).timers;
-        all.erase(std::remove_if(all.begin(), all.end(), [h](const Vst3RunLoop::Timer& x) { return x.handler == h; }),
+        all.erase(std::remove_if(all.begin(), all.end(),
+                                 [h](const Vst3RunLoop::Timer& x) { return x.handler == h; }),
                   all.end());
         return V3_OK;
     }
@@ -215,17 +221,20 @@ const v3_param_value_queue_cpp queueTable{
 const v3_component_handler_cpp handlerTable{
     {queryOne<v3_component_handler_iid>, addReference, dropReference},
     {Vst3Access::beginEdit, Vst3Access::performEdit, Vst3Access::endEdit, Vst3Access::restartComponent}};
-const v3_host_application_cpp applicationTable{{queryOne<v3_host_application_iid>, addReference, dropReference},
-                                               {Vst3Access::applicationName, Vst3Access::createInstance}};
-const v3_plugin_frame_cpp frameTable{{Vst3Access::frameQuery, addReference, dropReference}, {Vst3Access::resizeView}};
+const v3_host_application_cpp applicationTable{
+    {queryOne<v3_host_application_iid>, addReference, dropReference},
+    {Vst3Access::applicationName, Vst3Access::createInstance}};
+const v3_plugin_frame_cpp frameTable{{Vst3Access::frameQuery, addReference, dropReference},
+                                     {Vst3Access::resizeView}};
 const v3_run_loop_cpp loopTable{{Vst3Access::loopQuery, addReference, dropReference},
-                                {Vst3Access::registerHandler, Vst3Access::unregisterHandler, Vst3Access::registerTimer,
-                                 Vst3Access::unregisterTimer}};
+                                {Vst3Access::registerHandler, Vst3Access::unregisterHandler,
+                                 Vst3Access::registerTimer, Vst3Access::unregisterTimer}};
 
 }  // namespace
 
 Vst3Stream::Vst3Stream() : object{&streamTable, this} {}
-Vst3Stream::Vst3Stream(std::vector<uint8_t> initial) : bytes(std::move(initial)), object{&streamTable, this} {}
+Vst3Stream::Vst3Stream(std::vector<uint8_t> initial)
+    : bytes(std::move(initial)), object{&streamTable, this} {}
 
 Vst3EventList::Vst3EventList(size_t capacity) : object{&eventTable, this}, capacity(capacity) {
     events.reserve(capacity);
@@ -270,9 +279,11 @@ void Vst3ParameterChanges::clear() {
 
 Vst3ComponentHandler::Vst3ComponentHandler() : object{&handlerTable, this} {}
 
-Vst3HostApplication::Vst3HostApplication(std::string name) : name(std::move(name)), object{&applicationTable, this} {}
+Vst3HostApplication::Vst3HostApplication(std::string name)
+    : name(std::move(name)), object{&applicationTable, this} {}
 
-Vst3RunLoop::Vst3RunLoop(bool offered) : offered(offered), frameObject{&frameTable, this}, loopObject{&loopTable, this} {}
+Vst3RunLoop::Vst3RunLoop(bool offered)
+    : offered(offered), frameObject{&frameTable, this}, loopObject{&loopTable, this} {}
 
 uint64_t Vst3RunLoop::nowMs() {
     return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(

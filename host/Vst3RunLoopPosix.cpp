@@ -13,14 +13,15 @@ void Vst3RunLoop::runOnce(int waitMs) {
     const uint64_t now = nowMs();
     uint64_t next = now + static_cast<uint64_t>(std::max(waitMs, 0));
     for (const Timer& t : timers) next = std::min(next, t.dueMs);
-    const int wait = static_cast<int>(std::min<uint64_t>(next > now ? next - now : 0, std::numeric_limits<int>::max()));
+    const int wait =
+        static_cast<int>(std::min<uint64_t>(next > now ? next - now : 0, std::numeric_limits<int>::max()));
     if (poll(fds.data(), fds.size(), wait) > 0) {
         // A handler may unregister itself or another: work on a copy.
         const std::vector<Handler> current = handlers;
         for (size_t i = 0; i < fds.size() && i < current.size(); ++i)
             if ((fds[i].revents & POLLIN) != 0)
-                vst3::vtableOf<v3_event_handler_cpp>(current[i].handler).handler.on_fd_is_set(current[i].handler,
-                                                                                              current[i].fd);
+                vst3::vtableOf<v3_event_handler_cpp>(current[i].handler)
+                    .handler.on_fd_is_set(current[i].handler, current[i].fd);
     }
     runTimers(nowMs());
 }

@@ -60,14 +60,16 @@ uint32_t release(Interface** object) {
 template <class Result, class Interface>
 Result** query(Interface** object, const v3_tuid iid) {
     void* found = nullptr;
-    if (object == nullptr || vtableOf<v3_funknown>(object).query_interface(object, iid, &found) != kOk) return nullptr;
+    if (object == nullptr || vtableOf<v3_funknown>(object).query_interface(object, iid, &found) != kOk)
+        return nullptr;
     return static_cast<Result**>(found);
 }
 
 // UTF-8 (ASCII in practice) into a 128-character UTF-16 string, cut and terminated.
 inline void toString128(const char* text, v3_str_128 out) {
     size_t i = 0;
-    for (; text != nullptr && text[i] != '\0' && i < 127; ++i) out[i] = static_cast<int16_t>(static_cast<unsigned char>(text[i]));
+    for (; text != nullptr && text[i] != '\0' && i < 127; ++i)
+        out[i] = static_cast<int16_t>(static_cast<unsigned char>(text[i]));
     out[i] = 0;
 }
 // Characters outside ASCII become '?'; reading stops at 128 characters.

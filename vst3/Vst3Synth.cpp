@@ -1,0 +1,480 @@
+#include "Vst3Synth.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "Vst3Com.h"
+#include "Vst3View.h"
+
+namespace {
+
+using vst3::vtableOf;
+using vst3ids::kMidiProxyBase;
+using vst3ids::kPitchBendId;
+using vst3ids::kProgramId;
+
+constexpr int32_t kScratchFrames = 1024;
+constexpr size_t kMaxStateBytes = 1u << 20;  // far beyond any layout the core reads
+constexpr int32_t kMaxQueues = 256;          // queues merged in time order; more act after them
+constexpr int32_t kLastProgram = kNumPrograms - 1;
+
+double unit(double v) { return std::clamp(v, 0.0, 1.0); }
+int32_t programOf(double v) { return static_cast<int32_t>(std::lround(unit(v) * kLastProgram)); }
+
+const v3_bstream& streamCalls(v3_bstream** s) { return vtableOf<v3_bstream_cpp>(s).stream; }
+const v3_component_handler& handlerCalls(v3_component_handler** h) {
+    return vtableOf<v3_component_handler_cpp>(h).handler;
+}
+
+}  // namespace
+
+Vst3Synth::Vst3Synth()
+    : panel(std::make_unique<Vst3Panel>(instrument)), scratch(new float[2 * kScratchFrames]()) {
+    componentSlot = {&vst3com::componentTable, this};
+    processorSlot = {&vst3com::processorTable, this};
+    controllerSlot = {&vst3com::controllerTable, this};
+    mappingSlot = {&vst3com::mappingTable, this};
+    unitSlot = {&vst3com::unitTable, this};
+    for (auto& v : proxyValues) v.store(0.0f);
+    proxyValues[vst3::kPitchBendController].store(0.5f);
+
+    for (v3_param_id i = 0; i < kHostParamCount; ++i) {
+        parameterIds.push_back(i);
+        defaults[i] = instrument.parameter(static_cast<int32_t>(i));
+    }
+    parameterIds.push_back(kProgramId);
+    // The controllers the VST 2 face acts on: its map, the pedal and the two that silence.
+    for (int32_t cc = 0; cc < kMidiControllers; ++cc)
+        if (instrument.parameterOfController(cc) >= 0 || cc == 64 || cc == 120 || cc == 123)
+            parameterIds.push_back(kMidiProxyBase + static_cast<v3_param_id>(cc));
+    parameterIds.push_back(kPitchBendId);
+
+    instrument.setEditorHooks(panel.get());
+    instrument.setListener(this);
+}
+
+Vst3Synth::~Vst3Synth() {
+    instrument.setListener(nullptr);
+    instrument.setEditorHooks(nullptr);
+    vst3::release(handler);
+}
+
+uint32_t Vst3Synth::dropReference() {
+    const uint32_t left = --references;
+    if (left == 0) delete this;
+    return left;
+}
+
+void* Vst3Synth::query(const v3_tuid iid) {
+    void* found = nullptr;
+    if (vst3::sameIid(iid, v3_funknown_iid) || vst3::sameIid(iid, v3_plugin_base_iid) ||
+        vst3::sameIid(iid, v3_component_iid))
+        found = &componentSlot;
+    else if (vst3::sameIid(iid, v3_audio_processor_iid))
+        found = &processorSlot;
+    else if (vst3::sameIid(iid, v3_edit_controller_iid))
+        found = &controllerSlot;
+    else if (vst3::sameIid(iid, v3_midi_mapping_iid))
+        found = &mappingSlot;
+    else if (vst3::sameIid(iid, v3_unit_information_iid))
+        found = &unitSlot;
+    if (found != nullptr) addReference();
+    return found;
+}
+
+// --- IComponent
+
+int32_t Vst3Synth::busCount(int32_t mediaType, int32_t direction) const {
+    if (mediaType == V3_AUDIO) return direction == V3_OUTPUT ? 1 : 0;
+    if (mediaType == V3_EVENT) return direction == V3_INPUT ? 1 : 0;
+    return 0;
+}
+
+v3_result Vst3Synth::busInfo(int32_t mediaType, int32_t direction, int32_t index, v3_bus_info* info) const {
+    if (info == nullptr || index != 0 || busCount(mediaType, direction) == 0) return V3_INVALID_ARG;
+    *info = {};
+    info->media_type = mediaType;
+    info->direction = direction;
+    info->channel_count = mediaType == V3_AUDIO ? 2 : 16;
+    vst3::toString128(mediaType == V3_AUDIO ? "Output" : "MIDI In", info->bus_name);
+    info->bus_type = V3_MAIN;
+    info->flags = V3_DEFAULT_ACTIVE;
+    return V3_OK;
+}
+
+v3_result Vst3Synth::setActive(bool) { return V3_OK; }
+
+v3_result Vst3Synth::getState(v3_bstream** stream) {
+    if (stream == nullptr) return V3_INVALID_ARG;
+    const uint8_t* data = nullptr;
+    const size_t size = instrument.saveState(data);
+    size_t written = 0;
+    while (written < size) {
+        int32_t done = 0;
+        const auto part = static_cast<int32_t>(std::min<size_t>(size - written, 1u << 30));
+        if (streamCalls(stream).write(stream, const_cast<uint8_t*>(data + written), part, &done) != V3_OK ||
+            done <= 0)
+            return V3_FALSE;
+        written += static_cast<size_t>(done);
+    }
+    return V3_OK;
+}
+
+v3_result Vst3Synth::setState(v3_bstream** stream) {
+    if (stream == nullptr) return V3_INVALID_ARG;
+    // Streams may hand out less than asked for at a time: read to the end.
+    std::vector<uint8_t> bytes;
+    uint8_t part[4096];
+    for (;;) {
+        int32_t done = 0;
+        if (streamCalls(stream).read(stream, part, sizeof part, &done) != V3_OK || done <= 0) break;
+        bytes.insert(bytes.end(), part, part + std::min<int32_t>(done, sizeof part));
+        if (bytes.size() > kMaxStateBytes) return V3_FALSE;
+    }
+    return instrument.loadState(bytes.data(), bytes.size()).loaded ? V3_OK : V3_FALSE;
+}
+
+// --- IAudioProcessor
+
+v3_result Vst3Synth::setBusArrangements(const v3_speaker_arrangement*, int32_t inputCount,
+                                        const v3_speaker_arrangement* outputs, int32_t outputCount) {
+    const bool stereo = outputCount == 1 && outputs != nullptr && outputs[0] == (V3_SPEAKER_L | V3_SPEAKER_R);
+    return inputCount == 0 && stereo ? V3_OK : V3_FALSE;
+}
+
+v3_result Vst3Synth::busArrangement(int32_t direction, int32_t index,
+                                    v3_speaker_arrangement* arrangement) const {
+    if (arrangement == nullptr || direction != V3_OUTPUT || index != 0) return V3_INVALID_ARG;
+    *arrangement = V3_SPEAKER_L | V3_SPEAKER_R;
+    return V3_OK;
+}
+
+v3_result Vst3Synth::setupProcessing(const v3_process_setup* setup) {
+    if (setup == nullptr || setup->symbolic_sample_size != V3_SAMPLE_32 ||
+        !std::isfinite(setup->sample_rate) || setup->sample_rate <= 0.0)
+        return V3_FALSE;
+    instrument.setSampleRate(static_cast<float>(setup->sample_rate));
+    return V3_OK;
+}
+
+v3_result Vst3Synth::setProcessing(bool on) {
+    processing.store(on);
+    return V3_OK;
+}
+
+void Vst3Synth::applyPoint(v3_param_id id, int32_t offset, double value) {
+    if (!std::isfinite(value)) return;
+    value = unit(value);
+    if (id < static_cast<v3_param_id>(kHostParamCount)) {
+        instrument.queueParameter(offset, static_cast<int32_t>(id), static_cast<float>(value));
+    } else if (id == kProgramId) {
+        const uint8_t change[2] = {0xC0, static_cast<uint8_t>(programOf(value))};
+        instrument.queueMidi(offset, change, 2);
+    } else if (id == kPitchBendId) {
+        proxyValues[vst3::kPitchBendController].store(static_cast<float>(value));
+        const auto bend = static_cast<int32_t>(std::lround(value * 16383.0));
+        const uint8_t message[3] = {0xE0, static_cast<uint8_t>(bend & 0x7F), static_cast<uint8_t>(bend >> 7)};
+        instrument.queueMidi(offset, message, 3);
+    } else if (isProxy(id)) {
+        const auto cc = static_cast<uint8_t>(id - kMidiProxyBase);
+        proxyValues[cc].store(static_cast<float>(value));
+        const uint8_t message[3] = {0xB0, cc, static_cast<uint8_t>(std::lround(value * 127.0))};
+        instrument.queueMidi(offset, message, 3);
+    }
+}
+
+void Vst3Synth::applyEvent(const v3_event& e) {
+    if (e.type == V3_EVENT_NOTE_ON || e.type == V3_EVENT_NOTE_OFF) {
+        const bool on = e.type == V3_EVENT_NOTE_ON;
+        const int16_t pitch = on ? e.note_on.pitch : e.note_off.pitch;
+        if (pitch < 0 || pitch > 127) return;
+        const float v = on ? e.note_on.velocity : e.note_off.velocity;
+        auto velocity = static_cast<int32_t>(std::lround(std::isfinite(v) ? unit(v) * 127.0 : 0.0));
+        // A note-on played softer than 1/127 still sounds: velocity 0 would end it.
+        if (on) velocity = std::max(velocity, 1);
+        const int16_t channel = on ? e.note_on.channel : e.note_off.channel;
+        const uint8_t message[3] = {static_cast<uint8_t>((on ? 0x90 : 0x80) | (channel & 0x0F)),
+                                    static_cast<uint8_t>(pitch), static_cast<uint8_t>(velocity)};
+        instrument.queueMidi(e.sample_offset, message, 3);
+    }
+}
+
+v3_result Vst3Synth::process(v3_process_data* data) {
+    if (data == nullptr) return V3_INVALID_ARG;
+    // The block's changes and notes, merged in time order (a change before a note at the same frame).
+    v3_param_changes** changes = data->input_params;
+    v3_event_list** events = data->input_events;
+    const int32_t queueCount =
+        changes != nullptr ? vtableOf<v3_param_changes_cpp>(changes).changes.get_param_count(changes) : 0;
+    const int32_t eventCount =
+        events != nullptr
+            ? static_cast<int32_t>(vtableOf<v3_event_list_cpp>(events).list.get_event_count(events))
+            : 0;
+    v3_param_value_queue** queues[kMaxQueues];
+    int32_t nextPoint[kMaxQueues], pointCount[kMaxQueues], nextOffset[kMaxQueues];
+    double nextValue[kMaxQueues];
+    v3_param_id ids[kMaxQueues];
+    const int32_t merged = std::clamp(queueCount, 0, kMaxQueues);
+    auto fetch = [&](int32_t q) {
+        nextOffset[q] = INT32_MAX;
+        while (nextPoint[q] < pointCount[q]) {
+            const auto& calls = vtableOf<v3_param_value_queue_cpp>(queues[q]).queue;
+            if (calls.get_point(queues[q], nextPoint[q]++, &nextOffset[q], &nextValue[q]) == V3_OK) return;
+            nextOffset[q] = INT32_MAX;
+        }
+    };
+    for (int32_t q = 0; q < merged; ++q) {
+        queues[q] = vtableOf<v3_param_changes_cpp>(changes).changes.get_param_data(changes, q);
+        nextPoint[q] = 0;
+        pointCount[q] = 0;
+        if (queues[q] != nullptr) {
+            const auto& calls = vtableOf<v3_param_value_queue_cpp>(queues[q]).queue;
+            ids[q] = calls.get_param_id(queues[q]);
+            pointCount[q] = calls.get_point_count(queues[q]);
+        }
+        fetch(q);
+    }
+    int32_t nextEvent = 0;
+    v3_event event{};
+    auto fetchEvent = [&]() {
+        while (nextEvent < eventCount)
+            if (vtableOf<v3_event_list_cpp>(events).list.get_event(events, nextEvent++, &event) == V3_OK)
+                return true;
+        return false;
+    };
+    bool haveEvent = fetchEvent();
+    for (;;) {
+        int32_t earliest = -1;
+        for (int32_t q = 0; q < merged; ++q)
+            if (nextOffset[q] != INT32_MAX && (earliest < 0 || nextOffset[q] < nextOffset[earliest]))
+                earliest = q;
+        if (haveEvent && (earliest < 0 || event.sample_offset < nextOffset[earliest])) {
+            applyEvent(event);
+            haveEvent = fetchEvent();
+        } else if (earliest >= 0) {
+            applyPoint(ids[earliest], nextOffset[earliest], nextValue[earliest]);
+            fetch(earliest);
+        } else {
+            break;
+        }
+    }
+    for (int32_t q = merged; q < queueCount; ++q) {
+        v3_param_value_queue** extra =
+            vtableOf<v3_param_changes_cpp>(changes).changes.get_param_data(changes, q);
+        if (extra == nullptr) continue;
+        const auto& calls = vtableOf<v3_param_value_queue_cpp>(extra).queue;
+        for (int32_t p = 0; p < calls.get_point_count(extra); ++p) {
+            int32_t offset = 0;
+            double value = 0.0;
+            if (calls.get_point(extra, p, &offset, &value) == V3_OK)
+                applyPoint(calls.get_param_id(extra), offset, value);
+        }
+    }
+    if (data->symbolic_sample_size != V3_SAMPLE_32) return V3_INVALID_ARG;
+    render(data->outputs, data->num_output_buses, data->nframes);
+    return V3_OK;
+}
+
+void Vst3Synth::render(v3_audio_bus_buffers* outputs, int32_t outputBuses, int32_t frames) {
+    if (frames <= 0) return;  // a flush: the queued notes and changes wait for the next block
+    float** channels = outputBuses > 0 && outputs != nullptr ? outputs[0].channel_buffers_32 : nullptr;
+    const int32_t count = channels != nullptr ? outputs[0].num_channels : 0;
+    if (outputs != nullptr && outputBuses > 0) outputs[0].channel_silence_bitset = 0;
+    if (count >= 2 && channels[0] != nullptr && channels[1] != nullptr) {
+        float* const out[2] = {channels[0], channels[1]};
+        instrument.process(out, frames);
+        return;
+    }
+    // Fewer than two channels: the instrument still plays; a mono output gets the left.
+    for (int32_t done = 0; done < frames; done += kScratchFrames) {
+        const int32_t n = std::min(kScratchFrames, frames - done);
+        float* const out[2] = {scratch.get(), scratch.get() + kScratchFrames};
+        instrument.process(out, n);
+        if (count == 1 && channels[0] != nullptr) std::copy_n(out[0], n, channels[0] + done);
+    }
+}
+
+// --- IEditController
+
+bool Vst3Synth::isProxy(v3_param_id id) const {
+    return id >= kMidiProxyBase && id <= kPitchBendId &&
+           std::find(parameterIds.begin(), parameterIds.end(), id) != parameterIds.end();
+}
+
+v3_result Vst3Synth::parameterInfo(int32_t index, v3_param_info* info) const {
+    if (info == nullptr || index < 0 || index >= parameterCount()) return V3_INVALID_ARG;
+    *info = {};
+    const v3_param_id id = parameterIds[static_cast<size_t>(index)];
+    info->param_id = id;
+    info->unit_id = vst3ids::kRootUnit;
+    char name[64] = {};
+    if (id < static_cast<v3_param_id>(kHostParamCount)) {
+        Instrument::parameterName(static_cast<int32_t>(id), name, sizeof name);
+        info->step_count = Instrument::parameterSteps(static_cast<int32_t>(id));
+        info->default_normalised_value = defaults[id];
+        info->flags = V3_PARAM_CAN_AUTOMATE;
+    } else if (id == kProgramId) {
+        std::snprintf(name, sizeof name, "Program");
+        info->step_count = kLastProgram;
+        info->flags = V3_PARAM_CAN_AUTOMATE | V3_PARAM_IS_LIST | V3_PARAM_PROGRAM_CHANGE;
+    } else {
+        if (id == kPitchBendId)
+            std::snprintf(name, sizeof name, "Pitch Bend");
+        else
+            std::snprintf(name, sizeof name, "MIDI CC %u", static_cast<unsigned>(id - kMidiProxyBase));
+        info->step_count = id == kPitchBendId ? 16383 : 127;
+        info->default_normalised_value = id == kPitchBendId ? 0.5 : 0.0;
+        info->flags = V3_PARAM_IS_HIDDEN | V3_PARAM_READ_ONLY;
+    }
+    vst3::toString128(name, info->title);
+    vst3::toString128(name, info->short_title);
+    return V3_OK;
+}
+
+v3_result Vst3Synth::textOf(v3_param_id id, double value, v3_str_128 text) const {
+    if (text == nullptr || !std::isfinite(value)) return V3_INVALID_ARG;
+    char out[64] = {};
+    if (id < static_cast<v3_param_id>(kHostParamCount)) {
+        Instrument::parameterText(static_cast<int32_t>(id), static_cast<float>(unit(value)), out, sizeof out);
+    } else if (id == kProgramId) {
+        if (!const_cast<Instrument&>(instrument).programName(programOf(value), out, sizeof out))
+            return V3_FALSE;
+    } else if (isProxy(id)) {
+        std::snprintf(out, sizeof out, "%ld",
+                      std::lround(unit(value) * (id == kPitchBendId ? 16383.0 : 127.0)));
+    } else {
+        return V3_INVALID_ARG;
+    }
+    vst3::toString128(out, text);
+    return V3_OK;
+}
+
+v3_result Vst3Synth::valueOf(v3_param_id id, const int16_t* text, double* value) const {
+    if (text == nullptr || value == nullptr) return V3_INVALID_ARG;
+    const std::string typed = vst3::fromString128(text);
+    if (id < static_cast<v3_param_id>(kHostParamCount)) {
+        float v = 0.0f;
+        if (!Instrument::parseParameterText(static_cast<int32_t>(id), typed.c_str(), v)) return V3_FALSE;
+        *value = v;
+        return V3_OK;
+    }
+    if (id != kProgramId) return V3_FALSE;
+    // A program by its name, or by its number 1..96 as the menu counts them.
+    char name[64];
+    for (int32_t p = 0; p < kNumPrograms; ++p)
+        if (const_cast<Instrument&>(instrument).programName(p, name, sizeof name) && typed == name) {
+            *value = static_cast<double>(p) / kLastProgram;
+            return V3_OK;
+        }
+    char* end = nullptr;
+    const long number = std::strtol(typed.c_str(), &end, 10);
+    if (end == typed.c_str() || *end != '\0' || number < 1 || number > kNumPrograms) return V3_FALSE;
+    *value = static_cast<double>(number - 1) / kLastProgram;
+    return V3_OK;
+}
+
+double Vst3Synth::normalised(v3_param_id id) const {
+    if (id < static_cast<v3_param_id>(kHostParamCount)) return instrument.parameter(static_cast<int32_t>(id));
+    if (id == kProgramId) return static_cast<double>(instrument.program()) / kLastProgram;
+    if (isProxy(id)) return proxyValues[id - kMidiProxyBase].load();
+    return 0.0;
+}
+
+v3_result Vst3Synth::setNormalised(v3_param_id id, double value) {
+    if (!std::isfinite(value)) return V3_INVALID_ARG;
+    value = unit(value);
+    // While the host processes, its changes come with the blocks, at their frames.
+    const bool direct = !processing.load();
+    if (id < static_cast<v3_param_id>(kHostParamCount)) {
+        if (direct) instrument.setParameter(static_cast<int32_t>(id), static_cast<float>(value));
+    } else if (id == kProgramId) {
+        if (direct) instrument.setProgram(programOf(value));
+    } else if (isProxy(id)) {
+        proxyValues[id - kMidiProxyBase].store(static_cast<float>(value));
+    } else {
+        return V3_INVALID_ARG;
+    }
+    return V3_OK;
+}
+
+v3_result Vst3Synth::setComponentHandler(v3_component_handler** h) {
+    if (h != nullptr) vtableOf<v3_funknown>(h).ref(h);
+    vst3::release(handler);
+    handler = h;
+    return V3_OK;
+}
+
+void Vst3Synth::beginEdit(int32_t index) {
+    if (handler != nullptr && index >= 0 && index < kHostParamCount)
+        handlerCalls(handler).begin_edit(handler, static_cast<v3_param_id>(index));
+}
+
+void Vst3Synth::performEdit(int32_t index, float value) {
+    if (handler != nullptr && index >= 0 && index < kHostParamCount)
+        handlerCalls(handler).perform_edit(handler, static_cast<v3_param_id>(index), value);
+}
+
+void Vst3Synth::endEdit(int32_t index) {
+    if (handler != nullptr && index >= 0 && index < kHostParamCount)
+        handlerCalls(handler).end_edit(handler, static_cast<v3_param_id>(index));
+}
+
+void Vst3Synth::updateDisplay() {
+    if (handler != nullptr) handlerCalls(handler).restart_component(handler, V3_RESTART_PARAM_VALUES_CHANGED);
+}
+
+bool Vst3Synth::resizeWindow(int32_t width, int32_t height) {
+    return openView != nullptr && openView->requestSize(width, height);
+}
+
+void* Vst3Synth::createView(const char* name) {
+    if (name == nullptr || std::strcmp(name, "editor") != 0) return nullptr;
+    return (new Vst3View(*this))->viewInterface();
+}
+
+void Vst3Synth::viewOpened(Vst3View* view) { openView = view; }
+
+void Vst3Synth::viewClosed(Vst3View* view) {
+    if (openView == view) openView = nullptr;
+}
+
+// --- IMidiMapping
+
+v3_result Vst3Synth::controllerAssignment(int32_t bus, int16_t channel, int16_t controller,
+                                          v3_param_id* id) const {
+    if (id == nullptr || bus != 0 || channel < 0 || channel > 15 || controller < 0) return V3_FALSE;
+    const v3_param_id proxy = kMidiProxyBase + static_cast<v3_param_id>(controller);
+    if (!isProxy(proxy)) return V3_FALSE;
+    *id = proxy;
+    return V3_OK;
+}
+
+// --- IUnitInfo
+
+v3_result Vst3Synth::unitInfo(int32_t index, v3_unit_info* info) const {
+    if (info == nullptr || index != 0) return V3_INVALID_ARG;
+    info->id = vst3ids::kRootUnit;
+    info->parent_unit_id = -1;
+    vst3::toString128("Tarvik", info->name);
+    info->program_list_id = vst3ids::kProgramListId;
+    return V3_OK;
+}
+
+v3_result Vst3Synth::programListInfo(int32_t index, v3_program_list_info* info) const {
+    if (info == nullptr || index != 0) return V3_INVALID_ARG;
+    info->id = vst3ids::kProgramListId;
+    vst3::toString128("Programs", info->name);
+    info->programCount = kNumPrograms;
+    return V3_OK;
+}
+
+v3_result Vst3Synth::programName(int32_t listId, int32_t program, v3_str_128 name) {
+    char text[64];
+    if (name == nullptr || listId != vst3ids::kProgramListId ||
+        !instrument.programName(program, text, sizeof text))
+        return V3_INVALID_ARG;
+    vst3::toString128(text, name);
+    return V3_OK;
+}
