@@ -55,6 +55,22 @@ AEffect* Vst3Effect::open(const std::string& bundle, std::string& error) {
     return &e;
 }
 
+namespace {
+
+std::string entryBundle;
+
+AEffect* VSTCALLBACK openEntryBundle(audioMasterCallback) {
+    std::string error;
+    return Vst3Effect::open(entryBundle, error);
+}
+
+}  // namespace
+
+PluginEntry Vst3Effect::entryFor(const std::string& bundle) {
+    entryBundle = bundle;
+    return &openEntryBundle;
+}
+
 Vst3Instance* Vst3Effect::instanceOf(AEffect* e) {
     Vst3Effect* s = self(e);
     return s != nullptr ? &s->instance : nullptr;

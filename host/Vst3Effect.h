@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "PluginLibrary.h"
 #include "Vst3Instance.h"
 #include "VstAbi.h"
 
@@ -28,6 +29,9 @@ public:
     static AEffect* open(const std::string& bundle, std::string& error);
     // The instance behind a record open() gave.
     static Vst3Instance* instanceOf(AEffect* effect);
+    // For hosts that take an entry point: each call of the entry opens `bundle`
+    // anew (the bundle of the latest call of entryFor). Null records when it cannot.
+    static PluginEntry entryFor(const std::string& bundle);
 
 private:
     Vst3Effect() = default;

@@ -70,7 +70,10 @@ bool Vst3Instance::open(const std::string& bundle) {
         lastError = binary + " exports no GetPluginFactory";
         return false;
     }
-    v3_plugin_factory** factory = getFactory();
+    return openFactory(static_cast<v3_plugin_factory**>(getFactory()), binary);
+}
+
+bool Vst3Instance::openFactory(v3_plugin_factory** factory, const std::string& binary) {
     if (factory == nullptr) {
         lastError = binary + ": GetPluginFactory gave no factory";
         return false;

@@ -26,6 +26,9 @@ public:
     // Loads and initialises; false with error() set (one line) otherwise.
     bool open(const std::string& bundle);
     const std::string& error() const { return lastError; }
+    // Instead of open: a factory of this process (a test linked with the
+    // face); `label` names it in errors.
+    bool openFactory(v3_plugin_factory** factory, const std::string& label);
 
     // The class the instance is, and the factory's vendor.
     std::string name, vendor, category, subCategories, version;

@@ -66,6 +66,7 @@ v3_result Vst3View::attached(void* parent, const char* type) {
         return V3_FALSE;
     }
     isAttached = true;
+    windowThread = std::this_thread::get_id();
     synth.viewOpened(this);
     if (loop != nullptr) {
         loopCalls(loop).register_timer(loop, reinterpret_cast<v3_timer_handler**>(&timerSlot), kIdleMs);
@@ -138,7 +139,7 @@ v3_result Vst3View::setContentScale(float factor) {
 }
 
 void Vst3View::idle() {
-    if (isAttached) synth.panel->idle();
+    if (isAttached && std::this_thread::get_id() == windowThread) synth.panel->idle();
 }
 
 bool Vst3View::requestSize(int32_t width, int32_t height) {

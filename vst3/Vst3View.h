@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <thread>
 
 #include "ADEditor.h"
 #include "PanelLink.h"
@@ -48,7 +49,7 @@ public:
     v3_result checkSize(v3_view_rect* rect);
     // The host's scale factor, onto the nearest zoom level.
     v3_result setContentScale(float factor);
-    // The run loop's calls.
+    // The run loop's calls; ignored from a thread other than the window's.
     void idle();
 
     // The panel wants width x height pixels: true when the host's frame has resized to it.
@@ -69,4 +70,5 @@ private:
     v3_run_loop** loop = nullptr;
     int descriptor = -1;
     bool isAttached = false;
+    std::thread::id windowThread;  // the one that attached: the window's events belong to it
 };
