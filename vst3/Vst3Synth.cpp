@@ -170,6 +170,8 @@ void Vst3Synth::applyPoint(v3_param_id id, int32_t offset, double value) {
     if (id < static_cast<v3_param_id>(kHostParamCount)) {
         instrument.queueParameter(offset, static_cast<int32_t>(id), static_cast<float>(value));
     } else if (id == kProgramId) {
+        // A parameter that says again what it holds changes nothing (hosts repeat values every block).
+        if (programOf(value) == instrument.program()) return;
         const uint8_t change[2] = {0xC0, static_cast<uint8_t>(programOf(value))};
         instrument.queueMidi(offset, change, 2);
     } else if (id == kPitchBendId) {
@@ -385,12 +387,13 @@ double Vst3Synth::normalised(v3_param_id id) const {
 v3_result Vst3Synth::setNormalised(v3_param_id id, double value) {
     if (!std::isfinite(value)) return V3_INVALID_ARG;
     value = unit(value);
-    // While the host processes, its changes come with the blocks, at their frames.
-    const bool direct = !processing.load();
     if (id < static_cast<v3_param_id>(kHostParamCount)) {
-        if (direct) instrument.setParameter(static_cast<int32_t>(id), static_cast<float>(value));
+        // While the host processes, its changes come with the blocks, at their frames.
+        if (!processing.load()) instrument.setParameter(static_cast<int32_t>(id), static_cast<float>(value));
     } else if (id == kProgramId) {
-        if (direct) instrument.setProgram(programOf(value));
+        // A program acts at once wherever it comes from, as MIDI program changes do; hosts that
+        // choose one and save at once (a preset menu) find it in the state.
+        if (programOf(value) != instrument.program()) instrument.setProgram(programOf(value));
     } else if (isProxy(id)) {
         proxyValues[id - kMidiProxyBase].store(static_cast<float>(value));
     } else {
