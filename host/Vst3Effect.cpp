@@ -71,6 +71,16 @@ PluginEntry Vst3Effect::entryFor(const std::string& bundle) {
     return &openEntryBundle;
 }
 
+Vst3Effect::~Vst3Effect() { closeView(); }
+
+void Vst3Effect::closeView() {
+    if (view == nullptr) return;
+    viewCalls(view).removed(view);
+    viewCalls(view).set_frame(view, nullptr);
+    vst3::release(view);
+    view = nullptr;
+}
+
 Vst3Instance* Vst3Effect::instanceOf(AEffect* e) {
     Vst3Effect* s = self(e);
     return s != nullptr ? &s->instance : nullptr;
@@ -111,7 +121,18 @@ VstIntPtr Vst3Effect::dispatch(VstInt32 opcode, VstInt32 index, VstIntPtr value,
     v3_param_id id = 0;
     switch (opcode) {
         case effOpen: return 0;
-        case effSetSampleRate: sampleRate = opt; return 0;
+        case effSetSampleRate:
+            sampleRate = opt;
+            // VST 3 takes a new rate only while inactive: a host goes through that.
+            if (instance.active()) {
+                const bool wasProcessing = instance.processing();
+                if (wasProcessing) instance.setProcessing(false);
+                instance.setActive(false);
+                instance.setup(sampleRate, blockSize);
+                instance.setActive(true);
+                if (wasProcessing) instance.setProcessing(true);
+            }
+            return 0;
         case effSetBlockSize: blockSize = static_cast<int32_t>(value); return 0;
         case effMainsChanged:
             if (value != 0) {
@@ -223,14 +244,7 @@ VstIntPtr Vst3Effect::dispatch(VstInt32 opcode, VstInt32 index, VstIntPtr value,
         case effEditIdle:
             if (view != nullptr) runLoop.runOnce(0);
             return 0;
-        case effEditClose:
-            if (view != nullptr) {
-                viewCalls(view).removed(view);
-                viewCalls(view).set_frame(view, nullptr);
-                vst3::release(view);
-                view = nullptr;
-            }
-            return 0;
+        case effEditClose: closeView(); return 0;
         default: return 0;
     }
 }

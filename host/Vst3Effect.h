@@ -35,6 +35,8 @@ public:
 
 private:
     Vst3Effect() = default;
+    ~Vst3Effect();  // a view still open is removed first, as hosts close it before the plug-in
+    void closeView();
     static VstIntPtr VSTCALLBACK dispatcher(AEffect* e, VstInt32 opcode, VstInt32 index, VstIntPtr value,
                                             void* ptr, float opt);
     static void VSTCALLBACK processReplacing(AEffect* e, float** inputs, float** outputs, VstInt32 frames);

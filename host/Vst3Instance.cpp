@@ -218,7 +218,7 @@ bool Vst3Instance::addMidi(int32_t offset, uint8_t status, uint8_t data1, uint8_
 }
 
 v3_result Vst3Instance::process(float** out, int32_t frames) {
-    if (processor == nullptr) return V3_NOT_INITIALIZED;
+    if (processor == nullptr) return vst3::kNotInitialized;
     v3_audio_bus_buffers outputBus{};
     outputBus.num_channels = outputs;
     outputBus.channel_buffers_32 = out;
@@ -303,7 +303,7 @@ bool Vst3Instance::saveState(std::vector<uint8_t>& bytes) const {
 }
 
 v3_result Vst3Instance::loadState(const std::vector<uint8_t>& bytes, int32_t readLimit) {
-    if (component == nullptr) return V3_NOT_INITIALIZED;
+    if (component == nullptr) return vst3::kNotInitialized;
     Vst3Stream stream(bytes);
     stream.readLimit = readLimit;
     const v3_result result = componentCalls(component).set_state(component, stream.com());

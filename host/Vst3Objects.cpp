@@ -25,7 +25,7 @@ v3_result V3_API queryOne(void* object, const v3_tuid iid, void** found) {
         return V3_OK;
     }
     *found = nullptr;
-    return V3_NO_INTERFACE;
+    return vst3::kNoInterface;
 }
 
 }  // namespace
@@ -58,7 +58,7 @@ struct Vst3Access {
     }
     static v3_result V3_API write(void* o, void* buffer, int32_t size, int32_t* done) {
         Vst3Stream& s = stream(o);
-        if (size < 0 || buffer == nullptr) return V3_INVALID_ARG;
+        if (size < 0 || buffer == nullptr) return vst3::kInvalidArgument;
         const auto end = static_cast<size_t>(s.position) + static_cast<size_t>(size);
         if (s.bytes.size() < end) s.bytes.resize(end);
         std::memcpy(s.bytes.data() + s.position, buffer, static_cast<size_t>(size));
@@ -71,13 +71,13 @@ struct Vst3Access {
         const int64_t base = mode == V3_SEEK_SET   ? 0
                              : mode == V3_SEEK_CUR ? s.position
                                                    : static_cast<int64_t>(s.bytes.size());
-        if (mode < V3_SEEK_SET || mode > V3_SEEK_END || base + to < 0) return V3_INVALID_ARG;
+        if (mode < V3_SEEK_SET || mode > V3_SEEK_END || base + to < 0) return vst3::kInvalidArgument;
         s.position = base + to;
         if (result != nullptr) *result = s.position;
         return V3_OK;
     }
     static v3_result V3_API tell(void* o, int64_t* position) {
-        if (position == nullptr) return V3_INVALID_ARG;
+        if (position == nullptr) return vst3::kInvalidArgument;
         *position = stream(o).position;
         return V3_OK;
     }
@@ -86,12 +86,13 @@ struct Vst3Access {
     static uint32_t V3_API eventCount(void* o) { return static_cast<uint32_t>(events(o).events.size()); }
     static v3_result V3_API getEvent(void* o, int32_t index, v3_event* event) {
         const auto& all = events(o).events;
-        if (index < 0 || static_cast<size_t>(index) >= all.size() || event == nullptr) return V3_INVALID_ARG;
+        if (index < 0 || static_cast<size_t>(index) >= all.size() || event == nullptr)
+            return vst3::kInvalidArgument;
         *event = all[static_cast<size_t>(index)];
         return V3_OK;
     }
     static v3_result V3_API addEvent(void* o, v3_event* event) {
-        return event != nullptr && events(o).add(*event) ? V3_OK : V3_INVALID_ARG;
+        return event != nullptr && events(o).add(*event) ? vst3::kOk : vst3::kInvalidArgument;
     }
 
     // --- IParameterChanges and IParamValueQueue
@@ -114,14 +115,14 @@ struct Vst3Access {
     static v3_result V3_API getPoint(void* o, int32_t index, int32_t* offset, double* value) {
         const auto& points = queue(o).points;
         if (index < 0 || static_cast<size_t>(index) >= points.size() || offset == nullptr || value == nullptr)
-            return V3_INVALID_ARG;
+            return vst3::kInvalidArgument;
         *offset = points[static_cast<size_t>(index)].first;
         *value = points[static_cast<size_t>(index)].second;
         return V3_OK;
     }
     static v3_result V3_API addPoint(void* o, int32_t offset, double value, int32_t* index) {
         auto& points = queue(o).points;
-        if (points.size() == points.capacity()) return V3_INVALID_ARG;
+        if (points.size() == points.capacity()) return vst3::kInvalidArgument;
         points.emplace_back(offset, value);
         if (index != nullptr) *index = static_cast<int32_t>(points.size() - 1);
         return V3_OK;
@@ -152,7 +153,7 @@ struct Vst3Access {
     }
     static v3_result V3_API createInstance(void*, v3_tuid, v3_tuid, void** found) {
         if (found != nullptr) *found = nullptr;
-        return V3_NOT_IMPLEMENTED;
+        return vst3::kNotImplemented;
     }
 
     // --- IPlugFrame, with the run loop behind it
@@ -169,18 +170,18 @@ struct Vst3Access {
             return V3_OK;
         }
         *found = nullptr;
-        return V3_NO_INTERFACE;
+        return vst3::kNoInterface;
     }
     static v3_result V3_API loopQuery(void* o, const v3_tuid iid, void** found) {
         return frameQuery(&loop(o).frameObject, iid, found);
     }
     static v3_result V3_API resizeView(void* o, v3_plugin_view**, v3_view_rect* rect) {
-        if (rect == nullptr) return V3_INVALID_ARG;
+        if (rect == nullptr) return vst3::kInvalidArgument;
         frame(o).requested = *rect;
         return V3_OK;
     }
     static v3_result V3_API registerHandler(void* o, v3_event_handler** h, int fd) {
-        if (h == nullptr || fd < 0) return V3_INVALID_ARG;
+        if (h == nullptr || fd < 0) return vst3::kInvalidArgument;
         loop(o).handlers.push_back({h, fd});
         return V3_OK;
     }
@@ -192,7 +193,7 @@ struct Vst3Access {
         return V3_OK;
     }
     static v3_result V3_API registerTimer(void* o, v3_timer_handler** h, uint64_t ms) {
-        if (h == nullptr) return V3_INVALID_ARG;
+        if (h == nullptr) return vst3::kInvalidArgument;
         loop(o).timers.push_back(
             {h, std::max<uint64_t>(ms, 1), Vst3RunLoop::nowMs() + std::max<uint64_t>(ms, 1)});
         return V3_OK;

@@ -22,11 +22,12 @@ werror=${TARVIK_WERROR:-OFF}
 packages=(build-essential cmake pkg-config git python3 libgtest-dev libgmock-dev libbenchmark-dev
           libsndfile1-dev amsynth libstb-dev fonts-liberation libx11-dev libxtst-dev
           xvfb xdotool imagemagick lv2-dev sordi lilv-utils liblilv-dev jalv jackd2 libjack-jackd2-dev)
+packages+=(dpf-source)  # the VST 3 headers ("travesty") the VST 3 face builds on
 packages+=(ardour)  # the host tests run Ardour 7's headless session tools
 # What building the plug-in, the LV2 bundle, the application and the tools and playing the demo need: a
 # subset of the above.
 build_packages=(build-essential cmake pkg-config libsndfile1-dev libstb-dev fonts-liberation libx11-dev lv2-dev
-                libjack-jackd2-dev)
+                libjack-jackd2-dev dpf-source)
 windows_packages=(g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 binutils-mingw-w64-x86-64)
 
 as_root() {
@@ -76,9 +77,10 @@ cmd_demo() {
   cmake --build "$root/build" -j "$jobs"
   cmake --install "$root/build" --component plugin
   cmake --install "$root/build" --component lv2
+  cmake --install "$root/build" --component vst3
   local out="$root/demo.wav"
   "$root/build/tools/render/tarvik-render" --program "Lucid Dreams" "$root/examples/demo.mid" "$out"
-  echo "Tarvik is installed in $HOME/.vst (VST) and $HOME/.lv2 (LV2); the demo is rendered to $out"
+  echo "Tarvik is installed in $HOME/.vst (VST), $HOME/.vst3 (VST 3) and $HOME/.lv2 (LV2); the demo is rendered to $out"
 }
 
 cmd_test() {
@@ -149,15 +151,19 @@ check_resources() {
 # Cross-builds both DLLs and checks their exports, imports and resources.
 build_windows() {
   install_packages "${windows_packages[@]}"
-  local bits prefix dll
+  local bits prefix dll arch
   for bits in 32 64; do
     cmake -S "$root" -B "$base-win$bits" -DCMAKE_BUILD_TYPE=Release -DTARVIK_WERROR="$werror" \
       -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw$bits.cmake" -DTARVIK_BUILD_TESTS=OFF
-    cmake --build "$base-win$bits" -j "$jobs" --target Tarvik tarvik-wintest
-    if [ "$bits" = 32 ]; then prefix=i686-w64-mingw32; dll=Tarvik.dll
-    else prefix=x86_64-w64-mingw32; dll=Tarvik64.dll; fi
+    cmake --build "$base-win$bits" -j "$jobs" --target Tarvik tarvik-wintest tarvik_vst3
+    if [ "$bits" = 32 ]; then prefix=i686-w64-mingw32; dll=Tarvik.dll; arch=x86-win
+    else prefix=x86_64-w64-mingw32; dll=Tarvik64.dll; arch=x86_64-win; fi
     "$root/scripts/check-dll.sh" "$prefix-objdump" "$base-win$bits/plugin/$dll"
     check_resources "$prefix-windres" "$base-win$bits/plugin/$dll"
+    # The VST 3 bundle's module: the same imports and resources.
+    "$root/scripts/check-dll.sh" "$prefix-objdump" "$base-win$bits/vst3/Tarvik.vst3/Contents/$arch/Tarvik.vst3" \
+      "ExitDll GetPluginFactory InitDll "
+    check_resources "$prefix-windres" "$base-win$bits/vst3/Tarvik.vst3/Contents/$arch/Tarvik.vst3"
   done
 }
 
@@ -192,13 +198,14 @@ cmd_windows() {
   build_windows
   # The Linux build to compare with: the native tree's own options are kept.
   cmake -S "$root" -B "$base" -DCMAKE_BUILD_TYPE="$build_type" -DTARVIK_WERROR="$werror"
-  cmake --build "$base" -j "$jobs" --target Tarvik tarvik-wintest
+  cmake --build "$base" -j "$jobs" --target Tarvik tarvik-wintest tarvik_vst3
   echo "windows: built in $((SECONDS - started)) s"
 
   local out="$base-wine"
   local linux_host="$base/tests/windows/tarvik-wintest" linux_so="$base/plugin/Tarvik.so"
   local host32="$base-win32/tests/windows/tarvik-wintest.exe" dll32="$base-win32/plugin/Tarvik.dll"
   local host64="$base-win64/tests/windows/tarvik-wintest.exe" dll64="$base-win64/plugin/Tarvik64.dll"
+  local vst3_32="$base-win32/vst3/Tarvik.vst3" vst3_64="$base-win64/vst3/Tarvik.vst3"
   mkdir -p "$out"
   trap stop_all EXIT
   start_wine "$out/prefix"
@@ -217,10 +224,13 @@ cmd_windows() {
   "$linux_host" suite "$linux_so" "$out/suite-linux.raw" & pids+=($!)
   wine "$host32" suite "$dll32" "$out/suite-win32.raw" & pids+=($!)
   "$wine64" "$host64" suite "$dll64" "$out/suite-win64.raw" & pids+=($!)
+  # The VST 3 bundles, through the host kit's VST 3 hosting, against the same Linux suite.
+  wine "$host32" suite "$vst3_32" "$out/suite-vst3-win32.raw" & pids+=($!)
+  "$wine64" "$host64" suite "$vst3_64" "$out/suite-vst3-win64.raw" & pids+=($!)
   local pid rendered=0
   for pid in "${pids[@]}"; do wait "$pid" || rendered=1; done
   if [ "$rendered" = 0 ]; then
-    for build in win32 win64; do
+    for build in win32 win64 vst3-win32 vst3-win64; do
       step "render suite (Linux against $build)" "$linux_host" compare "$out/suite-linux.raw" "$out/suite-$build.raw"
     done
   else
@@ -258,6 +268,11 @@ cmd_windows() {
     step "host habits (32-bit DLL, $display)" env DISPLAY="$display" timeout 300 wine "$host32" habits "$dll32"
     step "host habits (64-bit DLL, $display)" env DISPLAY="$display" timeout 300 \
       "$wine64" "$host64" habits "$dll64"
+    step "host habits (VST 3, Linux, $display)" env DISPLAY="$display" timeout 300 \
+      "$linux_host" habits "$base/vst3/Tarvik.vst3"
+    step "host habits (VST 3, 32-bit, $display)" env DISPLAY="$display" timeout 300 wine "$host32" habits "$vst3_32"
+    step "host habits (VST 3, 64-bit, $display)" env DISPLAY="$display" timeout 300 \
+      "$wine64" "$host64" habits "$vst3_64"
   else
     step "starting Xvfb" false
   fi

@@ -24,7 +24,7 @@ void copy16(int16_t* out, const char* text, size_t size) {
 }
 
 v3_result V3_API query(void* self, const v3_tuid iid, void** found) {
-    if (found == nullptr) return V3_INVALID_ARG;
+    if (found == nullptr) return vst3::kInvalidArgument;
     if (iid != nullptr &&
         (vst3::sameIid(iid, v3_funknown_iid) || vst3::sameIid(iid, v3_plugin_factory_iid) ||
          vst3::sameIid(iid, v3_plugin_factory_2_iid) || vst3::sameIid(iid, v3_plugin_factory_3_iid))) {
@@ -32,14 +32,14 @@ v3_result V3_API query(void* self, const v3_tuid iid, void** found) {
         return V3_OK;
     }
     *found = nullptr;
-    return V3_NO_INTERFACE;
+    return vst3::kNoInterface;
 }
 // The factory is static: counting is all there is to do.
 uint32_t V3_API ref(void*) { return 1; }
 uint32_t V3_API unref(void*) { return 1; }
 
 v3_result V3_API factoryInfo(void*, v3_factory_info* info) {
-    if (info == nullptr) return V3_INVALID_ARG;
+    if (info == nullptr) return vst3::kInvalidArgument;
     std::memset(info, 0, sizeof *info);
     copy(info->vendor, kVendor, sizeof info->vendor);
     info->flags = 0x10;  // strings in UTF-16
@@ -48,7 +48,7 @@ v3_result V3_API factoryInfo(void*, v3_factory_info* info) {
 int32_t V3_API classCount(void*) { return 1; }
 
 v3_result V3_API classInfo(void*, int32_t index, v3_class_info* info) {
-    if (info == nullptr || index != 0) return V3_INVALID_ARG;
+    if (info == nullptr || index != 0) return vst3::kInvalidArgument;
     std::memset(info, 0, sizeof *info);
     std::memcpy(info->class_id, vst3ids::kClassId, sizeof(v3_tuid));
     info->cardinality = 0x7FFFFFFF;
@@ -58,23 +58,23 @@ v3_result V3_API classInfo(void*, int32_t index, v3_class_info* info) {
 }
 
 v3_result V3_API createInstance(void*, const v3_tuid classId, const v3_tuid iid, void** instance) {
-    if (instance == nullptr) return V3_INVALID_ARG;
+    if (instance == nullptr) return vst3::kInvalidArgument;
     *instance = nullptr;
     if (classId == nullptr || iid == nullptr || !vst3::sameIid(classId, vst3ids::kClassId))
-        return V3_NO_INTERFACE;
+        return vst3::kNoInterface;
     Vst3Synth* synth = nullptr;
     try {
         synth = new Vst3Synth();
     } catch (...) {
-        return V3_NOMEM;
+        return vst3::kNoMemory;
     }
     *instance = synth->query(iid);
     synth->dropReference();  // the interface holds the one that remains, or none and the object is gone
-    return *instance != nullptr ? V3_OK : V3_NO_INTERFACE;
+    return *instance != nullptr ? vst3::kOk : vst3::kNoInterface;
 }
 
 v3_result V3_API classInfo2(void*, int32_t index, v3_class_info_2* info) {
-    if (info == nullptr || index != 0) return V3_INVALID_ARG;
+    if (info == nullptr || index != 0) return vst3::kInvalidArgument;
     std::memset(info, 0, sizeof *info);
     std::memcpy(info->class_id, vst3ids::kClassId, sizeof(v3_tuid));
     info->cardinality = 0x7FFFFFFF;
@@ -88,7 +88,7 @@ v3_result V3_API classInfo2(void*, int32_t index, v3_class_info_2* info) {
 }
 
 v3_result V3_API classInfo3(void*, int32_t index, v3_class_info_3* info) {
-    if (info == nullptr || index != 0) return V3_INVALID_ARG;
+    if (info == nullptr || index != 0) return vst3::kInvalidArgument;
     std::memset(info, 0, sizeof *info);
     std::memcpy(info->class_id, vst3ids::kClassId, sizeof(v3_tuid));
     info->cardinality = 0x7FFFFFFF;
@@ -114,7 +114,7 @@ struct Factory {
 }  // namespace
 
 #if defined(_WIN32)
-#define TARVIK_EXPORT extern "C" __declspec(dllexport)
+#define TARVIK_EXPORT extern "C"  // Tarvik.def names the exports
 #else
 #define TARVIK_EXPORT extern "C" __attribute__((visibility("default")))
 #endif

@@ -36,9 +36,20 @@ struct v3_plugin_base_cpp : v3_funknown {
 
 namespace vst3 {
 
-// The result codes as unsigned COM values read back on Windows; plain here.
+// The result codes as v3_result: on Windows they are COM's, unsigned values
+// beyond the int32 range the headers' enum gives them.
+template <class Code>
+constexpr v3_result result(Code code) {
+    return static_cast<v3_result>(static_cast<uint32_t>(code));
+}
 constexpr v3_result kOk = V3_OK;
 constexpr v3_result kFalse = V3_FALSE;
+constexpr v3_result kNoInterface = result(V3_NO_INTERFACE);
+constexpr v3_result kInvalidArgument = result(V3_INVALID_ARG);
+constexpr v3_result kNotImplemented = result(V3_NOT_IMPLEMENTED);
+constexpr v3_result kInternalError = result(V3_INTERNAL_ERR);
+constexpr v3_result kNotInitialized = result(V3_NOT_INITIALIZED);
+constexpr v3_result kNoMemory = result(V3_NOMEM);
 
 // The controller's parameter that names the MIDI pitch bend in IMidiMapping.
 constexpr int16_t kPitchBendController = 129;

@@ -18,9 +18,9 @@ Vst3View& viewOf(void* self) { return *static_cast<Vst3View::Slot*>(self)->owner
 template <class Object, Object& (*of)(void*)>
 struct Unknown {
     static v3_result V3_API query(void* self, const v3_tuid iid, void** found) {
-        if (found == nullptr) return V3_INVALID_ARG;
+        if (found == nullptr) return vst3::kInvalidArgument;
         *found = iid != nullptr ? of(self).query(iid) : nullptr;
-        return *found != nullptr ? V3_OK : V3_NO_INTERFACE;
+        return *found != nullptr ? vst3::kOk : vst3::kNoInterface;
     }
     static uint32_t V3_API ref(void* self) { return of(self).addReference(); }
     static uint32_t V3_API unref(void* self) { return of(self).dropReference(); }
@@ -29,15 +29,15 @@ struct Unknown {
 using SynthUnknown = Unknown<Vst3Synth, synthOf>;
 using ViewUnknown = Unknown<Vst3View, viewOf>;
 
-// A call that may allocate (the state) answers V3_NOMEM instead of throwing.
+// A call that may allocate (the state) answers vst3::kNoMemory instead of throwing.
 template <class Call>
 v3_result guarded(Call call) {
     try {
         return call();
     } catch (const std::bad_alloc&) {
-        return V3_NOMEM;
+        return vst3::kNoMemory;
     } catch (...) {
-        return V3_INTERNAL_ERR;
+        return vst3::kInternalError;
     }
 }
 
@@ -46,7 +46,7 @@ v3_result V3_API terminate(void*) { return V3_OK; }
 
 // --- IComponent
 v3_result V3_API controllerClass(void*, v3_tuid) {
-    return V3_NOT_IMPLEMENTED;
+    return vst3::kNotImplemented;
 }  // the component is its controller
 v3_result V3_API ioMode(void*, int32_t) { return V3_OK; }
 int32_t V3_API busCount(void* s, int32_t type, int32_t direction) {
@@ -55,9 +55,9 @@ int32_t V3_API busCount(void* s, int32_t type, int32_t direction) {
 v3_result V3_API busInfo(void* s, int32_t type, int32_t direction, int32_t index, v3_bus_info* info) {
     return synthOf(s).busInfo(type, direction, index, info);
 }
-v3_result V3_API routing(void*, v3_routing_info*, v3_routing_info*) { return V3_NOT_IMPLEMENTED; }
+v3_result V3_API routing(void*, v3_routing_info*, v3_routing_info*) { return vst3::kNotImplemented; }
 v3_result V3_API activateBus(void* s, int32_t type, int32_t direction, int32_t index, v3_bool) {
-    return synthOf(s).busCount(type, direction) > 0 && index == 0 ? V3_OK : V3_INVALID_ARG;
+    return synthOf(s).busCount(type, direction) > 0 && index == 0 ? vst3::kOk : vst3::kInvalidArgument;
 }
 v3_result V3_API setActive(void* s, v3_bool on) { return synthOf(s).setActive(on != 0); }
 v3_result V3_API setState(void* s, v3_bstream** stream) {
@@ -75,7 +75,7 @@ v3_result V3_API setArrangements(void* s, v3_speaker_arrangement* in, int32_t in
 v3_result V3_API arrangement(void* s, int32_t direction, int32_t index, v3_speaker_arrangement* a) {
     return synthOf(s).busArrangement(direction, index, a);
 }
-v3_result V3_API sampleSize(void*, int32_t size) { return size == V3_SAMPLE_32 ? V3_OK : V3_FALSE; }
+v3_result V3_API sampleSize(void*, int32_t size) { return size == V3_SAMPLE_32 ? vst3::kOk : vst3::kFalse; }
 uint32_t V3_API latency(void*) { return 0; }
 v3_result V3_API setup(void* s, v3_process_setup* setup) { return synthOf(s).setupProcessing(setup); }
 v3_result V3_API setProcessing(void* s, v3_bool on) { return synthOf(s).setProcessing(on != 0); }
@@ -133,14 +133,14 @@ v3_result V3_API pitchNames(void*, int32_t, int32_t) { return V3_FALSE; }
 v3_result V3_API pitchName(void*, int32_t, int32_t, int16_t, v3_str_128) { return V3_FALSE; }
 int32_t V3_API selectedUnit(void*) { return vst3ids::kRootUnit; }
 v3_result V3_API selectUnit(void*, int32_t unit) {
-    return unit == vst3ids::kRootUnit ? V3_OK : V3_INVALID_ARG;
+    return unit == vst3ids::kRootUnit ? vst3::kOk : vst3::kInvalidArgument;
 }
 v3_result V3_API unitByBus(void*, int32_t, int32_t, int32_t, int32_t, int32_t* unit) {
-    if (unit == nullptr) return V3_INVALID_ARG;
+    if (unit == nullptr) return vst3::kInvalidArgument;
     *unit = vst3ids::kRootUnit;
     return V3_OK;
 }
-v3_result V3_API programData(void*, int32_t, int32_t, v3_bstream**) { return V3_NOT_IMPLEMENTED; }
+v3_result V3_API programData(void*, int32_t, int32_t, v3_bstream**) { return vst3::kNotImplemented; }
 
 // --- IPlugView and its companions
 v3_result V3_API platformType(void* v, const char* type) { return viewOf(v).platformSupported(type); }

@@ -93,7 +93,7 @@ int32_t Vst3Synth::busCount(int32_t mediaType, int32_t direction) const {
 }
 
 v3_result Vst3Synth::busInfo(int32_t mediaType, int32_t direction, int32_t index, v3_bus_info* info) const {
-    if (info == nullptr || index != 0 || busCount(mediaType, direction) == 0) return V3_INVALID_ARG;
+    if (info == nullptr || index != 0 || busCount(mediaType, direction) == 0) return vst3::kInvalidArgument;
     *info = {};
     info->media_type = mediaType;
     info->direction = direction;
@@ -107,7 +107,7 @@ v3_result Vst3Synth::busInfo(int32_t mediaType, int32_t direction, int32_t index
 v3_result Vst3Synth::setActive(bool) { return V3_OK; }
 
 v3_result Vst3Synth::getState(v3_bstream** stream) {
-    if (stream == nullptr) return V3_INVALID_ARG;
+    if (stream == nullptr) return vst3::kInvalidArgument;
     const uint8_t* data = nullptr;
     const size_t size = instrument.saveState(data);
     size_t written = 0;
@@ -123,7 +123,7 @@ v3_result Vst3Synth::getState(v3_bstream** stream) {
 }
 
 v3_result Vst3Synth::setState(v3_bstream** stream) {
-    if (stream == nullptr) return V3_INVALID_ARG;
+    if (stream == nullptr) return vst3::kInvalidArgument;
     // Streams may hand out less than asked for at a time: read to the end.
     std::vector<uint8_t> bytes;
     uint8_t part[4096];
@@ -133,7 +133,7 @@ v3_result Vst3Synth::setState(v3_bstream** stream) {
         bytes.insert(bytes.end(), part, part + std::min<int32_t>(done, sizeof part));
         if (bytes.size() > kMaxStateBytes) return V3_FALSE;
     }
-    return instrument.loadState(bytes.data(), bytes.size()).loaded ? V3_OK : V3_FALSE;
+    return instrument.loadState(bytes.data(), bytes.size()).loaded ? vst3::kOk : vst3::kFalse;
 }
 
 // --- IAudioProcessor
@@ -141,12 +141,12 @@ v3_result Vst3Synth::setState(v3_bstream** stream) {
 v3_result Vst3Synth::setBusArrangements(const v3_speaker_arrangement*, int32_t inputCount,
                                         const v3_speaker_arrangement* outputs, int32_t outputCount) {
     const bool stereo = outputCount == 1 && outputs != nullptr && outputs[0] == (V3_SPEAKER_L | V3_SPEAKER_R);
-    return inputCount == 0 && stereo ? V3_OK : V3_FALSE;
+    return inputCount == 0 && stereo ? vst3::kOk : vst3::kFalse;
 }
 
 v3_result Vst3Synth::busArrangement(int32_t direction, int32_t index,
                                     v3_speaker_arrangement* arrangement) const {
-    if (arrangement == nullptr || direction != V3_OUTPUT || index != 0) return V3_INVALID_ARG;
+    if (arrangement == nullptr || direction != V3_OUTPUT || index != 0) return vst3::kInvalidArgument;
     *arrangement = V3_SPEAKER_L | V3_SPEAKER_R;
     return V3_OK;
 }
@@ -204,7 +204,7 @@ void Vst3Synth::applyEvent(const v3_event& e) {
 }
 
 v3_result Vst3Synth::process(v3_process_data* data) {
-    if (data == nullptr) return V3_INVALID_ARG;
+    if (data == nullptr) return vst3::kInvalidArgument;
     // The block's changes and notes, merged in time order (a change before a note at the same frame).
     v3_param_changes** changes = data->input_params;
     v3_event_list** events = data->input_events;
@@ -274,7 +274,7 @@ v3_result Vst3Synth::process(v3_process_data* data) {
                 applyPoint(calls.get_param_id(extra), offset, value);
         }
     }
-    if (data->symbolic_sample_size != V3_SAMPLE_32) return V3_INVALID_ARG;
+    if (data->symbolic_sample_size != V3_SAMPLE_32) return vst3::kInvalidArgument;
     render(data->outputs, data->num_output_buses, data->nframes);
     return V3_OK;
 }
@@ -306,7 +306,7 @@ bool Vst3Synth::isProxy(v3_param_id id) const {
 }
 
 v3_result Vst3Synth::parameterInfo(int32_t index, v3_param_info* info) const {
-    if (info == nullptr || index < 0 || index >= parameterCount()) return V3_INVALID_ARG;
+    if (info == nullptr || index < 0 || index >= parameterCount()) return vst3::kInvalidArgument;
     *info = {};
     const v3_param_id id = parameterIds[static_cast<size_t>(index)];
     info->param_id = id;
@@ -336,7 +336,7 @@ v3_result Vst3Synth::parameterInfo(int32_t index, v3_param_info* info) const {
 }
 
 v3_result Vst3Synth::textOf(v3_param_id id, double value, v3_str_128 text) const {
-    if (text == nullptr || !std::isfinite(value)) return V3_INVALID_ARG;
+    if (text == nullptr || !std::isfinite(value)) return vst3::kInvalidArgument;
     char out[64] = {};
     if (id < static_cast<v3_param_id>(kHostParamCount)) {
         Instrument::parameterText(static_cast<int32_t>(id), static_cast<float>(unit(value)), out, sizeof out);
@@ -347,14 +347,14 @@ v3_result Vst3Synth::textOf(v3_param_id id, double value, v3_str_128 text) const
         std::snprintf(out, sizeof out, "%ld",
                       std::lround(unit(value) * (id == kPitchBendId ? 16383.0 : 127.0)));
     } else {
-        return V3_INVALID_ARG;
+        return vst3::kInvalidArgument;
     }
     vst3::toString128(out, text);
     return V3_OK;
 }
 
 v3_result Vst3Synth::valueOf(v3_param_id id, const int16_t* text, double* value) const {
-    if (text == nullptr || value == nullptr) return V3_INVALID_ARG;
+    if (text == nullptr || value == nullptr) return vst3::kInvalidArgument;
     const std::string typed = vst3::fromString128(text);
     if (id < static_cast<v3_param_id>(kHostParamCount)) {
         float v = 0.0f;
@@ -385,7 +385,7 @@ double Vst3Synth::normalised(v3_param_id id) const {
 }
 
 v3_result Vst3Synth::setNormalised(v3_param_id id, double value) {
-    if (!std::isfinite(value)) return V3_INVALID_ARG;
+    if (!std::isfinite(value)) return vst3::kInvalidArgument;
     value = unit(value);
     if (id < static_cast<v3_param_id>(kHostParamCount)) {
         // While the host processes, its changes come with the blocks, at their frames.
@@ -397,7 +397,7 @@ v3_result Vst3Synth::setNormalised(v3_param_id id, double value) {
     } else if (isProxy(id)) {
         proxyValues[id - kMidiProxyBase].store(static_cast<float>(value));
     } else {
-        return V3_INVALID_ARG;
+        return vst3::kInvalidArgument;
     }
     return V3_OK;
 }
@@ -457,7 +457,7 @@ v3_result Vst3Synth::controllerAssignment(int32_t bus, int16_t channel, int16_t 
 // --- IUnitInfo
 
 v3_result Vst3Synth::unitInfo(int32_t index, v3_unit_info* info) const {
-    if (info == nullptr || index != 0) return V3_INVALID_ARG;
+    if (info == nullptr || index != 0) return vst3::kInvalidArgument;
     info->id = vst3ids::kRootUnit;
     info->parent_unit_id = -1;
     vst3::toString128("Tarvik", info->name);
@@ -466,7 +466,7 @@ v3_result Vst3Synth::unitInfo(int32_t index, v3_unit_info* info) const {
 }
 
 v3_result Vst3Synth::programListInfo(int32_t index, v3_program_list_info* info) const {
-    if (info == nullptr || index != 0) return V3_INVALID_ARG;
+    if (info == nullptr || index != 0) return vst3::kInvalidArgument;
     info->id = vst3ids::kProgramListId;
     vst3::toString128("Programs", info->name);
     info->programCount = kNumPrograms;
@@ -477,7 +477,7 @@ v3_result Vst3Synth::programName(int32_t listId, int32_t program, v3_str_128 nam
     char text[64];
     if (name == nullptr || listId != vst3ids::kProgramListId ||
         !instrument.programName(program, text, sizeof text))
-        return V3_INVALID_ARG;
+        return vst3::kInvalidArgument;
     vst3::toString128(text, name);
     return V3_OK;
 }

@@ -52,7 +52,7 @@ void* Vst3View::query(const v3_tuid iid) {
 }
 
 v3_result Vst3View::platformSupported(const char* type) const {
-    return type != nullptr && std::strcmp(type, V3_VIEW_PLATFORM_TYPE_NATIVE) == 0 ? V3_OK : V3_FALSE;
+    return type != nullptr && std::strcmp(type, V3_VIEW_PLATFORM_TYPE_NATIVE) == 0 ? vst3::kOk : vst3::kFalse;
 }
 
 v3_result Vst3View::attached(void* parent, const char* type) {
@@ -98,22 +98,22 @@ v3_result Vst3View::removed() {
 }
 
 v3_result Vst3View::size(v3_view_rect* rect) {
-    if (rect == nullptr) return V3_INVALID_ARG;
+    if (rect == nullptr) return vst3::kInvalidArgument;
     const VSTGUI::CRect& r = synth.panel->getRect();
     *rect = {0, 0, static_cast<int32_t>(r.width()), static_cast<int32_t>(r.height())};
     return V3_OK;
 }
 
 v3_result Vst3View::onSize(const v3_view_rect* rect) {
-    if (rect == nullptr) return V3_INVALID_ARG;
+    if (rect == nullptr) return vst3::kInvalidArgument;
     v3_view_rect mine{};
     size(&mine);
-    return rect->right - rect->left == mine.right && rect->bottom - rect->top == mine.bottom ? V3_OK
-                                                                                             : V3_FALSE;
+    return rect->right - rect->left == mine.right && rect->bottom - rect->top == mine.bottom ? vst3::kOk
+                                                                                             : vst3::kFalse;
 }
 
 v3_result Vst3View::checkSize(v3_view_rect* rect) {
-    if (rect == nullptr) return V3_INVALID_ARG;
+    if (rect == nullptr) return vst3::kInvalidArgument;
     v3_view_rect mine{};
     size(&mine);
     rect->right = rect->left + mine.right;

@@ -323,7 +323,7 @@ TEST(Vst3Face, AnswersOnlyTheInterfacesItHas) {
     void* found = &face;
     EXPECT_EQ(vst3::vtableOf<v3_funknown>(face.vst3.component)
                   .query_interface(face.vst3.component, unknown, &found),
-              V3_NO_INTERFACE);
+              vst3::kNoInterface);
     EXPECT_EQ(found, nullptr);
     auto** factory = static_cast<v3_plugin_factory**>(GetPluginFactory());
     EXPECT_NE(vst3::vtableOf<v3_plugin_factory_cpp>(factory).v1.create_instance(factory, unknown,
