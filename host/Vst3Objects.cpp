@@ -248,7 +248,7 @@ bool Vst3EventList::add(const v3_event& event) {
 }
 
 Vst3ParameterChanges::Vst3ParameterChanges(size_t parameters, size_t pointsEach)
-    : object{&changesTable, this}, queues(parameters), pointsEach(pointsEach) {
+    : object{&changesTable, this}, queues(parameters) {
     for (Queue& q : queues) {
         q.object.vtable = &queueTable;
         q.object.owner = &q;

@@ -81,7 +81,6 @@ private:
     Vst3Object object;
     std::vector<Queue> queues;  // never resized after construction, so queue addresses stay
     size_t used = 0;
-    size_t pointsEach;
 };
 
 // The edits a controller reports, in the order it made them.

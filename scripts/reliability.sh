@@ -21,7 +21,7 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 jobs=$(nproc 2>/dev/null || echo 2)
 
-packages=(build-essential cmake libgtest-dev libgmock-dev clang llvm libclang-rt-14-dev)
+packages=(build-essential cmake libgtest-dev libgmock-dev clang llvm libclang-rt-14-dev dpf-source)
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
@@ -85,8 +85,8 @@ build_fuzzers() {
   cmake --build "$root/build-fuzz" -j "$jobs"
 }
 
-fuzzers=(fuzz_chunk fuzz_host fuzz_midifile fuzz_lv2)
-declare -A max_len=([fuzz_chunk]=40000 [fuzz_host]=16384 [fuzz_midifile]=16384 [fuzz_lv2]=40000)
+fuzzers=(fuzz_chunk fuzz_host fuzz_midifile fuzz_lv2 fuzz_vst3)
+declare -A max_len=([fuzz_chunk]=40000 [fuzz_host]=16384 [fuzz_midifile]=16384 [fuzz_lv2]=40000 [fuzz_vst3]=40000)
 
 # Runs every fuzzer at once for $1 seconds, each on the next core.
 # New inputs go to build-fuzz/corpus-<name>; the kept seeds are only read.
