@@ -304,12 +304,20 @@ cmd_release() {
   build_windows
   cmake -S "$root" -B "$base-release" -DCMAKE_BUILD_TYPE=Release -DTARVIK_WERROR="$werror" \
     -DTARVIK_BUILD_TESTS=OFF -DTARVIK_BUILD_TOOLS=ON
-  cmake --build "$base-release" -j "$jobs" --target Tarvik tarvik-render
+  cmake --build "$base-release" -j "$jobs" --target Tarvik tarvik-render tarvik_vst3_bundle
   "$root/scripts/check-so.sh" "$base-release/plugin/Tarvik.so"
   rm -rf "$dist"
   mkdir -p "$dist"
   cp "$base-win32/plugin/Tarvik.dll" "$base-win64/plugin/Tarvik64.dll" "$dist/"
   strip --strip-unneeded -o "$dist/Tarvik.so" "$base-release/plugin/Tarvik.so"
+  # One VST 3 bundle for all three systems.
+  local bundle="$dist/Tarvik.vst3/Contents"
+  mkdir -p "$bundle/x86_64-linux" "$bundle/x86-win" "$bundle/x86_64-win" "$bundle/Resources"
+  strip --strip-unneeded -o "$bundle/x86_64-linux/Tarvik.so" \
+    "$base-release/vst3/Tarvik.vst3/Contents/x86_64-linux/Tarvik.so"
+  cp "$base-win32/vst3/Tarvik.vst3/Contents/x86-win/Tarvik.vst3" "$bundle/x86-win/"
+  cp "$base-win64/vst3/Tarvik.vst3/Contents/x86_64-win/Tarvik.vst3" "$bundle/x86_64-win/"
+  cp "$base-release/vst3/Tarvik.vst3/Contents/Resources/moduleinfo.json" "$bundle/Resources/"
   # The factory bank as the plug-in holds it at start, as a standard bank file.
   "$base-release/tools/render/tarvik-render" --plugin "$dist/Tarvik.so" --list \
     --save-state "$dist/Tarvik Factory Bank.fxb" >/dev/null
@@ -333,6 +341,10 @@ Where hosts look
 Copy the DLL there, rescan plug-ins in the host, and Tarvik appears as an instrument
 by Morvath Audio. To remove it, delete the DLL.
 
+VST 3 hosts
+  Tarvik.vst3 is the same instrument as a VST 3 bundle, for 32- and 64-bit hosts alike.
+  Copy the whole folder to C:\\Program Files\\Common Files\\VST3 and rescan.
+
 The factory sounds
   Tarvik Factory Bank.fxb holds the 96 factory programs as a standard bank file: load it
   with the host's bank or preset menu to get them back after editing.
@@ -352,11 +364,16 @@ Where hosts look
 Copy Tarvik.so into one of them (mkdir -p ~/.vst && cp Tarvik.so ~/.vst/), rescan
 plug-ins in the host, and Tarvik appears as an instrument by Morvath Audio.
 
+VST 3 hosts
+  Tarvik.vst3 is the same instrument as a VST 3 bundle: copy the whole folder into
+  ~/.vst3 (or /usr/local/lib/vst3 for all users) and rescan.
+
 The factory sounds
   Tarvik Factory Bank.fxb holds the 96 factory programs as a standard bank file: load it
   with the host's bank or preset menu to get them back after editing.
 NOTE
-  (cd "$dist" && sha256sum Tarvik.dll Tarvik64.dll Tarvik.so "Tarvik Factory Bank.fxb" >SHA256SUMS)
+  (cd "$dist" && sha256sum Tarvik.dll Tarvik64.dll Tarvik.so "Tarvik Factory Bank.fxb" \
+    Tarvik.vst3/Contents/*/Tarvik.* >SHA256SUMS)
   ls -l "$dist"
   echo "release: dist/ ready in $((SECONDS - started)) s"
 }

@@ -1,7 +1,7 @@
 // The module's exports: the factory with Tarvik's one class, and the entry
-// and exit calls hosts make around it (ModuleEntry and ModuleExit on Linux,
-// InitDll and ExitDll on Windows; both are exported everywhere, and cost
-// nothing where they are not called).
+// and exit calls hosts make around it: ModuleEntry and ModuleExit on Linux
+// (exports.map), InitDll and ExitDll on Windows (Tarvik.def). Tarvik needs
+// neither; they answer true.
 #include <cstring>
 #include <new>
 
