@@ -11,6 +11,7 @@
 #endif
 
 #include "Tarvik850.h"
+#include "WaveRom.h"
 #include "WideVectors.h"
 
 constexpr int32_t kMaxNoteStartPitch = 15359;
@@ -31,7 +32,8 @@ inline OscillatorStart oscillatorStart(const Voice& voice, int32_t semi, int32_t
     const int64_t note = std::clamp<int64_t>(static_cast<int64_t>(voice.key) + semi, 0, 100);
     const int32_t pitch = static_cast<int32_t>(std::clamp<int64_t>(note * 128 + f, 0, kMaxNoteStartPitch));
     const int32_t band = std::min(pitch / 128 / kBandsPerOctave, kWaveLevels - 1);
-    const float amp = static_cast<float>(static_cast<double>(level) * (1.0 / 32768.0) * voice.velAmp);
+    const float amp =
+        static_cast<float>(static_cast<double>(level) * (1.0 / kSampleFullScale) * voice.velAmp);
     return {0u, pitch, bands[band], amp};
 }
 

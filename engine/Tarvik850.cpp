@@ -3,16 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "TarvikMath.h"
+#include "Tables.h"
 
-Tarvik850::Tarvik850(const ProgramRecord* factoryBank, const ParamInfo* table) {
-    waveBuf1.reset(new int16_t[kWaveLevels * kWaveBand]());
-    waveBuf2.reset(new int16_t[kWaveLevels * kWaveBand]());
-    for (int s = 0; s < chorusStages; ++s)
-        for (int c = 0; c < 2; ++c)
-            chorusLine[s][c].reset(new float[static_cast<size_t>(chorusLineLength)]());
-
-    paramTable = table;
+Tarvik850::Tarvik850(const ProgramRecord* factoryBank) {
     if (factoryBank != nullptr) std::memcpy(programs, factoryBank, sizeof(programs));
     initParameters(kParamTableSize, programs[0].values);
     paramValues[param::kPitchWheel] = 0.5f;  // at rest
@@ -33,15 +26,17 @@ Tarvik850::~Tarvik850() = default;
 
 void Tarvik850::setSampleRate(double rate) {
     if (!(rate > 0.0 && rate <= 1.0e7)) return;  // not an audio rate (or NaN): keep the current one
-    buildPitchTables(rate);
+    const SharedTables& shared = sharedTables();
+    modulation.setSine(shared.sine);
+    chorus.setTriangle(shared.triangle);
+    filter.setTables(shared.cutoff, shared.keyTrack);
+    oscillators.setSampleRate(rate);
     sampleRate = static_cast<float>(rate);
     phasePerHz = static_cast<float>(4294967296.0 / rate);
-    onePoleCoefficients(3500.0f, toneA1, toneB0);
-    const double sr = sampleRate;
-    const float w = static_cast<float>(2.0 * rate * tmath::atan(25.0 * tmath::kPi / rate));
-    dcBlockA1 = static_cast<float>((w - 2.0 * sr) / (w + 2.0 * sr));
-    dcBlockB0 = static_cast<float>(2.0 * sr / (w + 2.0 * sr));
-    buildCutoffTable();
+    modulation.setPhasePerHz(phasePerHz);
+    chorus.setSampleRate(sampleRate);
+    filter.setSampleRate(rate);
+    oscillators.rebuildWaves();
 }
 
 void Tarvik850::reset() {
@@ -53,23 +48,14 @@ void Tarvik850::reset() {
         // a later frame of a slice stays silent until that frame, instead of
         // reading a null band or running its envelopes from zeroed settings
         // (which would make it start at a jump).
-        v.eg1Phase = Releasing;
-        v.eg2Phase = Releasing;
-        v.wave1 = waveLevel1[0];
-        v.wave2 = waveLevel2[0];
+        v.eg1.phase = Releasing;
+        v.eg2.phase = Releasing;
+        v.wave1 = oscillators.waveLevel1[0];
+        v.wave2 = oscillators.waveLevel2[0];
     }
-    mgPhase = 0;
-    std::memset(filterState, 0, sizeof(filterState));
-    std::memset(dcBlockState, 0, sizeof(dcBlockState));
-    std::memset(chorusState, 0, sizeof(chorusState));
-    // The lines are written from 0 upwards after a reset, so beyond what was
-    // written they still hold zeros; a program change then clears kilobytes, not 400.
-    for (int s = 0; s < chorusStages; ++s)
-        for (int c = 0; c < 2; ++c) {
-            std::fill_n(chorusLine[s][c].get(), chorusLineWritten, 0.0f);
-            chorusWritePos[s][c] = 0;
-        }
-    chorusLineWritten = 0;
+    modulation.mgPhase = 0;
+    filter.reset();
+    chorus.reset();
 }
 
 void Tarvik850::setProgram(int32_t index) {
@@ -77,13 +63,12 @@ void Tarvik850::setProgram(int32_t index) {
     currentProgram = index;
     reset();
     const ProgramRecord& record = programs[index];
-    wavesHeld = true;
+    oscillators.holdWaves();
     for (int32_t i = 0; i < kHostParamCount; ++i) {
         paramValues[static_cast<size_t>(i)] = record.values[i];
         setParameter(i, record.values[i]);
     }
-    wavesHeld = false;
-    rebuildWaves();
+    oscillators.releaseWaves();
 }
 
 void Tarvik850::setPolyphony(int32_t count) { polyphony = std::clamp<int32_t>(count, 0, kMaxVoices); }

@@ -10,14 +10,11 @@
 #include <memory>
 #include <string>
 
-#include "PluginGUIEditor.h"
-#include "VstXSynth.h"
+#include "Instrument.h"
+#include "PanelEditor.h"
+#include "PanelLink.h"
 
 namespace {
-
-VstIntPtr VSTCALLBACK hostCallback(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float) {
-    return opcode == audioMasterVersion ? 2400 : 0;
-}
 
 // The panels keep their settings in a folder of the benchmark's own.
 void useZoom(int zoom) {
@@ -32,17 +29,18 @@ void useZoom(int zoom) {
     std::ofstream(home + "/tarvik/settings") << "zoom=" << zoom << "\n";
 }
 
+// An instrument with its panel, as a face builds them.
 struct Instance {
-    Instance() : synth(new VstXSynth(&hostCallback, &createTarvikEditor)) {}
-    ~Instance() { synth->dispatcher(effClose, 0, 0, nullptr, 0.0f); }
+    Instance() { core.setEditorHooks(&panel); }
     void open() {
-        ERect* rect = nullptr;
-        synth->dispatcher(effEditGetRect, 0, 0, &rect, 0.0f);
-        synth->dispatcher(effEditOpen, 0, 0, nullptr, 0.0f);
-        synth->dispatcher(effEditIdle, 0, 0, nullptr, 0.0f);
+        panel.getRect();
+        panel.open(nullptr);
+        panel.idle();
     }
-    void close() { synth->dispatcher(effEditClose, 0, 0, nullptr, 0.0f); }
-    VstXSynth* synth;
+    void close() { panel.close(); }
+    Instrument core;
+    PanelLink link{core};
+    PanelEditor panel{link};
 };
 
 void BM_EditorOpenCold(benchmark::State& state) {

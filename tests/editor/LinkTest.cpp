@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "ADEditor.h"
 #include "CFrame.h"
 #include "COptionMenu.h"
+#include "PanelEditor.h"
 
 namespace {
 
@@ -68,7 +68,7 @@ protected:
     }
 
     RecordingLink link;
-    ADEditor editor{link};
+    PanelEditor editor{link};
 };
 
 TEST_F(EditorOnALink, ShowsWhatTheLinkHolds) {

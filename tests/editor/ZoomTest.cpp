@@ -5,11 +5,11 @@
 #include <cstdio>
 #include <fstream>
 
-#include "CMyParamDisplay.h"
 #include "CPopupMenu.h"
 #include "EditorFixture.h"
 #include "Offscreen.h"
 #include "PanelBitmaps.h"
+#include "ValueReadout.h"
 #include "Zoom.h"
 
 using namespace editortest;
@@ -166,7 +166,7 @@ TEST_P(Zoom, AKnobDragOf200UnitsCoversTheRange) {
     movePixel(CPoint(start.h, start.v - unitsUp200));
     EXPECT_EQ(synth->getParameter(kCutoff), 1.0f);
     // The value display sits below the knob in units, drawn where the zoom puts it.
-    CMyParamDisplay* display = editor().getValueDisplay();
+    ValueReadout* display = editor().getValueDisplay();
     ASSERT_TRUE(display->isVisible());
     const CRect shown = display->getViewSize();
     EXPECT_EQ(shown, CRect(504, 94, 555, 110));
@@ -252,10 +252,10 @@ protected:
 };
 
 TEST_F(ZoomChoice, AHostThatResizesGetsTheNewWindowAtTheNextIdle) {
-    EditorSynth::acceptsResize() = true;
+    answers.acceptsResize = true;
     const CFrame* before = &frame();
     chooseFromMenu(2);
-    EXPECT_EQ(EditorSynth::resizes(), std::vector<std::string>{"1496x796"});
+    EXPECT_EQ(answers.resizes, std::vector<std::string>{"1496x796"});
     EXPECT_EQ(size().right, 1496);
     EXPECT_EQ(readSettingsFile(), "zoom=200\n");
     idle();
@@ -277,7 +277,7 @@ TEST_F(ZoomChoice, AHostThatResizesGetsTheNewWindowAtTheNextIdle) {
 
 TEST_F(ZoomChoice, AHostThatCannotResizeGetsTheZoomAtTheNextOpenAndTheMenuSaysSo) {
     chooseFromMenu(1);
-    EXPECT_EQ(EditorSynth::resizes(), std::vector<std::string>{"1122x597"});
+    EXPECT_EQ(answers.resizes, std::vector<std::string>{"1122x597"});
     idle();
     EXPECT_EQ(frame().getZoom(), 100);
     EXPECT_EQ(size().right, 748);  // the window the host has
@@ -293,10 +293,10 @@ TEST_F(ZoomChoice, AHostThatCannotResizeGetsTheZoomAtTheNextOpenAndTheMenuSaysSo
 }
 
 TEST_F(ZoomChoice, EveryInstanceOpensAtTheSavedChoice) {
-    EditorSynth::acceptsResize() = true;
+    answers.acceptsResize = true;
     chooseFromMenu(1);
-    EditorSynth* second = new EditorSynth;
-    TestHost secondHost(second->getAeffect(), 44100.0f);
+    TestHost secondHost(&editorSynthEntry, &answers, 44100.0f);
+    auto* second = &static_cast<EditorSynth&>(secondHost.face());
     ERect* rect = nullptr;
     ASSERT_EQ(secondHost.dispatch(effEditGetRect, 0, 0, &rect), 1);
     EXPECT_EQ(rect->right, 1122);
@@ -304,7 +304,7 @@ TEST_F(ZoomChoice, EveryInstanceOpensAtTheSavedChoice) {
     idle();
     ASSERT_EQ(secondHost.dispatch(effEditOpen), 1);
     auto* secondEditor =
-        static_cast<ADEditor*>(static_cast<PluginGUIEditor*>(second->getEditor())->getEditor());
+        static_cast<PanelEditor*>(static_cast<PluginGUIEditor*>(second->getEditor())->getEditor());
     EXPECT_EQ(secondEditor->getBitmap(editorlayout::kBackground),
               editor().getBitmap(editorlayout::kBackground));
     secondHost.dispatch(effEditClose);
@@ -345,14 +345,14 @@ TEST_F(ZoomChoice, MissingDamagedOrOutOfRangeSettingsMeanTheDefault) {
     // A choice keeps the file's other lines.
     writeSettings("colour=dark\nzoom=175\n");
     openEditor();
-    EditorSynth::acceptsResize() = true;
+    answers.acceptsResize = true;
     chooseFromMenu(2);
     EXPECT_EQ(readSettingsFile(), "colour=dark\nzoom=200\n");
 }
 
 TEST_F(ZoomChoice, AnUnwritableSettingsFolderStillChangesTheZoom) {
     std::filesystem::create_directories(kSettingsHome + "/tarvik/settings");  // a folder where the file goes
-    EditorSynth::acceptsResize() = true;
+    answers.acceptsResize = true;
     chooseFromMenu(1);
     idle();
     EXPECT_EQ(frame().getZoom(), 150);

@@ -1,15 +1,15 @@
 #!/usr/bin/env bash
-# Installs the bundle as a user would: into ~/.vst3 by default, into
-# <prefix>/lib/vst3 with a prefix; the bundle's layout in both.
+# Installs the bundle as a user would: into ~/.vst3 with the vst3-user
+# component, into <prefix>/lib/vst3 with a prefix; the bundle's layout in both.
 set -euo pipefail
 build=$1
 out=$2
 rm -rf "$out"
 mkdir -p "$out/home"
 files="Contents/x86_64-linux/Tarvik.so Contents/Resources/moduleinfo.json"
-HOME="$out/home" cmake --install "$build" --component vst3 >/dev/null
+HOME="$out/home" cmake --install "$build" --component vst3-user >/dev/null
 for f in $files; do
-  [ -f "$out/home/.vst3/Tarvik.vst3/$f" ] || { echo "default install did not put $f in ~/.vst3/Tarvik.vst3" >&2; exit 1; }
+  [ -f "$out/home/.vst3/Tarvik.vst3/$f" ] || { echo "the vst3-user install did not put $f in ~/.vst3/Tarvik.vst3" >&2; exit 1; }
 done
 cmake --install "$build" --prefix "$out/prefix" --component vst3 >/dev/null
 for f in $files; do
