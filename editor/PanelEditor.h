@@ -123,7 +123,7 @@ private:
     int zoom = 100;
     int pendingZoom = 0;  // accepted by the host, shown at the next idle
     int refusedZoom = 0;
-    int hostZoom = 0;  // the host's scale, 0 while it gave none
+    int hostZoom = 0;       // the host's scale, 0 while it gave none
     bool sizeTold = false;  // getRect answered since the window last closed
     std::shared_ptr<const PanelBitmapSet> bitmaps;
     std::atomic<uint8_t> keyPressed[kKeyCount];                // 1 while shown pressed
