@@ -64,7 +64,7 @@ cmd_asan() {
   # exception pool of the C++ runtime linked into it; the leak checker reports
   # that pool (with no stack, the module being gone), so those programs run
   # with every check but the leak check.
-  local loaders='RenderTool|PluginBinary|EmbeddedWindow|plugin_host_checks|plugin_host_habits|lv2|tarvik_app'
+  local loaders='RenderTool|PluginBinary|EmbeddedWindow|plugin_host_checks|plugin_host_habits|lv2|tarvik_app|vst3'
   ctest --test-dir "$dir" -j "$jobs" --output-on-failure --timeout 1200 -E "$loaders"
   ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0" \
     ctest --test-dir "$dir" -j "$jobs" --output-on-failure --timeout 1200 -R "$loaders"

@@ -47,12 +47,19 @@ v3_result V3_API factoryInfo(void*, v3_factory_info* info) {
 }
 int32_t V3_API classCount(void*) { return 1; }
 
-v3_result V3_API classInfo(void*, int32_t index, v3_class_info* info) {
-    if (info == nullptr || index != 0) return vst3::kInvalidArgument;
+// What every version of the class record starts with; false for a class we do not have.
+template <class Info>
+bool classHeader(int32_t index, Info* info) {
+    if (info == nullptr || index != 0) return false;
     std::memset(info, 0, sizeof *info);
     std::memcpy(info->class_id, vst3ids::kClassId, sizeof(v3_tuid));
-    info->cardinality = 0x7FFFFFFF;
+    info->cardinality = 0x7FFFFFFF;  // any number of instances
     copy(info->category, vst3::kAudioModuleClass, sizeof info->category);
+    return true;
+}
+
+v3_result V3_API classInfo(void*, int32_t index, v3_class_info* info) {
+    if (!classHeader(index, info)) return vst3::kInvalidArgument;
     copy(info->name, kName, sizeof info->name);
     return V3_OK;
 }
@@ -74,11 +81,7 @@ v3_result V3_API createInstance(void*, const v3_tuid classId, const v3_tuid iid,
 }
 
 v3_result V3_API classInfo2(void*, int32_t index, v3_class_info_2* info) {
-    if (info == nullptr || index != 0) return vst3::kInvalidArgument;
-    std::memset(info, 0, sizeof *info);
-    std::memcpy(info->class_id, vst3ids::kClassId, sizeof(v3_tuid));
-    info->cardinality = 0x7FFFFFFF;
-    copy(info->category, vst3::kAudioModuleClass, sizeof info->category);
+    if (!classHeader(index, info)) return vst3::kInvalidArgument;
     copy(info->name, kName, sizeof info->name);
     copy(info->sub_categories, vst3ids::kSubCategories, sizeof info->sub_categories);
     copy(info->vendor, kVendor, sizeof info->vendor);
@@ -88,11 +91,7 @@ v3_result V3_API classInfo2(void*, int32_t index, v3_class_info_2* info) {
 }
 
 v3_result V3_API classInfo3(void*, int32_t index, v3_class_info_3* info) {
-    if (info == nullptr || index != 0) return vst3::kInvalidArgument;
-    std::memset(info, 0, sizeof *info);
-    std::memcpy(info->class_id, vst3ids::kClassId, sizeof(v3_tuid));
-    info->cardinality = 0x7FFFFFFF;
-    copy(info->category, vst3::kAudioModuleClass, sizeof info->category);
+    if (!classHeader(index, info)) return vst3::kInvalidArgument;
     copy16(info->name, kName, 64);
     copy(info->sub_categories, vst3ids::kSubCategories, sizeof info->sub_categories);
     copy16(info->vendor, kVendor, 64);

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <thread>
 
-#include "ADEditor.h"
+#include "PanelEditor.h"
 #include "PanelLink.h"
 #include "Vst3Abi.h"
 
@@ -20,9 +20,9 @@ struct Vst3PanelLink {
     PanelLink panelLink;
 };
 
-class Vst3Panel final : private Vst3PanelLink, public ADEditor {
+class Vst3Panel final : private Vst3PanelLink, public PanelEditor {
 public:
-    explicit Vst3Panel(Instrument& instrument) : Vst3PanelLink(instrument), ADEditor(panelLink) {}
+    explicit Vst3Panel(Instrument& instrument) : Vst3PanelLink(instrument), PanelEditor(panelLink) {}
 };
 
 class Vst3View {
