@@ -270,6 +270,12 @@ cmd_windows() {
         wine "$host32" editor "$dll32" "$out/editor-win32-$zoom" "$out/editor-win32-$zoom.txt" "$zoom"
       step "editor at $zoom % (64-bit DLL, $display)" env DISPLAY="$display" timeout 120 \
         "$wine64" "$host64" editor "$dll64" "$out/editor-win64-$zoom" "$out/editor-win64-$zoom.txt" "$zoom"
+      # The VST 3 bundles' panels, as a VST 3 host's view shows them.
+      step "editor at $zoom % (VST 3, 32-bit, $display)" env DISPLAY="$display" timeout 120 \
+        wine "$host32" editor "$vst3_32" "$out/editor-vst3-win32-$zoom" "$out/editor-vst3-win32-$zoom.txt" "$zoom"
+      step "editor at $zoom % (VST 3, 64-bit, $display)" env DISPLAY="$display" timeout 120 \
+        "$wine64" "$host64" editor "$vst3_64" "$out/editor-vst3-win64-$zoom" "$out/editor-vst3-win64-$zoom.txt" \
+        "$zoom"
     done
     # Hosts' habits, the editors in real windows: X11 for the Linux build, Win32 under wine.
     step "host habits (Linux, $display)" env DISPLAY="$display" timeout 300 "$linux_host" habits "$linux_so"
@@ -286,7 +292,7 @@ cmd_windows() {
   fi
   stop_all
   trap - EXIT
-  for build in win32 win64; do
+  for build in win32 win64 vst3-win32 vst3-win64; do
     for zoom in 100 200; do
       step "editor values at $zoom % (Linux against $build)" \
         diff -u "$out/editor-linux-$zoom.txt" "$out/editor-$build-$zoom.txt"
