@@ -135,11 +135,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A stuck note is a voice the note-offs did not reach: every voice is released (how long an
     // envelope then takes to end is the engine's: with a release rate of 0 it never does).
     s.render(64, peaks, "the release");
-    for (const Voice& v : s.synth->instrument.engine.voices)
+    for (int32_t i = 0; i < kMaxVoices; ++i) {
+        const Voice& v = s.synth->instrument.engine.voice(i);
         if (v.active != 0 && v.released == 0) {
             std::fprintf(stderr, "a note is stuck: key %d still held after every note-off\n", v.key);
             std::abort();
         }
+    }
 
     std::vector<uint8_t> saved, again;
     if (!s.vst3.saveState(saved) || s.vst3.loadState(saved) != vst3::kOk) std::abort();

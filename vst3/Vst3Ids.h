@@ -8,8 +8,11 @@
 // MIDI does: at once, through the same controller map.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 
+#include "ProgramRecord.h"
 #include "Vst3Abi.h"
 
 namespace vst3ids {
@@ -23,6 +26,10 @@ constexpr v3_param_id kMidiProxyBase = 2000;
 constexpr v3_param_id kPitchBendId = kMidiProxyBase + vst3::kPitchBendController;
 constexpr int32_t kRootUnit = 0;
 constexpr int32_t kProgramListId = 1;
+
+// A normalised value held to 0..1, and the program 0..95 the program list's parameter names with it.
+inline double unit(double v) { return std::clamp(v, 0.0, 1.0); }
+inline int32_t programOf(double v) { return static_cast<int32_t>(std::lround(unit(v) * (kNumPrograms - 1))); }
 
 constexpr const char* kSubCategories = "Instrument|Synth";
 constexpr const char* kSdkVersion = "VST 3.7.2";

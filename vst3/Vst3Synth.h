@@ -5,7 +5,8 @@
 // controller would only keep a second copy in step over messages.
 //
 // Threads, as VST 3 has them: process() on the host's audio thread; every
-// other call on its main (UI) thread. The COM vtables are in Vst3Com.cpp.
+// other call on its main (UI) thread. The audio side is in Vst3Process.cpp,
+// the COM vtables in Vst3Com.cpp.
 #pragma once
 
 #include <atomic>
@@ -103,5 +104,6 @@ private:
     std::atomic<bool> processing{false};
     v3_component_handler** handler = nullptr;
     Vst3View* openView = nullptr;
+    static constexpr int32_t kScratchFrames = 1024;
     std::unique_ptr<float[]> scratch;  // 2 x kScratchFrames, for hosts that give no stereo output
 };
