@@ -96,8 +96,7 @@ public:
     }
 
     bool hasWindow() const override { return window != 0; }
-
-    int eventDescriptor() const override { return window ? ConnectionNumber(display) : -1; }
+    int eventDescriptor() const override { return display != nullptr ? ConnectionNumber(display) : -1; }
 
     void pumpEvents() override {
         if (!window) return;

@@ -37,6 +37,7 @@ struct Context {
     PluginEntry entry;        // the plug-in binary under test
     PluginEntry editorEntry;  // the one whose editor opens: the same, or this build's own offscreen
     std::FILE* log;
+    bool renamesPrograms;  // effSetProgramName renames (not through the kit's VST 3 record)
 };
 
 // What one or more blocks gave, both channels one after the other.
@@ -132,7 +133,8 @@ void chunkThenSameProgram(Context& c) {
     require(p.dispatch(effGetProgram) == 7, "program 7 is not current after the load");
     require(p.getParameter(kResonance) == 0.3f,
             "the edit saved with the chunk is gone after re-selecting its program");
-    require(p.text(effGetProgramName) == "Edited Pad", "the program name saved with the chunk is gone");
+    if (c.renamesPrograms)
+        require(p.text(effGetProgramName) == "Edited Pad", "the program name saved with the chunk is gone");
     require(p.chunk() == saved, "the state differs from the loaded chunk after re-selecting its program");
     requireSounding(play(p, chord(), kBlock), "a chord after the load");
 
@@ -528,7 +530,7 @@ const Habit kHabits[] = {
 
 }  // namespace
 
-std::string runHostHabits(PluginEntry entry, std::FILE* log) {
-    Context c{entry, hostHasWindows() ? entry : &builtInPlugin, log};
+std::string runHostHabits(PluginEntry entry, std::FILE* log, bool renamesPrograms) {
+    Context c{entry, hostHasWindows() ? entry : &builtInPlugin, log, renamesPrograms};
     return habits::runTable(kHabits, c, log, [](const Habit&) -> const char* { return nullptr; });
 }
