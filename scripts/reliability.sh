@@ -66,6 +66,7 @@ cmd_asan() {
   # with every check but the leak check.
   local loaders='RenderTool|PluginBinary|EmbeddedWindow|plugin_host_checks|plugin_host_habits|lv2|tarvik_app|vst3'
   loaders+='|ClapBinary|ClapPanel|clap_'  # the CLAP tests that load Tarvik.clap or Tarvik.so
+  loaders+='|web_'  # the web tests' native references come from tarvik-render loading Tarvik.so
   ctest --test-dir "$dir" -j "$jobs" --output-on-failure --timeout 1200 -E "$loaders"
   ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0" \
     ctest --test-dir "$dir" -j "$jobs" --output-on-failure --timeout 1200 -R "$loaders"
