@@ -5,6 +5,7 @@
 #include <climits>
 #include <cmath>
 
+#include "DenormalGuard.h"
 #include "Vst3Synth.h"
 
 namespace {
@@ -61,6 +62,7 @@ void Vst3Synth::applyEvent(const v3_event& e) {
 
 v3_result Vst3Synth::process(v3_process_data* data) {
     if (data == nullptr) return vst3::kInvalidArgument;
+    const DenormalGuard guard;  // the same float mode as the other faces' audio calls
     // The block's changes and notes, merged in time order (a change before a note at the same frame).
     v3_param_changes** changes = data->input_params;
     v3_event_list** events = data->input_events;
