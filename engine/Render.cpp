@@ -216,8 +216,8 @@ void voiceFrames(const Tarvik850& e, VoiceRun& r, const SliceConstants& k, bool 
 void startNote(const Tarvik850& e, Voice& voice, VoiceRun& r) {
     voice.startOffset = -1;
     voice.released = 0;
-    const OscillatorStart o1 = oscillatorStart(voice, e.semi1, e.fine1, e.level1, e.waveLevel1);
-    const OscillatorStart o2 = oscillatorStart(voice, e.semi2, e.fine2, e.level2, e.waveLevel2);
+    const OscillatorStart o1 = oscillatorStart(voice, e.semi1, e.fine1, e.level1, e.waveLevel1, e.tuning());
+    const OscillatorStart o2 = oscillatorStart(voice, e.semi2, e.fine2, e.level2, e.waveLevel2, e.tuning());
     r.osc1 = {o1.phase, o1.pitch, o1.wave, o1.amp};
     r.osc2 = {o2.phase, o2.pitch, o2.wave, o2.amp};
     envelopeStart(r.eg1, e.eg1);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "KeyPitches.h"
 #include "Module.h"
 #include "ParamInfo.h"
 #include "Parameters.h"
@@ -49,6 +50,20 @@ public:
 
     void setPitchBend(int32_t units) { pitchBend = static_cast<float>(units); }
     void allNotesOff() { reset(); }
+
+    // --- Playing: the sustain pedal and the tuning (Playing.cpp) ---
+    // The pedal's controller value 0..127 at a frame of the next render call.
+    // While honoured, 64 and up holds the notes released under it until it lifts.
+    void setSustainPedal(int32_t value, int32_t offset);
+    // Ignored, the pedal is stored and holds nothing; the notes it holds now are released.
+    void honourSustainPedal(bool honoured);
+    bool sustainPedalHonoured() const { return pedalHonoured != 0; }
+    // The pitch of every key; null restores 12-TET at A 440. Between render calls.
+    void setKeyPitches(const KeyPitches* pitches);
+    // Null while 12-TET at A 440 plays.
+    const KeyPitches* tuning() const { return tuned != 0 ? &keyPitches : nullptr; }
+    void releasePedalHeld(int32_t offset);
+    bool pedalHolds() const;
 
     // Renders count frames into outputs[0] (left) and outputs[1] (right),
     // overwriting them. Any count is accepted: above kMaxSlice it is rendered
@@ -156,6 +171,9 @@ public:
     int32_t dualVoice = 0;
     int32_t reservedSwitch = 0;
     int32_t filterInvert = 0;
+    uint8_t pedalHonoured = 1;
+    uint8_t tuned = 0;
+    KeyPitches keyPitches{};
 
     // Tables: the rate-independent ones are shared by every engine in the
     // process and built once; phaseIncTable belongs to this engine.

@@ -12,6 +12,7 @@ int32_t eventFrame(int32_t offset) { return std::max<int32_t>(offset, 0); }
 }  // namespace
 
 void Tarvik850::noteOn(int8_t key, int8_t velocity, int32_t offset) {
+    if (tuned != 0 && keyPitches.pitch[key & 127] == kKeyPitchSilent) return;  // a key the tuning leaves out
     const float v = static_cast<float>(velocity) / 128.0f;
     offset = eventFrame(offset);
     claimVoice(key, velocity, offset, 1);
@@ -23,9 +24,14 @@ void Tarvik850::noteOn(int8_t key, int8_t velocity, int32_t offset) {
 void Tarvik850::noteOff(int8_t key, int8_t, int32_t offset) {
     offset = eventFrame(offset);
     const int32_t count = std::clamp(polyphony, 0, kMaxVoices);
+    const bool held = pedalHolds();
     for (int32_t i = 0; i < count; ++i) {
         Voice& voice = voices[i];
-        if (voice.active != 0 && voice.key == static_cast<uint8_t>(key)) voice.releaseOffset = offset;
+        if (voice.active == 0 || voice.key != static_cast<uint8_t>(key)) continue;
+        if (!held)
+            voice.releaseOffset = offset;
+        else if (voice.released == 0 || voice.startOffset >= 0)
+            voice.pedalHeld = 1;
     }
 }
 
@@ -53,6 +59,7 @@ Voice* Tarvik850::claimVoice(int8_t key, int8_t velocity, int32_t offset, int32_
     // A release still pending for the note this voice played belongs to that
     // note; left in place it would end the new note after one render call.
     chosen->releaseOffset = -1;
+    chosen->pedalHeld = 0;
     chosen->age = 0;
     chosen->filterVelFactor = static_cast<float>(v * s + 1.0 - s);
     chosen->velAmp = static_cast<float>(1.3 * v);

@@ -193,7 +193,7 @@ void VstXSynth::ownerSetProgram(int32_t program) {
 
 void VstXSynth::ownerController(int32_t controller, int32_t value) {
     if (controller == 64) {
-        engine.sustainPedal = static_cast<uint8_t>(value);
+        engine.setSustainPedal(value, 0);
         return;
     }
     // All Sound Off acts like All Notes Off: both silence every voice.
