@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <utility>
 
 namespace tuning {
 
@@ -230,6 +231,35 @@ Parsed<KeyPitches> keyPitches(const Scale& scale, const KeyboardMap& map) {
         if (std::isnan(units)) continue;  // degrees of periods so wide they overflow
         pitch = static_cast<int32_t>(std::lround(std::clamp(units, 0.0, static_cast<double>(kMaxKeyPitch))));
     }
+    return result;
+}
+
+Parsed<Tuning> tuningFromTexts(const std::string& scaleName, std::string_view scaleText,
+                               const std::string& mapName, std::string_view mapText) {
+    Parsed<Tuning> result;
+    const Parsed<Scale> scale = parseScale(scaleText);
+    if (!scale.ok()) {
+        result.error = scaleName + ": " + scale.error;
+        return result;
+    }
+    KeyboardMap map = defaultKeyboardMap(scale.value);
+    if (!mapText.empty()) {
+        Parsed<KeyboardMap> parsed = parseKeyboardMap(mapText);
+        if (!parsed.ok()) {
+            result.error = mapName + ": " + parsed.error;
+            return result;
+        }
+        map = std::move(parsed.value);
+    }
+    const Parsed<KeyPitches> pitches = keyPitches(scale.value, map);
+    if (!pitches.ok()) {
+        result.error = (mapText.empty() ? scaleName : mapName) + ": " + pitches.error;
+        return result;
+    }
+    result.value.pitches = pitches.value;
+    const std::string& description = scale.value.description;
+    const bool named = description.find_first_not_of(" \t") != std::string::npos;
+    result.value.name = named ? description : scaleName;
     return result;
 }
 

@@ -53,4 +53,14 @@ KeyboardMap defaultKeyboardMap(const Scale& scale);
 // reference key plays no degree.
 Parsed<KeyPitches> keyPitches(const Scale& scale, const KeyboardMap& map);
 
+// A scale file's text and, when mapText is not empty, a keyboard map's, as
+// the pitch of every key and a name to show (the scale's description, else
+// scaleName). Errors start with the name of the file at fault.
+struct Tuning {
+    KeyPitches pitches{};
+    std::string name;
+};
+Parsed<Tuning> tuningFromTexts(const std::string& scaleName, std::string_view scaleText,
+                               const std::string& mapName, std::string_view mapText);
+
 }  // namespace tuning

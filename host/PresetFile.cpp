@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cstring>
 
+#include "PlayingState.h"
+
 namespace presetfile {
 
 namespace {
@@ -201,7 +203,10 @@ bool checkTarvikChunk(const uint8_t* data, size_t size, std::string& error) {
     }
     const size_t expected =
         kTarvikHeader + static_cast<size_t>(records) * (legacy ? kTarvikLegacyRecord : kTarvikRecord);
-    if (size != expected) {
+    // A whole bank of the current layout may carry the player's settings after it.
+    const bool extended = !legacy && records == kTarvikPrograms && size > expected &&
+                          isExtension(data + expected, size - expected);
+    if (size != expected && !extended) {
         error = "is not a Tarvik state: " + std::to_string(records) + " programs of the " +
                 (legacy ? "older" : "current") + " layout take " + bytes(expected) + ", it holds " +
                 bytes(size);

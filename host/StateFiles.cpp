@@ -1,8 +1,12 @@
 #include "StateFiles.h"
 
+#include <algorithm>
+#include <cctype>
 #include <stdexcept>
 
+#include "PlayingState.h"
 #include "PresetFile.h"
+#include "ScalaTuning.h"
 
 namespace statefiles {
 
@@ -22,6 +26,21 @@ void requireTarvikChunk(const hostkit::PluginInstance& plugin, const std::string
     std::string error;
     if (isTarvik(plugin) && !presetfile::checkTarvikChunk(chunk.data(), chunk.size(), error))
         throw std::runtime_error(what + " " + error);
+}
+
+// The player's settings of Tarvik's state, changed by edit and loaded back.
+template <typename Edit>
+void editPlayingSettings(const hostkit::PluginInstance& plugin, const char* what, Edit edit) {
+    if (!isTarvik(plugin)) throw std::runtime_error(std::string(what) + " is a setting of Tarvik only");
+    std::vector<uint8_t> chunk = plugin.chunk();
+    requireTarvikChunk(plugin, "the plug-in's state", chunk);
+    PlayingSettings settings;
+    readStateExtension(chunk.data(), chunk.size(), settings);
+    edit(settings);
+    if (!replaceStateExtension(chunk, settings))
+        throw std::runtime_error("the plug-in's state is of the older layout, which keeps no " +
+                                 std::string(what));
+    setChunk(plugin, chunk, false);
 }
 
 int currentProgram(const hostkit::PluginInstance& plugin) {
@@ -94,6 +113,43 @@ std::string voiceSettingsText(const hostkit::PluginInstance& plugin) {
     const presetfile::TarvikVoiceSettings s = presetfile::tarvikVoiceSettings(plugin.chunk());
     return std::to_string(s.polyphony) + (s.polyphony == 1 ? " voice" : " voices") + ", pitch-bend range " +
            std::to_string(s.bendRange) + (s.bendRange == 1 ? " semitone" : " semitones");
+}
+
+void setTuning(const hostkit::PluginInstance& plugin, const std::string& scaleName,
+               const std::string& scaleText, const std::string& mapName, const std::string& mapText) {
+    const tuning::Parsed<tuning::Tuning> tuned =
+        tuning::tuningFromTexts(scaleName, scaleText, mapName, mapText);
+    if (!tuned.ok()) throw std::runtime_error(tuned.error);
+    editPlayingSettings(plugin, "the tuning", [&](PlayingSettings& s) {
+        s.tuned = true;
+        s.pitches = tuned.value.pitches;
+        std::fill(std::begin(s.tuningName), std::end(s.tuningName), '\0');
+        tuned.value.name.copy(s.tuningName, kTuningNameSize - 1);
+    });
+}
+
+void resetTuning(const hostkit::PluginInstance& plugin) {
+    editPlayingSettings(plugin, "the tuning", [](PlayingSettings& s) { s.tuned = false; });
+}
+
+void applyTuningOption(const hostkit::PluginInstance& plugin, const std::string& option,
+                       const std::function<std::vector<uint8_t>(const std::string& path)>& read) {
+    if (option == "12-TET") return resetTuning(plugin);
+    // A comma before a name ending in .kbm parts the two; any other comma belongs to the path.
+    std::string scale = option, map;
+    const size_t comma = option.rfind(',');
+    if (comma != std::string::npos && option.size() - comma > 4) {
+        std::string end = option.substr(option.size() - 4);
+        std::transform(end.begin(), end.end(), end.begin(), [](unsigned char c) { return std::tolower(c); });
+        if (end == ".kbm") scale = option.substr(0, comma), map = option.substr(comma + 1);
+    }
+    auto text = [&](const std::string& path) {
+        const std::vector<uint8_t> bytes = read(path);
+        return std::string(bytes.begin(), bytes.end());
+    };
+    const std::string mapText = map.empty() ? std::string() : text(map);
+    if (!map.empty() && mapText.empty()) throw std::runtime_error(map + " is empty");
+    setTuning(plugin, scale, text(scale), map, mapText);
 }
 
 }  // namespace statefiles
