@@ -8,6 +8,7 @@
 #include "Envelope.h"
 #include "EnvelopePasses.h"
 #include "Oscillator.h"
+#include "OutputGuard.h"
 #include "Saturate.h"
 #include "Tarvik850.h"
 #include "TarvikMath.h"
@@ -45,18 +46,6 @@ struct SliceConstants {
     float bendB, bendA;                   // ~10 Hz one-pole bend smoother
     float pitchModDepth;                  // pitch units per unit of modulation
 };
-
-// Event frames of this slice. A release at or before its note's start (a
-// note-on and note-off between the same two calls) moves to the last frame,
-// so the note sounds for the slice and still ends; an event beyond the slice
-// happens on its last frame rather than being lost.
-void placeEvents(Voice& voice, int32_t count) {
-    if (voice.startOffset >= count) voice.startOffset = count - 1;
-    if (voice.releaseOffset >= count) voice.releaseOffset = count - 1;
-    if (voice.startOffset >= 0 && voice.releaseOffset >= 0 &&
-        (voice.releaseOffset < voice.startOffset || (voice.releaseOffset == 0 && voice.startOffset == 0)))
-        voice.releaseOffset = count - 1;
-}
 
 // Frames the voice pass works on at a time, in stack scratch.
 constexpr int32_t kRunFrames = kSliceRun;
@@ -311,7 +300,8 @@ VoiceRun loadRun(const Voice& voice, const SliceConstants& k) {
 }
 
 void storeRun(Voice& voice, VoiceRun& r) {
-    if (r.eg1.phase == Releasing && r.eg1.level <= 0.0f && r.eg2.level <= 0.0f) {
+    // A voice whose note starts in a later slice keeps its place.
+    if (voice.startOffset < 0 && r.eg1.phase == Releasing && r.eg1.level <= 0.0f && r.eg2.level <= 0.0f) {
         voice.active = 0;
         r.eg1.level = 0.0f;
         r.eg2.level = 0.0f;
@@ -334,14 +324,13 @@ void storeRun(Voice& voice, VoiceRun& r) {
 // across all voices (each frame still sums the voices in index order).
 class VoicePass {
 public:
-    VoicePass(Tarvik850& engine, int32_t voiceCount, int32_t count, const SliceConstants& constants)
-        : e(engine), voices(voiceCount), k(constants) {
+    VoicePass(Tarvik850& engine, int32_t voiceCount, int32_t sliceCount, const SliceConstants& constants)
+        : e(engine), voices(voiceCount), count(sliceCount), k(constants) {
         for (int32_t i = 0; i < voices; ++i) {
             Voice& voice = e.voices[i];
             if (voice.active == 0) continue;
             voice.age += static_cast<uint32_t>(count);
             glideIncrement = static_cast<float>(0.5 * voice.filterVelFactor * e.cutoffStep);
-            placeEvents(voice, count);
             e.currentKey = voice.key;
             runs[i] = loadRun(voice, k);
         }
@@ -369,8 +358,8 @@ public:
         for (int32_t i = 0; i < voices; ++i) {
             Voice& voice = e.voices[i];
             if (voice.active != 0) storeRun(voice, runs[i]);
-            voice.startOffset = -1;
-            voice.releaseOffset = -1;
+            voice.startOffset = voice.startOffset >= count ? voice.startOffset - count : -1;
+            voice.releaseOffset = voice.releaseOffset >= count ? voice.releaseOffset - count : -1;
         }
     }
 
@@ -379,6 +368,7 @@ public:
 private:
     Tarvik850& e;
     const int32_t voices;
+    const int32_t count;
     const SliceConstants& k;
     VoiceRun runs[kMaxVoices];
     RunEnvelopeGains envelopeGains;
@@ -465,4 +455,6 @@ void Tarvik850::renderSlice(int32_t count, float* left, float* right) {
     if (cutoffGlideCount > 0) cutoffGlideCount -= count;
     chorusStage(count, left, right, active, &chorusPlan);
     chorusDelayCurrent = chorusDelay;
+    guard::guardSamples(left, count);
+    if (right != left) guard::guardSamples(right, count);
 }

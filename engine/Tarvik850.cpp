@@ -89,11 +89,26 @@ void Tarvik850::setProgram(int32_t index) {
 void Tarvik850::setPolyphony(int32_t count) { polyphony = std::clamp<int32_t>(count, 0, kMaxVoices); }
 
 void Tarvik850::render(int32_t count, float* const outputs[2]) {
+    if (count <= 0) return;
+    // Event frames of the call. A release at or before its note's start (a
+    // note-on and note-off between the same two calls) moves to the last
+    // frame of the start's slice, so the note sounds for that slice and still
+    // ends.
+    for (Voice& voice : voices) {
+        voice.startOffset = std::min(voice.startOffset, count - 1);
+        voice.releaseOffset = std::min(voice.releaseOffset, count - 1);
+        const int32_t start = voice.startOffset, release = voice.releaseOffset;
+        if (start >= 0 && release >= 0 && (release < start || (release == 0 && start == 0))) {
+            const int32_t sliceEnd = start + kDecisionGrid - (gridPosition + start) % kDecisionGrid;
+            voice.releaseOffset = std::min(sliceEnd, count) - 1;
+        }
+    }
     float* left = outputs[0];
     float* right = outputs[1];
     while (count > 0) {
-        const int32_t n = std::min<int32_t>(count, kMaxSlice);
+        const int32_t n = std::min<int32_t>(count, kDecisionGrid - gridPosition);
         renderSlice(n, left, right);
+        gridPosition = (gridPosition + n) % kDecisionGrid;
         left += n;
         right += n;
         count -= n;

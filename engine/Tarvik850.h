@@ -17,6 +17,13 @@ struct Plan;
 
 constexpr int kMaxVoices = 20;
 constexpr int kMaxSlice = 32768;  // frames one render call may produce
+// Frames between the lines at which render cuts every call, counted from the
+// engine's first frame. Some decisions are taken once a slice (the filter
+// envelope's release once every key is up, a released voice's end, the
+// engine going idle, the modulation generator's restart); cut at fixed lines
+// they fall on the same frames for every host block size that is a multiple
+// of this, and a 256-frame block is one slice as before.
+constexpr int kDecisionGrid = 256;
 // Frames the voice pass and the filter stage take at a time, modulation
 // values for them included: per-frame scratch lives on the stack.
 constexpr int kSliceRun = 128;
@@ -66,8 +73,9 @@ public:
     bool pedalHolds() const;
 
     // Renders count frames into outputs[0] (left) and outputs[1] (right),
-    // overwriting them. Any count is accepted: above kMaxSlice it is rendered
-    // in pieces, 0 or less does nothing.
+    // overwriting them, in slices cut at the lines of kDecisionGrid. Any count
+    // is accepted, 0 or less does nothing. Note events act at their offsets
+    // within the call; one beyond it acts on its last frame.
     void render(int32_t count, float* const outputs[2]);
 
     // --- Internal operations, one block of the signal path per source file ---
@@ -83,8 +91,10 @@ public:
     float envelopeRate(float x, int32_t row) const;
     // Voices.cpp
     Voice* claimVoice(int8_t key, int8_t velocity, int32_t offset, int32_t unit);
-    // Render.cpp: one slice of at most kMaxSlice frames
+    // Render.cpp: one slice of at most kDecisionGrid frames; note events
+    // beyond it wait for the next slice, their offsets moved on by count.
     void renderSlice(int32_t count, float* left, float* right);
+    int32_t gridPosition = 0;  // frames rendered since the last line of kDecisionGrid
     // Envelope.cpp: EG3 step for one frame; returns the level after the step.
     float eg3Step();
     void eg3Start();

@@ -2,10 +2,13 @@
 // determinism.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 
 #include "EngineFixture.h"
+#include "FactoryBank.h"
 #include "Tarvik850.h"
 
 namespace {
@@ -35,28 +38,37 @@ TEST_F(Render, OneFrameSliceStartsAndReleases) {
     EXPECT_EQ(engine.voices[0].eg1Phase, Releasing);
 }
 
+// The slice is the call's first stretch up to a grid line, whatever the
+// call's length: a note-on and note-off between the same two calls sound as
+// long at every block size.
 TEST_F(Render, NoteOnAndOffBeforeAnyFrameSoundForTheWholeSlice) {
     engine.noteOn(60, 100, 0);
     engine.noteOff(60, 0, 0);
-    const harness::Stereo out = render(engine, 512, 512);
+    const harness::Stereo out = render(engine, 1024, 1024);
     const Voice& v = engine.voices[0];
     EXPECT_EQ(v.released, 1);
     EXPECT_EQ(v.eg1Phase, Releasing);
-    EXPECT_GT(audio::peak(audio::slice(out.left, 400, 512)), 0.2);
-    // The release runs from the last frame: 2 ms at the shortest, then only
-    // the DC blocker's tail is left.
-    const harness::Stereo after = render(engine, 512);
-    EXPECT_LT(audio::peak(audio::slice(after.left, 100, 512)), 0.01);
+    EXPECT_GT(audio::peak(audio::slice(out.left, 200, kDecisionGrid)), 0.2);
+    // The release runs from the slice's last frame: 2 ms at the shortest,
+    // then only the DC blocker's tail is left.
+    EXPECT_LT(audio::peak(audio::slice(out.left, kDecisionGrid + 100, 1024)), 0.01);
     EXPECT_EQ(engine.voices[0].active, 0);
 }
 
-TEST_F(Render, OffsetsInsideTheSliceAreHonoured) {
-    engine.noteOn(60, 100, 100);
-    const harness::Stereo out = render(engine, 256, 256);
-    EXPECT_EQ(audio::peak(audio::slice(out.left, 0, 101)), 0.0);
-    EXPECT_GT(audio::peak(audio::slice(out.left, 101, 256)), 0.1);
-    EXPECT_EQ(engine.voices[0].startOffset, -1);
-    EXPECT_EQ(engine.voices[0].releaseOffset, -1);
+// Render cuts long calls into slices; an event waits for the slice it falls in.
+TEST_F(Render, OffsetsInsideTheCallAreHonoured) {
+    struct {
+        int32_t offset, call;
+    } cases[] = {{100, 256}, {600, 1000}, {40000, 65536}};
+    for (const auto& c : cases) {
+        engine.reset();
+        engine.noteOn(60, 100, c.offset);
+        const harness::Stereo out = render(engine, c.call, c.call);
+        EXPECT_EQ(audio::peak(audio::slice(out.left, 0, c.offset + 1)), 0.0) << c.offset;
+        EXPECT_GT(audio::peak(audio::slice(out.left, c.offset + 1, c.call)), 0.1) << c.offset;
+        EXPECT_EQ(engine.voices[0].startOffset, -1);
+        EXPECT_EQ(engine.voices[0].releaseOffset, -1);
+    }
 }
 
 // Odd event frames still start and end their note: no hanging voice.
@@ -210,6 +222,62 @@ TEST_F(Render, CutoffHoldsWithoutAnActiveVoice) {
     set(engine, harness::kFltFrq, 0.6f);
     render(engine, 512, 512);
     EXPECT_EQ(engine.cutoffCurrent, 0.2f);
+}
+
+// A factory program's chord, released after 1 s, in host blocks of `block`
+// frames cut at the note events as the plug-in's intake cuts them.
+audio::Signal chordInBlocks(int program, int32_t block) {
+    auto e = std::make_unique<Tarvik850>(factoryBank(), nullptr);
+    e->setSampleRate(44100.0);
+    e->setProgram(program);
+    const int32_t total = 2 * 44100, release = 44100;
+    harness::Stereo out{audio::Signal(total), audio::Signal(total)};
+    auto part = [&](int32_t from, int32_t to) {
+        float* outputs[2] = {out.left.data() + from, out.right.data() + from};
+        if (to > from) e->render(to - from, outputs);
+    };
+    for (int8_t key : {60, 64, 67}) e->noteOn(key, 100, 0);
+    for (int32_t start = 0; start < total; start += block) {
+        const int32_t end = std::min(start + block, total);
+        if (release >= start && release < end) {
+            part(start, release);
+            for (int8_t key : {60, 64, 67}) e->noteOff(key, 0, 0);
+            part(release, end);
+        } else {
+            part(start, end);
+        }
+    }
+    return out.left;
+}
+
+// Largest level difference, in dB over 10 ms windows (floor -120 dB).
+double worstLevelDifference(const audio::Signal& a, const audio::Signal& b) {
+    const audio::Signal pa = audio::powerEnvelope(a, 441), pb = audio::powerEnvelope(b, 441);
+    double worst = 0.0;
+    for (size_t i = 0; i < pa.size(); ++i) {
+        const double da = std::max(-120.0, 10.0 * std::log10(pa[i] + 1e-30));
+        const double db = std::max(-120.0, 10.0 * std::log10(pb[i] + 1e-30));
+        worst = std::max(worst, std::fabs(da - db));
+    }
+    return worst;
+}
+
+// Slice-long decisions (the filter envelope's release once every key is up,
+// a voice's end, going idle) must not wait for a long host block to end.
+TEST(RenderBlocks, TheHostBlockSizeDoesNotMoveTheSound) {
+    for (int program : {0, 5}) {
+        const audio::Signal reference = chordInBlocks(program, 256);
+        for (int32_t block : {512, 4096, 65536}) {
+            const audio::Signal other = chordInBlocks(program, block);
+            EXPECT_EQ(std::memcmp(other.data(), reference.data(), other.size() * sizeof(float)), 0)
+                << "program " << program << ", " << block << "-frame blocks";
+        }
+        // Blocks off the grid cut slices shorter, no further from 256 than 64 are.
+        const double bar = worstLevelDifference(chordInBlocks(program, 64), reference);
+        for (int32_t block : {100, 1000, 3000})
+            EXPECT_LE(worstLevelDifference(chordInBlocks(program, block), reference), bar + 0.1)
+                << "program " << program << ", " << block << "-frame blocks";
+    }
 }
 
 }  // namespace
