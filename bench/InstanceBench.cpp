@@ -71,7 +71,7 @@ void BM_InstanceMemory(benchmark::State& state) {
     }
     const long long engine = engineHeap(kRate);
     const long long ring = CommandRing::kCapacity;
-    const long long notes = static_cast<long long>(sizeof(QueuedNote)) * kNoteQueueCapacity;
+    const long long notes = static_cast<long long>(sizeof(QueuedEvent)) * kEventQueueCapacity;
     const long long chunk = kChunkSize;
     const long long scratch = 2LL * kAccumulatePiece * static_cast<long long>(sizeof(float));
     const auto report = [&state](const char* name, long long bytes) {

@@ -15,7 +15,7 @@
 #include "CSplashScreen.h"
 #include "CSwitches.h"
 #include "PanelBitmaps.h"
-#include "ParameterTable.h"
+#include "Parameters.h"
 #include "Zoom.h"
 
 using namespace VSTGUI;
@@ -238,7 +238,7 @@ CControl* ADEditor::getControl(int32_t tag) const {
 
 CControl* ADEditor::makeControl(int32_t tag) {
     const CRect r = toRect(kControlRects[tag]);
-    switch (parameterTable()[tag].kind) {
+    switch (param::kRows[tag].kind) {
         case kKindKnob: {
             auto* knob =
                 new CMorvathKnob(CRect(r.left, r.top, r.left + kKnobWidth, r.top + kKnobHeight), this, tag,

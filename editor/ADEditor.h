@@ -28,6 +28,7 @@
 #include "EditorLayout.h"
 #include "EditorLink.h"
 #include "GUIEditor.h"
+#include "Parameters.h"
 
 class CKeyboardCtrl;
 class CKeyboardWheel;
@@ -40,7 +41,7 @@ public:
     static constexpr int kKeyCount = 60;          // keys 0..59 play notes 24..83
     static constexpr int32_t kTagZoomMenu = 102;  // the option menu's third submenu
     static constexpr int kLowestNote = 24;
-    static constexpr int kWatchedIndices = 67;  // parameter indices 0..66
+    static constexpr int kWatchedIndices = param::kBendRange + 1;  // store indices 0..66
 
     // link: not owned; outlives the editor.
     explicit ADEditor(EditorLink& link);

@@ -79,7 +79,7 @@ public:
         return instance.dispatch(opcode, index, value, ptr, opt);
     }
 
-    const Tarvik850& engine() const { return static_cast<VstXSynth*>(effect->object)->engine; }
+    const Tarvik850& engine() const { return static_cast<VstXSynth*>(effect->object)->core().engine; }
 
     // One block. Its buffers end where their allocations end, so the address
     // checker sees any write past the block. The accumulating call adds to

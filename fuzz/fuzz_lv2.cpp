@@ -21,7 +21,6 @@
 #include "FuzzHost.h"
 #include "Lv2FuzzHost.h"
 #include "Lv2Synth.h"
-#include "VstXSynth.h"
 
 extern "C" const LV2_Descriptor* lv2_descriptor(uint32_t index);
 
@@ -54,7 +53,7 @@ public:
         if (handle == nullptr) std::abort();
         state = static_cast<const LV2_State_Interface*>(descriptor->extension_data(LV2_STATE__interface));
         synth = static_cast<Lv2Synth*>(handle);
-        effect = const_cast<VstXSynth&>(synth->vstSynth()).getAeffect();
+        core = &synth->core();
         descriptor->connect_port(handle, lv2layout::kEventsPort, port.data());
         descriptor->connect_port(handle, lv2layout::kLeftPort, left.get());
         descriptor->connect_port(handle, lv2layout::kRightPort, right.get());
@@ -62,7 +61,7 @@ public:
         descriptor->activate(handle);
         state->save(handle, &storeResting, this, 0, nullptr);
         if (restingChunk.empty()) std::abort();
-        for (VstInt32 i = 0; i < kParamStoreSize; ++i) restingStore[i] = effect->getParameter(effect, i);
+        for (int32_t i = 0; i < kParamStoreSize; ++i) restingStore[i] = core->parameter(i);
     }
     ~Lv2Plugin() {
         descriptor->deactivate(handle);
@@ -88,9 +87,8 @@ public:
         endSequence(map.id(LV2_ATOM__Sequence), at);
         run(1, "restoring");
         restoreWith({restingChunk.data(), restingChunk.size(), map.id(LV2_ATOM__Chunk)}, {});
-        for (VstInt32 i = 0; i < kParamStoreSize; ++i)
-            if (effect->getParameter(effect, i) != restingStore[i])
-                effect->setParameter(effect, i, restingStore[i]);
+        for (int32_t i = 0; i < kParamStoreSize; ++i)
+            if (core->parameter(i) != restingStore[i]) core->setParameter(i, restingStore[i]);
         peaks = loudest::PeakMeter();
     }
 
@@ -125,8 +123,8 @@ public:
         descriptor->connect_port(handle, lv2layout::kLeftPort, left.get() + (kMaxFrames - n));
         descriptor->connect_port(handle, lv2layout::kRightPort, right.get() + (kMaxFrames - n));
         descriptor->run(handle, n);
-        const auto count = static_cast<VstInt32>(n);
-        const Tarvik850& engine = synth->vstSynth().engine;
+        const auto count = static_cast<int32_t>(n);
+        const Tarvik850& engine = core->engine;
         for (const float* out : {left.get() + (kMaxFrames - n), right.get() + (kMaxFrames - n)}) {
             fuzzhost::requireFinite(out, count, where);
             peaks.add(out, count, engine);
@@ -162,7 +160,7 @@ private:
     LV2_Handle handle = nullptr;
     const LV2_State_Interface* state = nullptr;
     Lv2Synth* synth = nullptr;
-    AEffect* effect = nullptr;
+    Instrument* core = nullptr;
     std::vector<uint8_t> port = std::vector<uint8_t>(kPortBytes);
     std::vector<uint8_t> notify = std::vector<uint8_t>(kNotifyBytes);
     std::unique_ptr<float[]> left{new float[kMaxFrames]}, right{new float[kMaxFrames]};

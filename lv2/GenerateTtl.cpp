@@ -13,7 +13,7 @@
 
 #include "FactoryBank.h"
 #include "Lv2Layout.h"
-#include "ParameterTable.h"
+#include "Parameters.h"
 
 namespace {
 
@@ -71,9 +71,9 @@ std::string number(float v) {
     return s;
 }
 
-bool isSwitch(int index) { return parameterTable()[index].kind == kKindOnOff; }
+bool isSwitch(int index) { return param::kRows[index].kind == kKindOnOff; }
 bool isSemitones(int index) { return index == 0 || index == 4; }
-bool isReserved(int index) { return parameterTable()[index].kind == kKindNone; }
+bool isReserved(int index) { return param::kRows[index].kind == kKindNone; }
 
 void writeSemitonePoints(std::ostream& out) {
     // Semitone n covers x in [(12 + n) / 24, (13 + n) / 24); the middle of the step is exact for the engine.
@@ -114,7 +114,7 @@ void writePlugin(std::ostream& out, const std::string& minor, const std::string&
     const ProgramRecord& first = factoryBank()[0];
     std::set<std::string> symbols;
     for (int i = 0; i < kHostParamCount; ++i) {
-        const std::string symbol = symbolOf(parameterTable()[i].name);
+        const std::string symbol = symbolOf(param::kRows[i].name);
         if (!symbols.insert(symbol).second) {
             std::cerr << "tarvik-lv2-ttl: two parameters give the port symbol " << symbol << "\n";
             std::exit(1);
@@ -122,7 +122,7 @@ void writePlugin(std::ostream& out, const std::string& minor, const std::string&
         out << (i == 0 ? "    lv2:port [\n" : "    ] , [\n") << "        a lv2:InputPort, lv2:ControlPort ;\n"
             << "        lv2:index " << kFirstControlPort + i << " ;\n"
             << "        lv2:symbol \"" << symbol << "\" ;\n"
-            << "        lv2:name " << quoted(parameterTable()[i].name) << " ;\n"
+            << "        lv2:name " << quoted(param::kRows[i].name) << " ;\n"
             << "        lv2:default " << number(first.values[i]) << " ;\n"
             << "        lv2:minimum 0.0 ;\n"
             << "        lv2:maximum 1.0 ;\n";
@@ -180,7 +180,7 @@ void writePresets(std::ostream& out) {
             << "    state:state [ <" << kProgramUri << "> " << p << " ] ;\n";
         for (int i = 0; i < kHostParamCount; ++i)
             out << (i == 0 ? "    lv2:port " : " ,\n        ") << "[ lv2:symbol \""
-                << symbolOf(parameterTable()[i].name) << "\" ; pset:value " << number(r.values[i]) << " ]";
+                << symbolOf(param::kRows[i].name) << "\" ; pset:value " << number(r.values[i]) << " ]";
         out << " .\n\n";
     }
 }

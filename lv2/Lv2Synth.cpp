@@ -1,9 +1,7 @@
 #include "Lv2Synth.h"
 
 #include <lv2/atom/util.h>
-#include <lv2/buf-size/buf-size.h>
 #include <lv2/midi/midi.h>
-#include <lv2/options/options.h>
 
 #include <algorithm>
 #include <cmath>
@@ -12,37 +10,13 @@
 #include <limits>
 #include <memory>
 
-#include "VstXSynth.h"
-
 namespace {
-
-constexpr VstInt32 kDefaultBlockSize = 4096;  // told to the shell when the host names no block length
 
 const void* findFeature(const LV2_Feature* const* features, const char* uri) {
     for (int i = 0; features != nullptr && features[i] != nullptr; ++i)
         if (std::strcmp(features[i]->URI, uri) == 0) return features[i]->data;
     return nullptr;
 }
-
-// The host's block length from its options: the nominal one, else the bound.
-VstInt32 blockLength(const LV2_Options_Option* options, LV2_URID_Map* map) {
-    if (options == nullptr) return kDefaultBlockSize;
-    const LV2_URID atomInt = map->map(map->handle, LV2_ATOM__Int);
-    const LV2_URID nominal = map->map(map->handle, LV2_BUF_SIZE__nominalBlockLength);
-    const LV2_URID maximum = map->map(map->handle, LV2_BUF_SIZE__maxBlockLength);
-    VstInt32 found = 0;
-    for (const LV2_Options_Option* o = options; o->key != 0; ++o) {
-        if (o->type != atomInt || o->size != sizeof(int32_t) || o->value == nullptr) continue;
-        const int32_t v = *static_cast<const int32_t*>(o->value);
-        if (v <= 0) continue;
-        if (o->key == nominal) return v;
-        if (o->key == maximum) found = v;
-    }
-    return found > 0 ? found : kDefaultBlockSize;
-}
-
-// Bytes after the status byte of a channel message.
-uint32_t dataBytes(uint8_t status) { return (status & 0xE0) == 0xC0 ? 1 : 2; }
 
 }  // namespace
 
@@ -69,28 +43,20 @@ Lv2Synth* Lv2Synth::create(double sampleRate, const LV2_Feature* const* features
     u.beatTime = id(LV2_ATOM__beatTime);
     u.chunkKey = id(lv2layout::kChunkUri);
     u.programKey = id(lv2layout::kProgramUri);
-    const auto* options = static_cast<const LV2_Options_Option*>(findFeature(features, LV2_OPTIONS__options));
-    const VstInt32 blockSize = blockLength(options, map);
 
     // Out of memory throws; the entry point turns that into no instance.
-    auto synth = std::make_unique<VstXSynth>(&hostkit::versionCallback);
-    std::unique_ptr<Lv2Synth> self(new Lv2Synth(synth.get(), u, logger));
-    synth.release();  // the kit's instance closes it
+    std::unique_ptr<Lv2Synth> self(new Lv2Synth(u, logger));
     self->msg.map(map);
     lv2_atom_forge_init(&self->forge, map);
-    self->synth->editorHooks = &self->outbox;
+    self->instrument.setEditorHooks(&self->outbox);
     self->readProgramNames();
-    self->shell.prepare(static_cast<float>(sampleRate), blockSize);
-    for (int i = 0; i < kHostParamCount; ++i) self->applied[i] = self->shell.getParameter(i);
+    self->instrument.setSampleRate(static_cast<float>(sampleRate));
+    for (int i = 0; i < kHostParamCount; ++i) self->applied[i] = self->instrument.parameter(i);
     return self.release();
 }
 
-Lv2Synth::Lv2Synth(VstXSynth* synth, const Urids& urids, const LV2_Log_Logger& logger)
-    : synth(synth), urids(urids), logger(logger) {
-    shell.adopt(synth->getAeffect());
-}
+Lv2Synth::Lv2Synth(const Urids& urids, const LV2_Log_Logger& logger) : urids(urids), logger(logger) {}
 
-// The kit's instance suspends and closes the shell.
 Lv2Synth::~Lv2Synth() = default;
 
 void Lv2Synth::connect(uint32_t port, void* data) {
@@ -105,30 +71,26 @@ void Lv2Synth::connect(uint32_t port, void* data) {
 }
 
 void Lv2Synth::activate() {
-    shell.resume();
     if (hasRun) silenceNotes = true;
 }
 
-void Lv2Synth::deactivate() { shell.suspend(); }
+void Lv2Synth::deactivate() {}
 
 void Lv2Synth::run(uint32_t frames) {
-    // An event call first: it makes this thread the shell's audio thread, so
-    // the parameter changes below take the audio path (no lock, no wait).
-    list.clear();
+    // This thread becomes the core's audio thread first, so the parameter
+    // changes below take the audio path (no lock, no wait).
+    instrument.claimAudioThread();
     if (silenceNotes) {
         const uint8_t allNotesOff[3] = {0xB0, 123, 0};
-        addMidi(0, allNotesOff, 3);
+        instrument.queueMidi(0, allNotesOff, 3);
         silenceNotes = false;
     }
-    flushEvents();
     applyControls();
     feedEvents();
     hasRun = true;
-    if (outputs[0] != nullptr && outputs[1] != nullptr && frames > 0) {
-        const auto n =
-            static_cast<VstInt32>(std::min<uint32_t>(frames, std::numeric_limits<VstInt32>::max()));
-        shell.processReplacing(nullptr, outputs, n);
-    }
+    if (outputs[0] != nullptr && outputs[1] != nullptr && frames > 0)
+        instrument.process(
+            outputs, static_cast<int32_t>(std::min<uint32_t>(frames, std::numeric_limits<int32_t>::max())));
     writeNotify();
 }
 
@@ -140,19 +102,16 @@ void Lv2Synth::applyControls() {
         const float v = *controls[i];
         if (!std::isfinite(v) || v == applied[i]) continue;
         applied[i] = v;
-        if (!absorb) shell.setParameter(i, v);
+        if (!absorb) instrument.setParameter(i, v);
     }
 }
 
-// The block's MIDI, in the host's order, offsets as given (the shell places
-// those outside the block, as from a VST host); events of other types are
+// The block's MIDI, in the host's order, offsets as given (the core places
+// those outside the block at its ends); events of other types are
 // skipped, and a sequence whose sizes run past its end is read up to its last
 // whole event.
 void Lv2Synth::feedEvents() {
-    if (events == nullptr || events->atom.type != urids.atomSequence) {
-        flushEvents();
-        return;
-    }
+    if (events == nullptr || events->atom.type != urids.atomSequence) return;
     const bool inFrames = events->body.unit != urids.beatTime;
     const uint32_t total = events->atom.size;
     const auto* body = reinterpret_cast<const uint8_t*>(&events->body);
@@ -168,32 +127,18 @@ void Lv2Synth::feedEvents() {
                                                                     std::numeric_limits<int32_t>::max()));
         const uint8_t* atom = body + at + offsetof(LV2_Atom_Event, body);
         if (ev.body.type == urids.midiEvent)
-            addMidi(delta, atom + sizeof(LV2_Atom), ev.body.size);
+            instrument.queueMidi(delta, atom + sizeof(LV2_Atom), ev.body.size);
         else
             takeMessage(delta, reinterpret_cast<const LV2_Atom*>(atom),
                         static_cast<uint32_t>(sizeof(LV2_Atom)) + ev.body.size);
         at += lv2_atom_pad_size(static_cast<uint32_t>(sizeof(LV2_Atom_Event)) + ev.body.size);
     }
-    flushEvents();
-}
-
-// Channel messages only, whole: no running status, no system messages.
-void Lv2Synth::addMidi(int32_t deltaFrames, const uint8_t* bytes, uint32_t size) {
-    if (size == 0 || bytes[0] < 0x80 || bytes[0] >= 0xF0 || size < 1 + dataBytes(bytes[0])) return;
-    if (list.full()) flushEvents();
-    list.add(bytes[0], bytes[1], dataBytes(bytes[0]) == 2 ? bytes[2] : 0, deltaFrames);
-}
-
-void Lv2Synth::flushEvents() {
-    shell.send(list);
-    list.clear();
 }
 
 LV2_State_Status Lv2Synth::save(LV2_State_Store_Function store, LV2_State_Handle handle) {
-    void* data = nullptr;
-    const VstIntPtr size = dispatch(effGetChunk, 0, 0, &data);
-    if (size <= 0 || data == nullptr) return LV2_STATE_ERR_UNKNOWN;
-    return store(handle, urids.chunkKey, data, static_cast<size_t>(size), urids.atomChunk,
+    const uint8_t* data = nullptr;
+    const size_t size = instrument.saveState(data);
+    return store(handle, urids.chunkKey, data, size, urids.atomChunk,
                  LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
 }
 
@@ -205,10 +150,14 @@ LV2_State_Status Lv2Synth::restore(LV2_State_Retrieve_Function retrieve, LV2_Sta
     const void* chunk = retrieve(handle, urids.chunkKey, &size, &type, &flags);
     if (chunk != nullptr) {
         if (type == urids.atomChunk) {
-            // The shell reads what it can of a short or long chunk, as from a VST host.
-            dispatch(effSetChunk, 0, static_cast<VstIntPtr>(std::min<size_t>(size, 0x7fffffff)),
-                     const_cast<void*>(chunk));
-            restored = true;
+            // The core reads what it can of a short or long chunk.
+            const StateLoad load = instrument.loadState(static_cast<const uint8_t*>(chunk), size);
+            // A refused one changes nothing, the ports included; the host is
+            // told success as before, and the log says why.
+            if (load.loaded)
+                restored = true;
+            else
+                lv2_log_warning(&logger, "Tarvik: %s; state not restored.\n", load.reason);
         } else {
             lv2_log_warning(&logger,
                             "Tarvik: the saved state's chunk is not an atom:Chunk; state not restored.\n");
@@ -227,7 +176,7 @@ LV2_State_Status Lv2Synth::restore(LV2_State_Retrieve_Function retrieve, LV2_Sta
             std::memcpy(&n, program, sizeof n);
         }
         if (n >= 0 && n < kNumPrograms) {
-            dispatch(effSetProgram, 0, static_cast<VstIntPtr>(n));
+            instrument.setProgram(static_cast<int32_t>(n));
             restored = true;
         } else {
             lv2_log_warning(&logger, "Tarvik: the preset names no program 0..95; program not changed.\n");
@@ -244,9 +193,9 @@ LV2_State_Status Lv2Synth::restore(LV2_State_Retrieve_Function retrieve, LV2_Sta
 // Non-audio thread.
 void Lv2Synth::readProgramNames() {
     for (int p = 0; p < kNumPrograms; ++p) {
-        char text[64] = {};
-        dispatch(effGetProgramNameIndexed, p, 0, text);
-        std::memcpy(names[p], text, sizeof names[p] - 1);
+        char text[kProgramNameChars + 1] = {};
+        instrument.programName(p, text, sizeof text);
+        std::memcpy(names[p], text, sizeof text);
     }
     namesVersion.fetch_add(1, std::memory_order_release);
 }
@@ -259,23 +208,21 @@ void Lv2Synth::takeMessage(int32_t deltaFrames, const LV2_Atom* atom, uint32_t s
     if (m.type == msg.note && m.key >= 0 && m.key < 128 && m.velocity >= 0 && m.velocity < 128) {
         const uint8_t bytes[3] = {static_cast<uint8_t>(m.velocity > 0 ? 0x90 : 0x80),
                                   static_cast<uint8_t>(m.key), static_cast<uint8_t>(m.velocity)};
-        addMidi(deltaFrames, bytes, 3);
+        instrument.queueMidi(deltaFrames, bytes, 3);
     } else if (m.type == msg.program && m.number >= 0 && m.number < kNumPrograms) {
-        flushEvents();
-        dispatch(effSetProgram, 0, m.number);
+        instrument.setProgram(m.number);
     } else if (m.type == msg.value && std::isfinite(m.value)) {
-        flushEvents();
         if (m.index == kPitchWheelIndex)
-            synth->setParameterAutomated(m.index, m.value);
+            instrument.setWheel(m.value);
         else if (m.index == kPolyphonyIndex || m.index == kBendRangeIndex)
-            shell.setParameter(m.index, m.value);
+            instrument.setParameter(m.index, m.value);
     } else if (m.type == msg.hello) {
         for (int i = 0; i < Outbox::kValues; ++i) {
-            outbox.valueBits[i].store(SharedCell::toBits(shell.getParameter(i)), std::memory_order_relaxed);
+            outbox.valueBits[i].store(SharedCell::toBits(instrument.parameter(i)), std::memory_order_relaxed);
             outbox.valueDirty[i].store(i < kHostParamCount || i >= kPitchWheelIndex,
                                        std::memory_order_release);
         }
-        outbox.program.store(static_cast<int32_t>(dispatch(effGetProgram)), std::memory_order_release);
+        outbox.program.store(instrument.program(), std::memory_order_release);
         for (int k = 0; k < 128; ++k) outbox.keyDirty[k].store(true, std::memory_order_release);
         nameCursor = 0;
         sentPolyphony = sentBendRange = -1;
@@ -307,7 +254,7 @@ void Lv2Synth::writeNotify() {
         const bool on = outbox.keyOn[k].load(std::memory_order_acquire);
         if (!(event() && messages::writeNote(forge, msg, k, on ? 127 : 0))) outbox.keyDirty[k].store(true);
     }
-    const int32_t polyphony = synth->getPolyphony(), bendRange = synth->getBendRange();
+    const int32_t polyphony = instrument.polyphony(), bendRange = instrument.bendRange();
     if ((polyphony != sentPolyphony || bendRange != sentBendRange) && room() && event() &&
         messages::writeSettings(forge, msg, polyphony, bendRange)) {
         sentPolyphony = polyphony;

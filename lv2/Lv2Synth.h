@@ -1,6 +1,6 @@
-// One LV2 instance: the VST shell behind its own AEffect record, driven
-// through the host kit exactly as a VST host drives it, so both formats
-// render the same samples from the same events.
+// One LV2 instance: the LV2 face on the instrument core. Ports, messages and
+// state map onto the core's calls the way the VST face maps its opcodes, so
+// both formats render the same samples from the same events.
 #pragma once
 
 #include <lv2/atom/atom.h>
@@ -11,19 +11,12 @@
 #include <atomic>
 #include <cstdint>
 
-#include "EditorHooks.h"
-#include "EventList.h"
+#include "Instrument.h"
 #include "Lv2Layout.h"
 #include "Messages.h"
-#include "PluginInstance.h"
-
-class VstXSynth;
 
 class Lv2Synth {
 public:
-    // MIDI events handed to the shell per processEvents call; more in a block take more calls.
-    static constexpr int kEventsPerCall = 256;
-
     // Instantiation: null with a logged one-line reason when the host lacks
     // what the plug-in needs.
     static Lv2Synth* create(double sampleRate, const LV2_Feature* const* features);
@@ -42,18 +35,18 @@ public:
     LV2_State_Status save(LV2_State_Store_Function store, LV2_State_Handle handle);
     LV2_State_Status restore(LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle);
 
-    // The shell, for a host that checks its engine's output (the fuzzer).
-    const VstXSynth& vstSynth() const { return *synth; }
+    // The core, for a host that checks its engine's output (the fuzzer).
+    Instrument& core() { return instrument; }
 
 private:
     struct Urids {
         LV2_URID midiEvent, atomSequence, atomChunk, atomInt, atomLong, beatTime, chunkKey, programKey;
     };
-    // What the shell tells its editor, kept for the panel's messages. Called
+    // What the core tells its panel, kept for the panel's messages. Called
     // by the engine's owner (audio thread, or a thread restoring state):
     // atomics only.
     struct Outbox final : EditorHooks {
-        static constexpr int kValues = 67;  // store indices 0..66
+        static constexpr int kValues = kStoreSettingCount;  // store indices 0..66
         std::atomic<uint32_t> valueBits[kValues] = {};
         std::atomic<bool> valueDirty[kValues] = {};
         std::atomic<int32_t> program{-1};
@@ -64,21 +57,14 @@ private:
         void noteDisplay(int32_t note, bool on) override;
     };
 
-    Lv2Synth(VstXSynth* synth, const Urids& urids, const LV2_Log_Logger& logger);
-    VstIntPtr dispatch(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr,
-                       float opt = 0.0f) {
-        return shell.dispatch(opcode, index, value, ptr, opt);
-    }
+    Lv2Synth(const Urids& urids, const LV2_Log_Logger& logger);
     void applyControls();
     void feedEvents();
-    void addMidi(int32_t deltaFrames, const uint8_t* bytes, uint32_t size);
-    void flushEvents();
     void takeMessage(int32_t deltaFrames, const LV2_Atom* atom, uint32_t size);
     void writeNotify();
     void readProgramNames();
 
-    VstXSynth* synth;               // deleted by the shell's close
-    hostkit::PluginInstance shell;  // synth's record
+    Instrument instrument;
     Urids urids;
     messages::Urids msg;
     LV2_Log_Logger logger;
@@ -96,10 +82,9 @@ private:
     int32_t sentPolyphony = -1, sentBendRange = -1;
     bool hasRun = false;        // a block ran since instantiation
     bool silenceNotes = false;  // reactivated: the first block starts with no note sounding
-    hostkit::EventList list{kEventsPerCall};
 
     // The bank's names, read off the audio thread whenever they may change.
-    char names[kNumPrograms][32] = {};
+    char names[kNumPrograms][kProgramNameSize] = {};
     std::atomic<uint32_t> namesVersion{0};
 
     // Set by a restore: the ports' values at the next block are what the

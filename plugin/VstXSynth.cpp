@@ -1,75 +1,15 @@
 #include "VstXSynth.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <limits>
 
-#include "Commands.h"
-#include "FactoryBank.h"
-
-namespace {
-
-uint32_t bitsOf(float v) { return SharedCell::toBits(v); }
-
-// Float-to-int truncation toward zero, saturating instead of overflowing.
-int32_t truncSaturated(double x) {
-    if (x >= 2147483647.0) return std::numeric_limits<int32_t>::max();
-    if (x <= -2147483648.0) return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(x);
-}
-
-// What the engine makes of indices 65 and 66, shown to readers until the
-// engine's own result replaces it.
-double settingCount(float x) { return static_cast<double>(100.01f) * x; }
-uint32_t predictedPolyphony(float x) {
-    return static_cast<uint32_t>(std::clamp(truncSaturated(settingCount(x)), 0, kMaxVoices));
-}
-uint32_t predictedBendRange(float x) {
-    return static_cast<uint32_t>(std::clamp(truncSaturated(settingCount(x)), 0, kMaxChunkBendRange));
-}
-
-// The editor's wheel position 0..1 as a 14-bit bend: 0.5 is exactly the
-// centre 8192, 0 full down (0), 1 full up (16383).
-int32_t wheelBend(float position) {
-    const double v = position < 0.0f ? 0.0 : (position > 1.0f ? 1.0 : position);
-    if (v <= 0.5) return static_cast<int32_t>(std::lround(v * 2.0 * 8192.0));
-    return 8192 + static_cast<int32_t>(std::lround((v - 0.5) * 2.0 * 8191.0));
-}
-
-// A record bigger than the ring could never be pushed.
-static_assert(2 * (sizeof(CommandRing::Header) + sizeof(LoadChunkCmd) +
-                   sizeof(ProgramRecord) * kNumPrograms) <=
-                  CommandRing::kCapacity,
-              "two whole-bank loads must fit the command ring");
-
-}  // namespace
-
-VstXSynth::VstXSynth(audioMasterCallback audioMaster, EditorFactory makeEditor)
+VstXSynth::VstXSynth(audioMasterCallback audioMaster, EditorFactory makeEditor,
+                     std::unique_ptr<Instrument> core)
     : AudioEffectX(audioMaster, kNumPrograms, kHostParamCount),
-      engine(factoryBank(), parameterTable()),
-      programs(engine.getPrograms()),
-      queuedNotes(new QueuedNote[kNoteQueueCapacity]()),
-      chunkBuffer(new uint8_t[kChunkSize]()),
-      scratchLeft(new float[kAccumulatePiece]()),
-      scratchRight(new float[kAccumulatePiece]()) {
-    bendToEditor = true;
-    defaultParamControllers(paramController);
-    defaultControllerParams(controllerParam);
+      instrument(core != nullptr ? std::move(core) : std::make_unique<Instrument>()) {
     curProgram = 0;
-    numQueuedNotes = 0;
-
-    std::memcpy(static_cast<void*>(shadowBank), programs, sizeof shadowBank);
-    for (int i = 0; i < kParamStoreSize && i < engine.paramCapacity; ++i)
-        paramMirror[i].publish(0, bitsOf(engine.paramValues[static_cast<size_t>(i)]));
-    programCell.publish(0, 0);
-    polyphonyCell.publish(0, static_cast<uint32_t>(engine.polyphony));
-    bendRangeCell.publish(0, static_cast<uint32_t>(engine.bendRange));
-    keptACell.publish(0, static_cast<uint32_t>(engine.keptSettingA));
-    keptBCell.publish(0, static_cast<uint32_t>(engine.keptSettingB));
-    optionCell.publish(0, engine.optionByte);
-
+    instrument->setListener(this);
     if (audioMaster != nullptr) {
         setNumInputs(0);
         setNumOutputs(2);
@@ -81,81 +21,24 @@ VstXSynth::VstXSynth(audioMasterCallback audioMaster, EditorFactory makeEditor)
     // setEditor raises effFlagsHasEditor; without an editor the flag stays off.
     if (makeEditor != nullptr) {
         const EditorParts parts = makeEditor(*this);
-        editorHooks = parts.hooks;
+        instrument->setEditorHooks(parts.hooks);
         setEditor(parts.editor);
     }
 }
 
-// Members go first (the engine), then the base deletes the editor.
+// Members go first (the instrument and its engine), then the base deletes the editor.
 VstXSynth::~VstXSynth() = default;
 
 void VstXSynth::setSampleRate(float rate) {
-    // A rate the engine could build no tables for is ignored.
-    if (!std::isfinite(rate) || rate <= 0.0f) return;
-    std::lock_guard<std::mutex> lock(uiMutex);
-    AudioEffectX::setSampleRate(rate);
-    const SetSampleRateCmd c{rate};
-    pushCommand(kCmdSetSampleRate, &c, sizeof c);
-    settle();
-}
-
-void VstXSynth::setParameter(VstInt32 index, float value) {
-    if (index < 0 || index >= kParamStoreSize || !std::isfinite(value)) return;
-    if (onAudioThread()) {
-        paramMirror[index].update(bitsOf(value));
-        if (engineLock.tryAcquireAudio()) {
-            drainCommands();
-            applyParameter(index, value);
-            engineLock.release();
-        } else {
-            queueEvent(QueuedNote{0, kDeferredParameter, 0, 0, static_cast<int16_t>(index), value}, false);
-        }
-        return;
-    }
-    std::lock_guard<std::mutex> lock(uiMutex);
-    const uint32_t seq = nextSeq();
-    paramMirror[index].publish(seq, bitsOf(value));
-    if (index == kPolyphonyIndex) polyphonyCell.publish(seq, predictedPolyphony(value));
-    if (index == kBendRangeIndex) bendRangeCell.publish(seq, predictedBendRange(value));
-    const SetParameterCmd c{index, value, seq};
-    pushCommand(kCmdSetParameter, &c, sizeof c);
-    settle();
-}
-
-float VstXSynth::getParameter(VstInt32 index) {
-    if (index < 0 || index >= kParamStoreSize) return 0.0f;
-    return paramMirror[index].asFloat();
+    if (std::isfinite(rate) && rate > 0.0f) AudioEffectX::setSampleRate(rate);
+    instrument->setSampleRate(rate);
 }
 
 void VstXSynth::setParameterAutomated(VstInt32 index, float value) {
-    setParameter(index, value);
-    if (index != kPitchWheelIndex || !std::isfinite(value)) return;
-    // The wheel's position becomes the engine's bend at once, without moving
-    // the wheel a second time.
-    const int32_t bend = wheelBend(value);
-    const BendCmd c{bend & 0x7F, bend >> 7};
-    if (onAudioThread()) {
-        if (engineLock.tryAcquireAudio()) {
-            drainCommands();
-            ownerBend(c.lsb, c.msb, false);
-            engineLock.release();
-        } else {
-            queueEvent(QueuedNote{0, kDeferredWheelBend, static_cast<uint8_t>(c.lsb),
-                                  static_cast<uint8_t>(c.msb), 0, 0.0f},
-                       false);
-        }
-        return;
-    }
-    std::lock_guard<std::mutex> lock(uiMutex);
-    pushCommand(kCmdBend, &c, sizeof c);
-    settle();
-}
-
-void VstXSynth::playNote(int32_t key, int32_t velocity) {
-    std::lock_guard<std::mutex> lock(uiMutex);
-    const NoteCmd c{key, velocity};
-    pushCommand(kCmdNote, &c, sizeof c);
-    settle();
+    if (index == kPitchWheelIndex)
+        instrument->setWheel(value);
+    else
+        instrument->setParameter(index, value);
 }
 
 void VstXSynth::getParameterLabel(VstInt32 index, char* label) {
@@ -167,14 +50,59 @@ void VstXSynth::getParameterDisplay(VstInt32 index, char* text) {
     if (text == nullptr) return;
     char printed[64] = "";
     if (index >= 0 && index < kParamStoreSize)
-        std::snprintf(printed, sizeof printed, "%.06f", static_cast<double>(paramMirror[index].asFloat()));
+        std::snprintf(printed, sizeof printed, "%.06f", static_cast<double>(instrument->parameter(index)));
     vstCopyString(text, printed, kHostTextCapacity);
 }
 
 void VstXSynth::getParameterName(VstInt32 index, char* text) {
-    if (text == nullptr) return;
-    vstCopyString(text, index >= 0 && index < kParamTableSize ? parameterTable()[index].name : "",
-                  kHostTextCapacity);
+    if (text != nullptr) Instrument::parameterName(index, text, kHostTextCapacity);
+}
+
+void VstXSynth::getProgramName(char* name) {
+    if (name != nullptr) instrument->programName(instrument->program(), name, kVstMaxProgNameLen + 1);
+}
+
+bool VstXSynth::getProgramNameIndexed(VstInt32 /*category*/, VstInt32 index, char* text) {
+    return instrument->programName(index, text, kVstMaxProgNameLen + 1);
+}
+
+VstInt32 VstXSynth::getChunk(void** data, bool /*isPreset*/) {
+    if (data == nullptr) return 0;
+    const uint8_t* state = nullptr;
+    const size_t size = instrument->saveState(state);
+    *data = const_cast<uint8_t*>(state);
+    return static_cast<VstInt32>(size);
+}
+
+// Hosts are told the chunk's size whether or not it was taken.
+VstInt32 VstXSynth::setChunk(void* data, VstInt32 byteSize, bool /*isPreset*/) {
+    if (data != nullptr && byteSize > 0)
+        instrument->loadState(static_cast<const uint8_t*>(data), static_cast<size_t>(byteSize));
+    return kChunkSize;
+}
+
+VstInt32 VstXSynth::processEvents(VstEvents* events) {
+    instrument->claimAudioThread();
+    const int32_t count = events != nullptr ? events->numEvents : 0;
+    // The host's list runs past the two entries the record declares.
+    VstEvent* const* list = events != nullptr ? events->events : nullptr;
+    for (int32_t i = 0; i < count; ++i) {
+        const VstEvent* e = list[i];
+        if (e == nullptr || e->type != kVstMidiType) continue;
+        const auto* m = reinterpret_cast<const VstMidiEvent*>(e);
+        uint8_t bytes[3];
+        std::memcpy(bytes, m->midiData, sizeof bytes);
+        instrument->queueMidi(m->deltaFrames, bytes, sizeof bytes);
+    }
+    return 1;
+}
+
+void VstXSynth::processReplacing(float** /*inputs*/, float** outputs, VstInt32 sampleFrames) {
+    instrument->process(outputs, sampleFrames);
+}
+
+void VstXSynth::process(float** /*inputs*/, float** outputs, VstInt32 sampleFrames) {
+    instrument->processAdding(outputs, sampleFrames);
 }
 
 bool VstXSynth::getOutputProperties(VstInt32 index, VstPinProperties* properties) {
@@ -203,14 +131,4 @@ VstInt32 VstXSynth::canDo(char* text) {
     if (text == nullptr) return -1;
     if (std::strcmp(text, "receiveVstEvents") == 0 || std::strcmp(text, "receiveVstMidiEvent") == 0) return 1;
     return -1;
-}
-
-void VstXSynth::renderSlice(int32_t frames, float* const outputs[2]) { engine.render(frames, outputs); }
-
-// Notes start at offset 0 of the coming slice; a note-off's velocity is dropped.
-void VstXSynth::noteEvent(int8_t key, int8_t velocity, bool on) {
-    if (on)
-        engine.noteOn(key, velocity, 0);
-    else
-        engine.noteOff(key, 0, 0);
 }

@@ -14,14 +14,14 @@
 #include "FactoryBank.h"
 #include "Lv2Layout.h"
 #include "Messages.h"
-#include "ParameterTable.h"
+#include "Parameters.h"
 
 // Last: Xlib's macros would clash with the kit's headers.
 #include <X11/Xlib.h>
 
 namespace {
 
-constexpr int kStoreValues = 67;  // store indices 0..66
+constexpr int kStoreValues = param::kBendRange + 1;  // store indices 0..66
 
 // The plug-in as the panel sees it: what the host and the plug-in last said.
 class Lv2Link final : public EditorLink {
@@ -53,7 +53,7 @@ public:
     }
     void getParameterName(int32_t index, char* text) override {
         std::snprintf(text, kTextSize, "%s",
-                      index >= 0 && index < kParamTableSize ? parameterTable()[index].name : "");
+                      index >= 0 && index < kParamTableSize ? param::kRows[index].name : "");
     }
     void setProgram(int32_t number) override {
         if (number < 0 || number >= kNumPrograms) return;

@@ -24,13 +24,35 @@ using namespace VSTGUI;
 // never in the user's, and it goes when the tests end.
 inline const std::string kSettingsHome = testsupport::ownSettingsHome("tarvik-editor-settings");
 
-// A plug-in with the real editor that writes down what reaches the engine's
-// notes ("on 60 127", "off 60"), counts the host display refreshes and
-// writes down the window sizes asked for ("1122x597"), which the host grants
-// while acceptsResize() is true.
+// An instrument that writes down what reaches the engine's notes ("on 60
+// 127", "off 60").
+class NoteRecorder : public Instrument {
+public:
+    int activeVoices() const {
+        int n = 0;
+        for (const Voice& v : engine.voices) n += v.active != 0;
+        return n;
+    }
+    std::vector<std::string> notes;
+
+protected:
+    void noteEvent(int8_t key, int8_t velocity, bool on) override {
+        notes.push_back(on ? "on " + std::to_string(key) + " " + std::to_string(velocity)
+                           : "off " + std::to_string(key));
+        Instrument::noteEvent(key, velocity, on);
+    }
+};
+
+// The VST face with the real editor on a NoteRecorder; it counts the host
+// display refreshes and writes down the window sizes asked for ("1122x597"),
+// which the host grants while acceptsResize() is true.
 class EditorSynth : public VstXSynth {
 public:
-    EditorSynth() : VstXSynth(&EditorSynth::callback, &createTarvikEditor) {
+    EditorSynth()
+        : VstXSynth(&EditorSynth::callback, &createTarvikEditor, std::make_unique<NoteRecorder>()),
+          recorder(static_cast<NoteRecorder&>(core())),
+          engine(recorder.engine),
+          notes(recorder.notes) {
         updateDisplays() = 0;
         acceptsResize() = false;
         resizes().clear();
@@ -56,19 +78,13 @@ public:
         static std::vector<std::string> asked;
         return asked;
     }
-    int activeVoices() const {
-        int n = 0;
-        for (const Voice& v : engine.voices) n += v.active != 0;
-        return n;
-    }
-    std::vector<std::string> notes;
+    int activeVoices() const { return recorder.activeVoices(); }
+    int32_t getPolyphony() const { return recorder.polyphony(); }
+    int32_t getBendRange() const { return recorder.bendRange(); }
 
-protected:
-    void noteEvent(int8_t key, int8_t velocity, bool on) override {
-        notes.push_back(on ? "on " + std::to_string(key) + " " + std::to_string(velocity)
-                           : "off " + std::to_string(key));
-        VstXSynth::noteEvent(key, velocity, on);
-    }
+    NoteRecorder& recorder;
+    Tarvik850& engine;
+    std::vector<std::string>& notes;
 };
 
 class EditorTest : public ::testing::Test {

@@ -58,7 +58,7 @@ TEST(BlockScheduling, NotesCutTheBlockIntoSlices) {
 TEST(BlockScheduling, TheQueueEmptiesEveryBlock) {
     Recording r;
     r.block({{0x90, 60, 100, 100}}, 256);
-    EXPECT_EQ(r.synth->numQueuedNotes, 0);
+    EXPECT_EQ(r.synth->numQueuedEvents, 0);
     EXPECT_EQ(r.block({}, 256), Log({"render 256"}));
 }
 
@@ -70,7 +70,7 @@ TEST(BlockScheduling, NonMidiEventsAreSkipped) {
     list.numEvents = 1;
     list.events[0] = &sysex;
     EXPECT_EQ(r.host.dispatch(effProcessEvents, 0, 0, &list), 1);
-    EXPECT_EQ(r.synth->numQueuedNotes, 0);
+    EXPECT_EQ(r.synth->numQueuedEvents, 0);
 }
 
 TEST(BlockScheduling, BlocksAboveTheSliceLimitRenderInPieces) {
@@ -99,7 +99,7 @@ TEST(BlockScheduling, ManyNotesBeforeOneBlockAreAllPlayed) {
 
 TEST(BlockScheduling, ProgramChangeActsBeforeTheBlock) {
     Recording r;
-    VstXSynth& synth = *r.synth;
+    Instrument& synth = *r.synth;
     AEffect* e = r.host.effect;
     synth.engine.voices[2].active = 1;
     r.block({{0xC0, 100, 0, 0}}, 64);
@@ -148,12 +148,12 @@ TEST(BlockScheduling, EditorWheelCentreIsNoBend) {
                  {1.0f, 12, 1535.0f}, {-3.0f, 2, -256.0f}, {7.0f, 2, 255.0f}};
     for (const auto& c : cases) {
         TestHost host;
-        VstXSynth& synth = host.synth();
+        Instrument& synth = host.synth();
         synth.engine.bendRange = c.range;
-        synth.setParameterAutomated(param::kPitchWheel, c.position);
+        synth.setWheel(c.position);
         EXPECT_EQ(synth.engine.pitchBend, c.units) << c.position << " at " << c.range;
         // The wheel keeps its own value: the bend is not sent back to it.
-        EXPECT_EQ(synth.getParameter(param::kPitchWheel), c.position);
+        EXPECT_EQ(synth.parameter(param::kPitchWheel), c.position);
     }
 }
 

@@ -17,7 +17,7 @@ using Bytes = std::vector<unsigned char>;
 
 TEST(Handover, UiCallsWhileTheAudioThreadRenders) {
     TestHost host;
-    VstXSynth& synth = host.synth();
+    Instrument& synth = host.synth();
     AEffect* e = host.effect;
     std::atomic<bool> stop{false};
     std::atomic<int> blocks{0};
@@ -53,7 +53,7 @@ TEST(Handover, UiCallsWhileTheAudioThreadRenders) {
                 if (!loaded.empty()) host.setChunk(loaded);
                 break;
             case 4: host.dispatch(effCopyProgram, static_cast<VstInt32>(random() % 96)); break;
-            case 5: synth.setParameterAutomated(param::kPitchWheel, value(random)); break;
+            case 5: synth.setWheel(value(random)); break;
             default: break;
         }
     }

@@ -99,10 +99,10 @@ TEST(HostInterface, OutputPropertiesForTwoPins) {
 
 TEST(HostInterface, SampleRateRebuildsResetsAndReapplies) {
     TestHost host;
-    VstXSynth& synth = host.synth();
+    Instrument& synth = host.synth();
     host.dispatch(effSetSampleRate, 0, 0, nullptr, 48000.0f);
     EXPECT_EQ(synth.engine.sampleRate, 48000.0f);
-    EXPECT_EQ(synth.getSampleRate(), 48000.0f);
+    EXPECT_EQ(host.face().getSampleRate(), 48000.0f);
     EXPECT_FLOAT_EQ(synth.engine.phasePerHz, static_cast<float>(4294967296.0 / 48000.0));
     // The same rate again still silences every voice.
     synth.engine.voices[3].active = 1;
@@ -118,7 +118,7 @@ TEST(HostInterface, SampleRateRebuildsResetsAndReapplies) {
 
 TEST(HostInterface, SampleRateReappliesTheStoredValues) {
     TestHost host;
-    VstXSynth& synth = host.synth();
+    Instrument& synth = host.synth();
     host.dispatch(effSetProgram, 0, 2);
     const float volume = synth.engine.volume;
     synth.engine.volume = -123.0f;  // a mapped field the re-application must restore

@@ -113,7 +113,7 @@ TEST(Parameters, EditorSlotsAtConstruction) {
 
 TEST(ControllerMap, DefaultTables) {
     TestHost host;
-    const VstXSynth& synth = host.synth();
+    const Instrument& synth = host.synth();
     for (int i = 0; i < 59; ++i) {
         int listed = 16 + i;
         if (i == 54) listed = 1;
@@ -160,7 +160,7 @@ TEST(ControllerMap, UnroutedControllersChangeNoParameter) {
 
 TEST(ControllerMap, SustainIsStoredAndBothAllOffControllersSilence) {
     TestHost host;
-    VstXSynth& synth = host.synth();
+    Instrument& synth = host.synth();
     host.sendMidi({{0xB3, 64, 99}});
     EXPECT_EQ(synth.engine.sustainPedal, 99);
     for (unsigned char controller : {123, 120}) {

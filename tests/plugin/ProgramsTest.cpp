@@ -87,20 +87,20 @@ TEST(Programs, SelectionAppliesTheRecord) {
 // from the store the host reads, then the program itself.
 TEST(Programs, SelectionReachesTheEditorOnceEachInOrder) {
     struct Recorder : EditorHooks {
-        VstXSynth* synth = nullptr;
+        Instrument* synth = nullptr;
         std::vector<std::pair<int32_t, float>> values;
         std::vector<int32_t> programs;
         bool mirrorsAgreed = true;
         void setParameter(int32_t index, float value) override {
             values.emplace_back(index, value);
-            mirrorsAgreed = mirrorsAgreed && synth->getParameter(index) == value;
+            mirrorsAgreed = mirrorsAgreed && synth->parameter(index) == value;
         }
         void programChanged(int32_t program) override { programs.push_back(program); }
         void noteDisplay(int32_t, bool) override {}
     } recorder;
     TestHost host;
     recorder.synth = &host.synth();
-    host.synth().editorHooks = &recorder;
+    host.synth().setEditorHooks(&recorder);
     for (const auto& select : {+[](TestHost& h) { h.dispatch(effSetProgram, 0, 2); },
                                +[](TestHost& h) {
                                    h.sendMidi({{0xC0, 2, 0}});
@@ -119,33 +119,33 @@ TEST(Programs, SelectionReachesTheEditorOnceEachInOrder) {
         EXPECT_EQ(recorder.programs, std::vector<int32_t>{2});
         EXPECT_TRUE(recorder.mirrorsAgreed);
     }
-    host.synth().editorHooks = nullptr;
+    host.synth().setEditorHooks(nullptr);
 }
 
 TEST(Programs, IndicesOutsideTheBankSelectNothing) {
     TestHost host;
-    VstXSynth& synth = host.synth();
+    Instrument& synth = host.synth();
     host.dispatch(effSetProgram, 0, 95);
     EXPECT_EQ(host.text(effGetProgramName), "Off the Wall");
     for (VstInt32 bad : {96, -1, 1000}) {
         synth.setProgram(bad);
         host.dispatch(effSetProgram, 0, bad);
-        EXPECT_EQ(synth.getProgram(), 95) << bad;
+        EXPECT_EQ(synth.program(), 95) << bad;
     }
 }
 
 TEST(Programs, PreviousAndNextStopAtTheEnds) {
     TestHost host;
-    VstXSynth& synth = host.synth();
+    Instrument& synth = host.synth();
     synth.previousProgram();
-    EXPECT_EQ(synth.getProgram(), 0);
+    EXPECT_EQ(synth.program(), 0);
     synth.nextProgram();
-    EXPECT_EQ(synth.getProgram(), 1);
+    EXPECT_EQ(synth.program(), 1);
     synth.setProgram(95);
     synth.nextProgram();
-    EXPECT_EQ(synth.getProgram(), 95);
+    EXPECT_EQ(synth.program(), 95);
     synth.previousProgram();
-    EXPECT_EQ(synth.getProgram(), 94);
+    EXPECT_EQ(synth.program(), 94);
 }
 
 TEST(Programs, NamesByIndex) {
@@ -160,18 +160,18 @@ TEST(Programs, NamesByIndex) {
 
 TEST(Programs, CopyProgramCopiesTheWholeRecord) {
     TestHost host;
-    VstXSynth& synth = host.synth();
+    Instrument& synth = host.synth();
     host.dispatch(effSetProgram, 0, 3);
     EXPECT_EQ(host.dispatch(effCopyProgram, 10), 1);
     EXPECT_EQ(host.text(effGetProgramNameIndexed, 10), "Softpad");
     EXPECT_EQ(std::memcmp(&synth.programs[10], &synth.programs[3], sizeof(ProgramRecord)), 0);
-    EXPECT_EQ(synth.getProgram(), 3);
+    EXPECT_EQ(synth.program(), 3);
     for (VstInt32 bad : {96, -1}) EXPECT_EQ(host.dispatch(effCopyProgram, bad), 0);
 }
 
 TEST(Programs, RenamingTouchesOnlyTheCurrentName) {
     TestHost host;
-    VstXSynth& synth = host.synth();
+    Instrument& synth = host.synth();
     host.dispatch(effSetProgram, 0, 4);
     const ProgramRecord before = synth.programs[4];
     char name[] = "My Sound";
@@ -184,7 +184,7 @@ TEST(Programs, RenamingTouchesOnlyTheCurrentName) {
 
 TEST(Programs, NamesNeverExceed24Characters) {
     TestHost host;
-    VstXSynth& synth = host.synth();
+    Instrument& synth = host.synth();
     std::string longName(200, 'n');
     host.dispatch(effSetProgramName, 0, 0, longName.data());
     EXPECT_EQ(host.text(effGetProgramName), std::string(24, 'n'));

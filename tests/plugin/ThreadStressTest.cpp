@@ -30,7 +30,7 @@ double stressSeconds() {
 
 TEST(ThreadStress, EveryStateCallAgainstVariedBlocks) {
     TestHost host((new VstXSynth(&TestHost::callback, &createTarvikEditor))->getAeffect(), 44100.0f);
-    VstXSynth& synth = host.synth();
+    Instrument& synth = host.synth();
     AEffect* e = host.effect;
     std::atomic<bool> stop{false}, notesOnly{false}, quiet{false}, nonFinite{false};
     std::atomic<long> blocks{0};

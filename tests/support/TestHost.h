@@ -41,7 +41,7 @@ public:
         instance.create(&VSTPluginMain);
         setUp(rate);
     }
-    // Adopts a plug-in created by the test (a VstXSynth subclass watching its seams).
+    // Adopts a plug-in created by the test (a face on a core watching its seams).
     TestHost(AEffect* created, float rate) {
         instance.adopt(created);
         setUp(rate);
@@ -49,7 +49,9 @@ public:
     TestHost(const TestHost&) = delete;
     TestHost& operator=(const TestHost&) = delete;
 
-    VstXSynth& synth() const { return *static_cast<VstXSynth*>(effect->object); }
+    // The VST face the host sees, and the instrument core behind it.
+    VstXSynth& face() const { return *static_cast<VstXSynth*>(effect->object); }
+    Instrument& synth() const { return face().core(); }
 
     VstIntPtr dispatch(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr,
                        float opt = 0.0f) const {
@@ -111,22 +113,35 @@ private:
     hostkit::PluginInstance instance;
 };
 
-// A plug-in that writes down what reaches the engine, in order: render slices
-// ("render 100") and notes ("on 60 100", "off 60").
-class RecordingSynth : public VstXSynth {
+// An instrument that writes down what reaches the engine, in order: render
+// slices ("render 100") and notes ("on 60 100", "off 60").
+class RecordingInstrument : public Instrument {
 public:
-    RecordingSynth() : VstXSynth(&TestHost::callback) {}
-    using VstXSynth::engineOwnership;
+    using Instrument::engineOwnership;
     std::vector<std::string> log;
 
 protected:
     void renderSlice(int32_t frames, float* const outputs[2]) override {
         log.push_back("render " + std::to_string(frames));
-        VstXSynth::renderSlice(frames, outputs);
+        Instrument::renderSlice(frames, outputs);
     }
     void noteEvent(int8_t key, int8_t velocity, bool on) override {
         log.push_back(on ? "on " + std::to_string(key) + " " + std::to_string(velocity)
                          : "off " + std::to_string(key));
-        VstXSynth::noteEvent(key, velocity, on);
+        Instrument::noteEvent(key, velocity, on);
     }
+};
+
+// A recording instrument behind its VST face. Made with new; getAeffect
+// builds the face, which owns it from then on (the host's close deletes both).
+class RecordingSynth : public RecordingInstrument {
+public:
+    AEffect* getAeffect() {
+        if (face == nullptr)
+            face = new VstXSynth(&TestHost::callback, nullptr, std::unique_ptr<Instrument>(this));
+        return face->getAeffect();
+    }
+
+private:
+    VstXSynth* face = nullptr;
 };

@@ -186,7 +186,7 @@ private:
             silent = silent && l == 0.0f && r == 0.0f;
         }
         totals.frames += static_cast<uint64_t>(frames);
-        const Tarvik850& engine = static_cast<const VstXSynth*>(instance.aeffect()->object)->engine;
+        const Tarvik850& engine = static_cast<const VstXSynth*>(instance.aeffect()->object)->core().engine;
         peaks.add(left.data(), frames, engine);
         peaks.add(right.data(), frames, engine);
         if (peaks.beyondBound()) {
@@ -207,7 +207,7 @@ private:
         held.reset();
         // Everything else was released already, by note-offs or resets. A
         // releasing voice may be silent (Volume at 0) and still end later.
-        const VstXSynth& synth = *static_cast<const VstXSynth*>(instance.aeffect()->object);
+        const Instrument& synth = static_cast<const VstXSynth*>(instance.aeffect()->object)->core();
         auto anyActive = [&synth] {
             for (const Voice& v : synth.engine.voices)
                 if (v.active != 0) return true;

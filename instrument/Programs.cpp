@@ -1,11 +1,12 @@
-// Programs and the state chunk: what the host and the editor see of the bank.
+// Programs and the state: what the host and the panel see of the bank.
 // The shadow bank answers at once; the engine's bank follows through commands.
+#include <algorithm>
 #include <cstring>
 
 #include "Commands.h"
-#include "VstXSynth.h"
+#include "Instrument.h"
 
-void VstXSynth::setProgram(VstInt32 program) {
+void Instrument::setProgram(int32_t program) {
     if (program < 0 || program >= kNumPrograms) return;
     if (onAudioThread()) {
         if (engineLock.tryAcquireAudio()) {
@@ -13,7 +14,7 @@ void VstXSynth::setProgram(VstInt32 program) {
             ownerSetProgram(program);
             engineLock.release();
         } else {
-            queueEvent(QueuedNote{0, kDeferredProgram, 0, 0, static_cast<int16_t>(program), 0.0f}, false);
+            queueEvent(QueuedEvent{0, kDeferredProgram, 0, 0, static_cast<int16_t>(program), 0.0f}, false);
         }
         return;
     }
@@ -25,43 +26,48 @@ void VstXSynth::setProgram(VstInt32 program) {
     settle();
 }
 
-VstInt32 VstXSynth::getProgram() { return programCell.asInt(); }
+int32_t Instrument::program() const { return programCell.asInt(); }
 
-void VstXSynth::previousProgram() {
-    const VstInt32 current = getProgram();
+void Instrument::previousProgram() {
+    const int32_t current = program();
     if (current > 0) setProgram(current - 1);
 }
 
-void VstXSynth::nextProgram() {
-    const VstInt32 current = getProgram();
+void Instrument::nextProgram() {
+    const int32_t current = program();
     if (current < kNumPrograms - 1) setProgram(current + 1);
 }
 
-void VstXSynth::setProgramName(char* name) {
+namespace {
+
+// At most size - 1 characters of source, terminated.
+void copyName(char* text, const char* source, size_t size) {
+    size_t i = 0;
+    for (; i + 1 < size && source[i] != 0; ++i) text[i] = source[i];
+    text[i] = 0;
+}
+
+}  // namespace
+
+void Instrument::setProgramName(const char* name) {
     if (name == nullptr) return;
     std::lock_guard<std::mutex> lock(uiMutex);
     // Hosts hold program names to 24 characters; longer text is cut there.
     SetProgramNameCmd c{programCell.asInt(), {}};
-    for (int i = 0; i < kVstMaxProgNameLen && name[i] != 0; ++i) c.name[i] = name[i];
+    for (int i = 0; i < kProgramNameChars && name[i] != 0; ++i) c.name[i] = name[i];
     std::memcpy(shadowBank[c.program].name, c.name, sizeof c.name);
     pushCommand(kCmdSetProgramName, &c, sizeof c);
     settle();
 }
 
-void VstXSynth::getProgramName(char* name) {
-    if (name == nullptr) return;
+bool Instrument::programName(int32_t index, char* text, size_t size) {
+    if (text == nullptr || size == 0 || index < 0 || index >= kNumPrograms) return false;
     std::lock_guard<std::mutex> lock(uiMutex);
-    vstCopyString(name, shadowBank[programCell.asInt()].name, kVstMaxProgNameLen + 1);
-}
-
-bool VstXSynth::getProgramNameIndexed(VstInt32 /*category*/, VstInt32 index, char* text) {
-    if (text == nullptr || index < 0 || index >= kNumPrograms) return false;
-    std::lock_guard<std::mutex> lock(uiMutex);
-    vstCopyString(text, shadowBank[index].name, kVstMaxProgNameLen + 1);
+    copyName(text, shadowBank[index].name, size);
     return true;
 }
 
-bool VstXSynth::copyProgram(VstInt32 destination) {
+bool Instrument::copyProgram(int32_t destination) {
     if (destination < 0 || destination >= kNumPrograms) return false;
     std::lock_guard<std::mutex> lock(uiMutex);
     const CopyProgramCmd c{programCell.asInt(), destination};
@@ -71,8 +77,7 @@ bool VstXSynth::copyProgram(VstInt32 destination) {
     return true;
 }
 
-VstInt32 VstXSynth::getChunk(void** data, bool /*isPreset*/) {
-    if (data == nullptr) return 0;
+size_t Instrument::saveState(const uint8_t*& data) {
     std::lock_guard<std::mutex> lock(uiMutex);
     // The live values go into the current record first, so a reload restores them.
     StoreLiveValuesCmd c{programCell.asInt(), {}};
@@ -88,17 +93,20 @@ VstInt32 VstXSynth::getChunk(void** data, bool /*isPreset*/) {
     s.polyphony = polyphonyCell.asInt();
     s.keptSettingB = keptBCell.asInt();
     s.optionByte = static_cast<uint8_t>(optionCell.bits());
-    writeChunk(chunkBuffer.get(), s, shadowBank);
+    writeChunk(stateBuffer.get(), s, shadowBank);
     settle();
-    *data = chunkBuffer.get();
+    data = stateBuffer.get();
     return kChunkSize;
 }
 
-VstInt32 VstXSynth::setChunk(void* data, VstInt32 byteSize, bool /*isPreset*/) {
-    if (data == nullptr || byteSize <= 0) return kChunkSize;
+StateLoad Instrument::loadState(const uint8_t* data, size_t size) {
+    if (data == nullptr || size == 0) return {false, "the state is empty"};
+    if (size < static_cast<size_t>(kChunkHeaderSize)) return {false, "the state is shorter than its header"};
     std::lock_guard<std::mutex> lock(uiMutex);
     LoadChunkCmd c{};
-    if (!readChunk(static_cast<const uint8_t*>(data), byteSize, shadowBank, c.settings)) return kChunkSize;
+    // Nothing past the bank is read, so a longer state is read as its first bytes.
+    const auto readable = static_cast<int32_t>(std::min<size_t>(size, 0x7fffffff));
+    readChunk(data, readable, shadowBank, c.settings);
     c.seq = nextSeq();
     const ChunkSettings& s = c.settings;
     if (s.currentProgram >= 0 && s.currentProgram < kNumPrograms) publishProgram(c.seq, s.currentProgram);
@@ -109,5 +117,5 @@ VstInt32 VstXSynth::setChunk(void* data, VstInt32 byteSize, bool /*isPreset*/) {
     optionCell.publish(c.seq, s.optionByte);
     pushCommand(kCmdLoadChunk, &c, sizeof c, shadowBank, sizeof shadowBank);
     settle();
-    return kChunkSize;
+    return {true, ""};
 }

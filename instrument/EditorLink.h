@@ -1,9 +1,8 @@
-// The editor's one way to the plug-in it shows, whatever the plug-in format:
-// the VST shell implements it in plugin/VstEditorLink.cpp; an LV2 UI
-// (through ports and messages) or a standalone application implements it
-// the same way.
-// What the plug-in tells the editor goes the other way, through the
-// lock-free hooks of plugin/EditorHooks.h.
+// The panel's one way to the instrument it shows, whatever the face:
+// PanelLink implements it over an Instrument in the same process; the LV2 UI
+// implements it through ports and messages.
+// What the instrument tells the panel goes the other way, through the
+// lock-free hooks of EditorHooks.h.
 //
 // Threads. The editor calls every operation on its user-interface thread,
 // the one that opens, idles and closes its window, never on the audio
@@ -14,14 +13,16 @@
 
 #include <cstdint>
 
+#include "Parameters.h"
+
 class EditorLink {
 public:
     // Bytes every text buffer handed to the link holds, terminator included.
     static constexpr int kTextSize = 32;
     // The store indices of the editor's own settings.
-    static constexpr int32_t kPitchWheelIndex = 64;
-    static constexpr int32_t kPolyphonyIndex = 65;
-    static constexpr int32_t kBendRangeIndex = 66;
+    static constexpr int32_t kPitchWheelIndex = param::kPitchWheel;
+    static constexpr int32_t kPolyphonyIndex = param::kPolyphony;
+    static constexpr int32_t kBendRangeIndex = param::kBendRange;
 
     virtual ~EditorLink() = default;
 

@@ -5,14 +5,14 @@
 #include <limits>
 
 #include "Commands.h"
-#include "VstXSynth.h"
+#include "Instrument.h"
 
-bool VstXSynth::onAudioThread() const {
+bool Instrument::onAudioThread() const {
     return audioThread.load(std::memory_order_relaxed) == std::this_thread::get_id();
 }
 
 // Audio thread: every audio call records who makes it and that it happened.
-void VstXSynth::enterAudioCall() {
+void Instrument::enterAudioCall() {
     const std::thread::id self = std::this_thread::get_id();
     if (audioThread.load(std::memory_order_relaxed) != self)
         audioThread.store(self, std::memory_order_relaxed);
@@ -20,14 +20,14 @@ void VstXSynth::enterAudioCall() {
 }
 
 // Under uiMutex. 0 is never used: it marks the owner's own changes.
-uint32_t VstXSynth::nextSeq() {
+uint32_t Instrument::nextSeq() {
     if (++commandSeq == 0) ++commandSeq;
     return commandSeq;
 }
 
 // Under uiMutex. A full ring is drained by the caller itself.
-void VstXSynth::pushCommand(uint32_t kind, const void* first, uint32_t firstBytes, const void* second,
-                            uint32_t secondBytes) {
+void Instrument::pushCommand(uint32_t kind, const void* first, uint32_t firstBytes, const void* second,
+                             uint32_t secondBytes) {
     while (!ring.push(kind, first, firstBytes, second, secondBytes)) {
         engineLock.acquireUi();
         drainCommands();
@@ -37,7 +37,7 @@ void VstXSynth::pushCommand(uint32_t kind, const void* first, uint32_t firstByte
 
 // Under uiMutex: when nobody is rendering (no audio call lately, or the
 // caller is the audio thread between its calls) the command acts at once.
-void VstXSynth::settle() {
+void Instrument::settle() {
     if (!audioIdle() && !onAudioThread()) return;
     engineLock.acquireUi();
     drainCommands();
@@ -48,7 +48,7 @@ void VstXSynth::settle() {
 // calls are seen by their count changing between two looks; when the last
 // look is long past, when they happened is unknown, and the call is applied
 // at once (the flag still keeps it from running during a render).
-bool VstXSynth::audioIdle() {
+bool Instrument::audioIdle() {
     const uint32_t calls = audioCalls.load(std::memory_order_acquire);
     const auto now = std::chrono::steady_clock::now();
     const auto idleTime = std::chrono::milliseconds(kAudioIdleMillis);
@@ -64,7 +64,7 @@ bool VstXSynth::audioIdle() {
 }
 
 // Engine owner.
-void VstXSynth::drainCommands() {
+void Instrument::drainCommands() {
     CommandRing::Header h;
     while (ring.peek(h)) {
         applyCommand(h);
@@ -74,7 +74,7 @@ void VstXSynth::drainCommands() {
 }
 
 // Engine owner: one command, as its producer validated it.
-void VstXSynth::applyCommand(const CommandRing::Header& h) {
+void Instrument::applyCommand(const CommandRing::Header& h) {
     auto inBank = [](int32_t p) { return p >= 0 && p < kNumPrograms; };
     switch (h.kind) {
         case kCmdSetParameter: {
@@ -153,7 +153,7 @@ void VstXSynth::applyCommand(const CommandRing::Header& h) {
 }
 
 // Engine owner: a shadow cell follows what the engine now holds.
-void VstXSynth::reflect(SharedCell& cell, uint32_t bits) {
+void Instrument::reflect(SharedCell& cell, uint32_t bits) {
     if (applyingSeq != 0)
         cell.confirm(applyingSeq, bits);
     else
@@ -161,13 +161,13 @@ void VstXSynth::reflect(SharedCell& cell, uint32_t bits) {
 }
 
 // Under uiMutex: what selecting `program` shows before the engine has it.
-void VstXSynth::publishProgram(uint32_t seq, int32_t program) {
+void Instrument::publishProgram(uint32_t seq, int32_t program) {
     programCell.publish(seq, static_cast<uint32_t>(program));
     for (int i = 0; i < kHostParamCount; ++i)
         paramMirror[i].publish(seq, SharedCell::toBits(shadowBank[program].values[i]));
 }
 
-void VstXSynth::applyParameter(int32_t index, float value) {
+void Instrument::applyParameter(int32_t index, float value) {
     if (index < 0 || index >= kParamStoreSize || index >= engine.paramCapacity) return;
     engine.paramValues[static_cast<size_t>(index)] = value;
     engine.setParameter(index, value);
@@ -175,7 +175,7 @@ void VstXSynth::applyParameter(int32_t index, float value) {
 }
 
 // Engine owner: the store's value at index reaches the mirrors and the editor.
-void VstXSynth::reflectParameter(int32_t index) {
+void Instrument::reflectParameter(int32_t index) {
     const float value = engine.paramValues[static_cast<size_t>(index)];
     reflect(paramMirror[index], SharedCell::toBits(value));
     if (index == kPolyphonyIndex) reflect(polyphonyCell, static_cast<uint32_t>(engine.polyphony));
@@ -183,7 +183,7 @@ void VstXSynth::reflectParameter(int32_t index) {
     if (editorHooks != nullptr) editorHooks->setParameter(index, value);
 }
 
-void VstXSynth::ownerSetProgram(int32_t program) {
+void Instrument::ownerSetProgram(int32_t program) {
     if (program < 0 || program >= kNumPrograms) return;
     reflect(programCell, static_cast<uint32_t>(program));
     engine.setProgram(program);
@@ -191,7 +191,7 @@ void VstXSynth::ownerSetProgram(int32_t program) {
     if (editorHooks != nullptr) editorHooks->programChanged(program);
 }
 
-void VstXSynth::ownerController(int32_t controller, int32_t value) {
+void Instrument::ownerController(int32_t controller, int32_t value) {
     if (controller == 64) {
         engine.setSustainPedal(value, 0);
         return;
@@ -205,7 +205,7 @@ void VstXSynth::ownerController(int32_t controller, int32_t value) {
     if (param != kNoController) applyParameter(param, static_cast<float>(value / 127.0));
 }
 
-void VstXSynth::ownerBend(int32_t lsb, int32_t msb, bool showOnWheel) {
+void Instrument::ownerBend(int32_t lsb, int32_t msb, bool showOnWheel) {
     if (showOnWheel) applyParameter(kPitchWheelIndex, msb / 127.0f + lsb / 16129.0f);
     // Pitch units (1/128 semitone); wide arithmetic so no range overflows it.
     const int64_t units = static_cast<int64_t>((msb - 64) * 128 + lsb) * engine.bendRange * 128 / 8192;
@@ -213,7 +213,7 @@ void VstXSynth::ownerBend(int32_t lsb, int32_t msb, bool showOnWheel) {
                                                                  std::numeric_limits<int32_t>::max())));
 }
 
-void VstXSynth::ownerNote(int32_t status, int32_t note, int32_t velocity) {
+void Instrument::ownerNote(int32_t status, int32_t note, int32_t velocity) {
     const auto key = static_cast<int8_t>(note & 0x7F);
     const auto vel = static_cast<int8_t>(velocity & 0x7F);
     const bool on = status != 0x80 && vel != 0;
@@ -221,7 +221,7 @@ void VstXSynth::ownerNote(int32_t status, int32_t note, int32_t velocity) {
     noteEvent(key, vel, on);
 }
 
-void VstXSynth::ownerMidi(uint8_t status, uint8_t data1, uint8_t data2) {
+void Instrument::ownerMidi(uint8_t status, uint8_t data1, uint8_t data2) {
     switch (status) {
         case 0x80:
         case 0x90: ownerNote(status, data1, data2); break;

@@ -1,64 +1,67 @@
 // MIDI intake and block scheduling. Audio thread only.
 //
 // Notes wait in the queue with their frame offsets and cut the block into
-// slices; controllers, program changes and bend act at once. When the engine
+// slices, and so do parameter changes queued with an offset; controllers,
+// program changes and bend act at once. When the engine
 // is taken (a UI thread is draining commands into it) everything waits in the
 // queue instead, and what no longer fits is kept in a compact form: the last
 // value of each parameter, controller setting, program and bend, and every
 // note-off. Note-ons beyond the queue are dropped only in that case.
 #include <algorithm>
+#include <cmath>
 
-#include "VstXSynth.h"
+#include "Instrument.h"
 
 namespace {
 
 bool isNote(uint8_t status) { return status == 0x90 || status == 0x80; }
 
+// Bytes of a channel message after its status byte.
+uint32_t dataBytes(uint8_t status) { return (status & 0xE0) == 0xC0 ? 1 : 2; }
+
 }  // namespace
 
-VstInt32 VstXSynth::processEvents(VstEvents* events) {
+void Instrument::queueMidi(int32_t frame, const uint8_t* bytes, uint32_t size) {
     enterAudioCall();
+    if (bytes == nullptr || size == 0 || bytes[0] < 0x80 || bytes[0] >= 0xF0 ||
+        size < 1 + dataBytes(bytes[0]))
+        return;
+    const uint8_t status = bytes[0] & 0xF0;
+    const uint8_t data1 = bytes[1];
+    const uint8_t data2 = dataBytes(bytes[0]) == 2 ? bytes[2] : 0;
+    if (!isNote(status) && status != 0xB0 && status != 0xC0 && status != 0xE0) return;
     const bool owned = engineLock.tryAcquireAudio();
     if (owned) drainCommands();
-    const int32_t count = events != nullptr ? events->numEvents : 0;
-    // The host's list runs past the two entries the record declares.
-    VstEvent* const* list = events != nullptr ? events->events : nullptr;
-    for (int32_t i = 0; i < count; ++i) {
-        const VstEvent* e = list[i];
-        if (e == nullptr || e->type != kVstMidiType) continue;
-        const auto* m = reinterpret_cast<const VstMidiEvent*>(e);
-        const uint8_t status = static_cast<uint8_t>(m->midiData[0]) & 0xF0;
-        const auto data1 = static_cast<uint8_t>(m->midiData[1]);
-        const auto data2 = static_cast<uint8_t>(m->midiData[2]);
-        if (isNote(status)) {
-            queueEvent(QueuedNote{m->deltaFrames, status, data1, data2, 0, 0.0f}, owned);
-        } else if (status == 0xB0 || status == 0xC0 || status == 0xE0) {
-            if (owned) {
-                ownerMidi(status, data1, data2);
-            } else {
-                if (status == 0xB0) {
-                    const int8_t param = controllerParam[data1 & 0x7F];
-                    if (param != kNoController)
-                        paramMirror[param].update(
-                            SharedCell::toBits(static_cast<float>((data2 & 0x7F) / 127.0)));
-                }
-                queueEvent(QueuedNote{0, status, data1, data2, 0, 0.0f}, false);
-            }
+    if (isNote(status)) {
+        queueEvent(QueuedEvent{frame, status, data1, data2, 0, 0.0f}, owned);
+    } else if (owned) {
+        ownerMidi(status, data1, data2);
+    } else {
+        if (status == 0xB0) {
+            const int8_t param = controllerParam[data1 & 0x7F];
+            if (param != kNoController)
+                paramMirror[param].update(SharedCell::toBits(static_cast<float>((data2 & 0x7F) / 127.0)));
         }
+        queueEvent(QueuedEvent{0, status, data1, data2, 0, 0.0f}, false);
     }
     if (owned) engineLock.release();
-    return 1;
 }
 
-void VstXSynth::processReplacing(float** /*inputs*/, float** outputs, VstInt32 sampleFrames) {
-    audioCall(outputs, sampleFrames, false);
+void Instrument::queueParameter(int32_t frame, int32_t index, float value) {
+    enterAudioCall();
+    if (index < 0 || index >= kParamStoreSize || !std::isfinite(value)) return;
+    paramMirror[index].update(SharedCell::toBits(value));
+    const bool owned = engineLock.tryAcquireAudio();
+    if (owned) drainCommands();
+    queueEvent(QueuedEvent{frame, kTimedParameter, 0, 0, static_cast<int16_t>(index), value}, owned);
+    if (owned) engineLock.release();
 }
 
-void VstXSynth::process(float** /*inputs*/, float** outputs, VstInt32 sampleFrames) {
-    audioCall(outputs, sampleFrames, true);
-}
+void Instrument::process(float* const outputs[2], int32_t frames) { audioCall(outputs, frames, false); }
 
-void VstXSynth::audioCall(float** outputs, int32_t frames, bool accumulate) {
+void Instrument::processAdding(float* const outputs[2], int32_t frames) { audioCall(outputs, frames, true); }
+
+void Instrument::audioCall(float* const outputs[2], int32_t frames, bool accumulate) {
     enterAudioCall();
     if (outputs == nullptr || outputs[0] == nullptr || outputs[1] == nullptr || frames <= 0) return;
     if (!engineLock.tryAcquireAudio()) {
@@ -67,32 +70,35 @@ void VstXSynth::audioCall(float** outputs, int32_t frames, bool accumulate) {
             std::fill_n(outputs[0], frames, 0.0f);
             std::fill_n(outputs[1], frames, 0.0f);
         }
-        for (int32_t i = 0; i < numQueuedNotes; ++i) queuedNotes[i].deltaFrames = 0;
+        for (int32_t i = 0; i < numQueuedEvents; ++i) queuedEvents[i].deltaFrames = 0;
         return;
     }
     drainCommands();
-    float* const out[2] = {outputs[0], outputs[1]};
-    runBlock(out, frames, accumulate);
+    runBlock(outputs, frames, accumulate);
     engineLock.release();
 }
 
-// Engine owner, audio thread: one block, sliced at the queued notes.
-void VstXSynth::runBlock(float* const outputs[2], int32_t frames, bool accumulate) {
+// Engine owner, audio thread: one block, sliced at the queued notes and
+// timed parameter changes.
+void Instrument::runBlock(float* const outputs[2], int32_t frames, bool accumulate) {
     applyDeferred();
     int32_t position = 0;
-    for (int32_t i = 0; i < numQueuedNotes; ++i) {
-        const QueuedNote& e = queuedNotes[i];
-        if (!isNote(e.status)) continue;
+    for (int32_t i = 0; i < numQueuedEvents; ++i) {
+        const QueuedEvent& e = queuedEvents[i];
+        if (!isNote(e.status) && e.status != kTimedParameter) continue;
         // Offsets outside the block count as its first or last frame.
         const int32_t offset = std::clamp(e.deltaFrames, 0, frames - 1);
         if (offset > position) {
             renderPart(outputs, position, offset - position, accumulate);
             position = offset;
         }
-        ownerNote(e.status, e.note, e.velocity);
+        if (e.status == kTimedParameter)
+            applyParameter(e.index, e.value);
+        else
+            ownerNote(e.status, e.note, e.velocity);
     }
     if (position < frames) renderPart(outputs, position, frames - position, accumulate);
-    numQueuedNotes = 0;
+    numQueuedEvents = 0;
     if (overflow.any) {
         for (int key = 0; key < 128; ++key)
             if (overflow.noteOffs.test(static_cast<size_t>(key))) ownerNote(0x80, key, 0);
@@ -102,7 +108,7 @@ void VstXSynth::runBlock(float* const outputs[2], int32_t frames, bool accumulat
 
 // Engine owner: frames from `position` on, in pieces the engine (or, when
 // accumulating, the scratch) can take.
-void VstXSynth::renderPart(float* const outputs[2], int32_t position, int32_t frames, bool accumulate) {
+void Instrument::renderPart(float* const outputs[2], int32_t position, int32_t frames, bool accumulate) {
     const int32_t piece = accumulate ? std::min(kAccumulatePiece, kMaxSlice) : kMaxSlice;
     while (frames > 0) {
         const int32_t n = std::min(frames, piece);
@@ -123,17 +129,21 @@ void VstXSynth::renderPart(float* const outputs[2], int32_t position, int32_t fr
 }
 
 // Audio thread, with or without the engine.
-void VstXSynth::queueEvent(const QueuedNote& event, bool owned) {
-    if (numQueuedNotes < kNoteQueueCapacity) {
-        queuedNotes[numQueuedNotes++] = event;
+void Instrument::queueEvent(const QueuedEvent& event, bool owned) {
+    if (numQueuedEvents < kEventQueueCapacity) {
+        queuedEvents[numQueuedEvents++] = event;
     } else if (owned) {
-        ownerNote(event.status, event.note, event.velocity);  // only notes are queued while owned
+        // Only notes and timed changes are queued while owned; beyond the queue they act now.
+        if (event.status == kTimedParameter)
+            applyParameter(event.index, event.value);
+        else
+            ownerNote(event.status, event.note, event.velocity);
     } else {
         overflowEvent(event);
     }
 }
 
-void VstXSynth::overflowEvent(const QueuedNote& e) {
+void Instrument::overflowEvent(const QueuedEvent& e) {
     overflow.any = true;
     switch (e.status) {
         case 0x80: overflow.noteOffs.set(e.note & 0x7F); break;
@@ -160,6 +170,7 @@ void VstXSynth::overflowEvent(const QueuedNote& e) {
             overflow.params.reset();
             break;
         case kDeferredParameter:
+        case kTimedParameter:
             overflow.params.set(static_cast<size_t>(e.index));
             overflow.paramValues[e.index] = e.value;
             break;
@@ -174,9 +185,9 @@ void VstXSynth::overflowEvent(const QueuedNote& e) {
 }
 
 // Engine owner, at the block's start: what waited while the engine was taken.
-void VstXSynth::applyDeferred() {
-    for (int32_t i = 0; i < numQueuedNotes; ++i) {
-        const QueuedNote& e = queuedNotes[i];
+void Instrument::applyDeferred() {
+    for (int32_t i = 0; i < numQueuedEvents; ++i) {
+        const QueuedEvent& e = queuedEvents[i];
         if (e.status == kDeferredParameter)
             applyParameter(e.index, e.value);
         else if (e.status == kDeferredProgram)
