@@ -77,8 +77,10 @@ public:
     }
     int32_t getPolyphony() override { return polyphony; }
     int32_t getBendRange() override { return bendRange; }
-    void beginEdit(int32_t) override {}
-    void endEdit(int32_t) override {}
+    // A gesture on a parameter: the host's ui:touch, where it offers one,
+    // grabs and releases its control port around the writes.
+    void beginEdit(int32_t index) override { touchPort(index, true); }
+    void endEdit(int32_t index) override { touchPort(index, false); }
     void updateDisplay() override {}
     // A new zoom: the host's ui:resize, where it offers one (0 is its yes).
     bool resizeWindow(int32_t width, int32_t height) override {
@@ -95,8 +97,14 @@ public:
     char names[kNumPrograms][kTextSize] = {};
     int32_t polyphony = 16, bendRange = 2;
     const LV2UI_Resize* resize = nullptr;
+    const LV2UI_Touch* touch = nullptr;
 
 private:
+    void touchPort(int32_t index, bool grabbed) {
+        if (touch != nullptr && touch->touch != nullptr && index >= 0 && index < kHostParamCount)
+            touch->touch(touch->handle, lv2layout::kFirstControlPort + static_cast<uint32_t>(index), grabbed);
+    }
+
     template <typename Writer>
     void send(Writer writeMessage) {
         alignas(8) uint8_t buffer[256];
@@ -155,6 +163,7 @@ LV2UI_Handle instantiate(const LV2UI_Descriptor*, const char*, const char*, LV2U
         auto* panel = new Panel(write, controller, map);
         const auto* resize = static_cast<const LV2UI_Resize*>(findFeature(features, LV2_UI__resize));
         panel->link.resize = resize;
+        panel->link.touch = static_cast<const LV2UI_Touch*>(findFeature(features, LV2_UI__touch));
         if (!panel->editor.open(parent)) {
             delete panel;
             std::fprintf(stderr, "Tarvik: the panel's window could not be made.\n");

@@ -105,4 +105,27 @@ TEST_F(EditorOnALink, GesturesReachTheLinkInOrder) {
     EXPECT_EQ(link.calls, expected);
 }
 
+// A wheel step, a Ctrl-click back to the default and a switch's click are
+// each one gesture, as a drag is: a host records them between begin and end.
+TEST_F(EditorOnALink, WheelStepsCtrlClicksAndSwitchClicksAreGestures) {
+    const struct {
+        const char* what;
+        int32_t tag;
+        CPoint at;
+    } cases[] = {{"wheel", 20, {529, 61}}, {"ctrl-click", 20, {529, 61}}, {"switch", 40, {694, 213}}};
+    for (const auto& c : cases) {
+        link.calls.clear();
+        CPoint at = c.at;
+        if (std::string(c.what) == "wheel")
+            frame().onWheel(at, 1.0f, 0);
+        else
+            frame().onMouseDown(at, std::string(c.what) == "ctrl-click" ? (kLButton | kControl) : kLButton);
+        const std::string tag = std::to_string(c.tag);
+        ASSERT_EQ(link.calls.size(), 3u) << c.what;
+        EXPECT_EQ(link.calls[0], "begin " + tag) << c.what;
+        EXPECT_EQ(link.calls[1].rfind("set " + tag + " ", 0), 0u) << c.what;
+        EXPECT_EQ(link.calls[2], "end " + tag) << c.what;
+    }
+}
+
 }  // namespace
