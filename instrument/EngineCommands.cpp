@@ -148,6 +148,13 @@ void Instrument::applyCommand(const CommandRing::Header& h) {
             ownerNote(c.velocity > 0 ? 0x90 : 0x80, c.key, c.velocity);
             break;
         }
+        case kCmdPedalOption: {
+            PedalOptionCmd c;
+            ring.read(0, &c, sizeof c);
+            engine.honourSustainPedal(c.on != 0);
+            break;
+        }
+        case kCmdTuning: ownerTuning(h); break;
         default: break;
     }
 }
@@ -201,7 +208,7 @@ void Instrument::ownerController(int32_t controller, int32_t value) {
         engine.allNotesOff();
         return;
     }
-    const int8_t param = controllerParam[controller & 0x7F];
+    const int8_t param = controlledParameter(controller);
     if (param != kNoController) applyParameter(param, static_cast<float>(value / 127.0));
 }
 

@@ -10,8 +10,8 @@ constexpr int32_t kExtensionVersion = 1;
 constexpr uint32_t kPedalIgnoredFlag = 1u << 0;
 constexpr uint32_t kTunedFlag = 1u << 1;
 
-void putInt(std::vector<uint8_t>& out, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+void putInt(uint8_t* p, uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
 uint32_t getInt(const uint8_t* p) {
@@ -49,21 +49,22 @@ bool learnableController(int32_t controller) {
     }
 }
 
-void writeExtension(std::vector<uint8_t>& out, const PlayingSettings& s) {
-    if (s.atDefaults()) return;
-    out.insert(out.end(), std::begin(kMark), std::end(kMark));
-    putInt(out, kExtensionVersion);
-    putInt(out, kExtensionSize);
-    putInt(out, (s.pedalIgnored ? kPedalIgnoredFlag : 0u) | (s.tuned ? kTunedFlag : 0u));
-    for (int8_t p : s.learned) out.push_back(static_cast<uint8_t>(p));
-    for (int32_t p : s.pitches.pitch) {
-        const auto u = static_cast<uint16_t>(s.tuned ? p : kKeyPitchSilent);
-        out.push_back(static_cast<uint8_t>(u));
-        out.push_back(static_cast<uint8_t>(u >> 8));
+size_t writeExtension(uint8_t* out, const PlayingSettings& s) {
+    if (s.atDefaults()) return 0;
+    std::memcpy(out, kMark, 4);
+    putInt(out + 4, kExtensionVersion);
+    putInt(out + 8, kExtensionSize);
+    putInt(out + 12, (s.pedalIgnored ? kPedalIgnoredFlag : 0u) | (s.tuned ? kTunedFlag : 0u));
+    uint8_t* p = out + 16;
+    for (int8_t parameter : s.learned) *p++ = static_cast<uint8_t>(parameter);
+    for (int32_t pitch : s.pitches.pitch) {
+        const auto u = static_cast<uint16_t>(s.tuned ? pitch : kKeyPitchSilent);
+        *p++ = static_cast<uint8_t>(u);
+        *p++ = static_cast<uint8_t>(u >> 8);
     }
-    char name[kTuningNameSize] = {};
-    if (s.tuned) std::memcpy(name, s.tuningName, kTuningNameSize - 1);
-    out.insert(out.end(), name, name + kTuningNameSize);
+    std::memset(p, 0, kTuningNameSize);
+    if (s.tuned) std::memcpy(p, s.tuningName, strnlen(s.tuningName, kTuningNameSize - 1));
+    return kExtensionSize;
 }
 
 void readExtension(const uint8_t* data, size_t size, PlayingSettings& s) {
@@ -107,7 +108,7 @@ bool replaceStateExtension(std::vector<uint8_t>& state, const PlayingSettings& s
     if (state.size() < static_cast<size_t>(kChunkSize) ||
         static_cast<int32_t>(getInt(state.data())) == kLegacyLayout)
         return false;
-    state.resize(kChunkSize);
-    writeExtension(state, settings);
+    state.resize(kChunkSize + kExtensionSize);
+    state.resize(kChunkSize + writeExtension(state.data() + kChunkSize, settings));
     return true;
 }

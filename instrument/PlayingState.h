@@ -32,8 +32,9 @@ struct PlayingSettings {
 // the RPN/NRPN protocol are never taught to a parameter.
 bool learnableController(int32_t controller);
 
-// Appends the extension to out when a setting differs from its default.
-void writeExtension(std::vector<uint8_t>& out, const PlayingSettings& settings);
+// The extension into out (room for kExtensionSize bytes) when a setting
+// differs from its default; the bytes written, 0 at the defaults.
+size_t writeExtension(uint8_t* out, const PlayingSettings& settings);
 // The extension of size bytes after the records, into settings. Bytes that
 // are no extension (none, too few, another mark) give the defaults; entries
 // out of range (an unlearnable controller, a parameter beyond 0..58, a pitch

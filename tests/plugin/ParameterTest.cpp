@@ -158,11 +158,20 @@ TEST(ControllerMap, UnroutedControllersChangeNoParameter) {
     }
 }
 
-TEST(ControllerMap, SustainIsStoredAndBothAllOffControllersSilence) {
+// The pedal takes its frame among the notes: pressed before a note-off it
+// holds the note, pressed after it, it does not.
+TEST(ControllerMap, SustainActsAtItsFrameAndBothAllOffControllersSilence) {
     TestHost host;
     Instrument& synth = host.synth();
-    host.sendMidi({{0xB3, 64, 99}});
-    EXPECT_EQ(synth.engine.sustainPedal, 99);
+    for (const bool before : {true, false}) {
+        host.sendMidi({{0x90, 60, 100, 0}, {0xB3, 64, 99, before ? 50 : 150}, {0x80, 60, 0, 100}});
+        host.render(512);
+        EXPECT_EQ(synth.engine.sustainPedal, 99);
+        EXPECT_EQ(synth.engine.voices[0].released, before ? 0 : 1) << before;
+        host.sendMidi({{0xB0, 64, 0}});
+        host.render(512);
+        EXPECT_EQ(synth.engine.voices[0].released, 1) << before;
+    }
     for (unsigned char controller : {123, 120}) {
         synth.engine.voices[0].active = 1;
         synth.engine.voices[19].active = 1;
