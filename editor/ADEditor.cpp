@@ -161,6 +161,9 @@ void ADEditor::forgetControls() {
     bendRangeMenu = nullptr;
     polyphonyMenu = nullptr;
     zoomMenu = nullptr;
+    pedalMenu = nullptr;
+    tuningMenu = nullptr;
+    controllerMenu = nullptr;
 }
 
 void ADEditor::close() {
@@ -277,8 +280,13 @@ void ADEditor::valueChanged(CControl* control) {
     const float value = control->getValue();
     if (isParameterTag(tag)) {
         link.setParameter(tag, value);
+        if (isLearnable(tag) && tag != lastTouched) {
+            lastTouched = tag;
+            fillPlayingMenus();
+        }
         return;
     }
+    if (choosePlaying(tag, static_cast<int32_t>(value))) return;
     switch (tag) {
         case kTagProgramMenu: {
             const auto program = static_cast<int32_t>(value);
@@ -347,6 +355,7 @@ void ADEditor::clearKeyDirty(int32_t key) {
 void ADEditor::applyPendingChanges() {
     if (programPending.exchange(false, std::memory_order_acq_rel)) {
         fillProgramMenu();
+        fillPlayingMenus();  // a loaded state brings its own
         for (int i = 0; i < kHostParamCount; ++i) parameterChanged[i].store(true, std::memory_order_relaxed);
         link.updateDisplay();
     }

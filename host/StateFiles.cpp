@@ -1,12 +1,11 @@
 #include "StateFiles.h"
 
 #include <algorithm>
-#include <cctype>
 #include <stdexcept>
 
 #include "PlayingState.h"
 #include "PresetFile.h"
-#include "ScalaTuning.h"
+#include "TuningFiles.h"
 
 namespace statefiles {
 
@@ -115,10 +114,14 @@ std::string voiceSettingsText(const hostkit::PluginInstance& plugin) {
            std::to_string(s.bendRange) + (s.bendRange == 1 ? " semitone" : " semitones");
 }
 
-void setTuning(const hostkit::PluginInstance& plugin, const std::string& scaleName,
-               const std::string& scaleText, const std::string& mapName, const std::string& mapText) {
-    const tuning::Parsed<tuning::Tuning> tuned =
-        tuning::tuningFromTexts(scaleName, scaleText, mapName, mapText);
+void applyTuningOption(const hostkit::PluginInstance& plugin, const std::string& option) {
+    if (option == "12-TET") {
+        editPlayingSettings(plugin, "the tuning", [](PlayingSettings& s) { s.tuned = false; });
+        return;
+    }
+    std::string scalePath, mapPath;
+    splitTuningOption(option, scalePath, mapPath);
+    const tuning::Parsed<tuning::Tuning> tuned = readTuningFiles(scalePath, mapPath);
     if (!tuned.ok()) throw std::runtime_error(tuned.error);
     editPlayingSettings(plugin, "the tuning", [&](PlayingSettings& s) {
         s.tuned = true;
@@ -126,30 +129,6 @@ void setTuning(const hostkit::PluginInstance& plugin, const std::string& scaleNa
         std::fill(std::begin(s.tuningName), std::end(s.tuningName), '\0');
         tuned.value.name.copy(s.tuningName, kTuningNameSize - 1);
     });
-}
-
-void resetTuning(const hostkit::PluginInstance& plugin) {
-    editPlayingSettings(plugin, "the tuning", [](PlayingSettings& s) { s.tuned = false; });
-}
-
-void applyTuningOption(const hostkit::PluginInstance& plugin, const std::string& option,
-                       const std::function<std::vector<uint8_t>(const std::string& path)>& read) {
-    if (option == "12-TET") return resetTuning(plugin);
-    // A comma before a name ending in .kbm parts the two; any other comma belongs to the path.
-    std::string scale = option, map;
-    const size_t comma = option.rfind(',');
-    if (comma != std::string::npos && option.size() - comma > 4) {
-        std::string end = option.substr(option.size() - 4);
-        std::transform(end.begin(), end.end(), end.begin(), [](unsigned char c) { return std::tolower(c); });
-        if (end == ".kbm") scale = option.substr(0, comma), map = option.substr(comma + 1);
-    }
-    auto text = [&](const std::string& path) {
-        const std::vector<uint8_t> bytes = read(path);
-        return std::string(bytes.begin(), bytes.end());
-    };
-    const std::string mapText = map.empty() ? std::string() : text(map);
-    if (!map.empty() && mapText.empty()) throw std::runtime_error(map + " is empty");
-    setTuning(plugin, scale, text(scale), map, mapText);
 }
 
 }  // namespace statefiles

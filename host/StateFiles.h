@@ -7,7 +7,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,17 +30,11 @@ std::vector<uint8_t> stateFileBytes(const hostkit::PluginInstance& plugin, const
 
 // Tarvik only; 0 keeps a setting. Re-selects the current program, as loading a state does.
 void setVoiceSettings(const hostkit::PluginInstance& plugin, int polyphony, int bendRange);
-// Tarvik only: the tuning, read from a scale file's text and, when mapText
-// is not empty, a keyboard map's; null for 12-TET. The names start the
-// one-line message a refused file throws. Re-selects the current program.
-void setTuning(const hostkit::PluginInstance& plugin, const std::string& scaleName,
-               const std::string& scaleText, const std::string& mapName, const std::string& mapText);
-void resetTuning(const hostkit::PluginInstance& plugin);
-// A --tuning option: FILE.scl[,FILE.kbm], or 12-TET; read gives a file's
-// bytes (at most kMaxTuningFileBytes) or throws with one line.
-constexpr size_t kMaxTuningFileBytes = 4u << 20;
-void applyTuningOption(const hostkit::PluginInstance& plugin, const std::string& option,
-                       const std::function<std::vector<uint8_t>(const std::string& path)>& read);
+// Tarvik only: the tuning of a --tuning option, FILE.scl[,FILE.kbm], or
+// 12-TET. Throws std::runtime_error with one line naming the file at fault
+// when one is refused (the plug-in is then untouched). Re-selects the
+// current program, as loading a state does.
+void applyTuningOption(const hostkit::PluginInstance& plugin, const std::string& option);
 
 // "16 voices, pitch-bend range 2 semitones", from Tarvik's chunk.
 std::string voiceSettingsText(const hostkit::PluginInstance& plugin);
