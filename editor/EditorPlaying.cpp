@@ -113,10 +113,10 @@ bool ADEditor::contextClick(int32_t tag, const CPoint& where) {
     const bool waiting = link.learningParameter() == tag;
     learnMenu->addEntry(waiting ? "Waiting for a controller: cancel" : "Learn controller");
     const int32_t taught = link.learnedController(tag);
-    char forget[64];
+    char forget[64] = "Forget controller";  // a link that cannot tell which one
     if (taught >= 0)
         std::snprintf(forget, sizeof forget, "Forget controller (CC %d)", static_cast<int>(taught));
-    else
+    else if (taught == -1)
         std::snprintf(forget, sizeof forget, "Forget controller (none taught)");
     learnMenu->addEntry(forget);
     learnMenu->addEntry("Reset controller map");

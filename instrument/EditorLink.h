@@ -66,7 +66,8 @@ public:
     virtual void cancelLearn() {}
     virtual void forgetController(int32_t /*index*/) {}
     virtual void resetControllerMap() {}
-    // The controller taught to index, and the parameter waiting for one; -1 for none.
+    // The controller taught to index, and the parameter waiting for one; -1
+    // for none (-2: the link cannot tell which controller).
     virtual int32_t learnedController(int32_t /*index*/) { return -1; }
     virtual int32_t learningParameter() { return -1; }
     // UI thread: the sustain pedal option (on, or ignored).

@@ -127,8 +127,9 @@ public:
     int32_t controllerOfParameter(int32_t index) const;
 
     // --- What a player sets (Playing.cpp), saved with the state: controllers
-    // taught from the panel, the sustain pedal option, the tuning.
-    // Non-audio threads; the queries on any thread.
+    // taught from the panel, the sustain pedal option, the tuning. Any
+    // thread (the audio thread's pedal option acts at its next block), but
+    // setTuning and tuningName: non-audio threads.
     // The next learnable controller moved (on any channel) drives host
     // parameter index 0..58 from then on, before the fixed map, and moves it
     // at once; a new request replaces a pending one.

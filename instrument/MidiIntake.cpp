@@ -87,6 +87,8 @@ void Instrument::audioCall(float* const outputs[2], int32_t frames, bool accumul
 // timed parameter changes.
 void Instrument::runBlock(float* const outputs[2], int32_t frames, bool accumulate) {
     applyDeferred();
+    const bool pedal = pedalOn.load(std::memory_order_relaxed);
+    if (pedal != engine.sustainPedalHonoured()) engine.honourSustainPedal(pedal);
     int32_t position = 0;
     for (int32_t i = 0; i < numQueuedEvents; ++i) {
         const QueuedEvent& e = queuedEvents[i];

@@ -47,6 +47,11 @@ int32_t Instrument::learnedController(int32_t index) const {
 }
 
 void Instrument::setSustainPedalOn(bool on) {
+    // On the audio thread (a face's message among its events) the block's start takes it.
+    if (onAudioThread()) {
+        pedalOn.store(on, std::memory_order_relaxed);
+        return;
+    }
     std::lock_guard<std::mutex> lock(uiMutex);
     PlayingSettings s = playingSettings();
     s.pedalIgnored = !on;

@@ -216,6 +216,17 @@ void Lv2Synth::takeMessage(int32_t deltaFrames, const LV2_Atom* atom, uint32_t s
             instrument.setWheel(m.value);
         else if (m.index == kPolyphonyIndex || m.index == kBendRangeIndex)
             instrument.setParameter(m.index, m.value);
+    } else if (m.type == msg.learn) {
+        instrument.learnController(m.index);
+    } else if (m.type == msg.forget) {
+        if (m.index < 0)
+            instrument.resetControllerMap();
+        else
+            instrument.forgetController(m.index);
+    } else if (m.type == msg.cancelLearn) {
+        instrument.cancelLearn();
+    } else if (m.type == msg.pedal && (m.number == 0 || m.number == 1)) {
+        instrument.setSustainPedalOn(m.number == 1);
     } else if (m.type == msg.hello) {
         for (int i = 0; i < Outbox::kValues; ++i) {
             outbox.valueBits[i].store(SharedCell::toBits(instrument.parameter(i)), std::memory_order_relaxed);
@@ -226,6 +237,7 @@ void Lv2Synth::takeMessage(int32_t deltaFrames, const LV2_Atom* atom, uint32_t s
         for (int k = 0; k < 128; ++k) outbox.keyDirty[k].store(true, std::memory_order_release);
         nameCursor = 0;
         sentPolyphony = sentBendRange = -1;
+        sentLearning = -2;
     }
 }
 
@@ -259,6 +271,13 @@ void Lv2Synth::writeNotify() {
         messages::writeSettings(forge, msg, polyphony, bendRange)) {
         sentPolyphony = polyphony;
         sentBendRange = bendRange;
+    }
+    const bool pedalOn = instrument.sustainPedalOn();
+    const int32_t learning = instrument.learningParameter();
+    if ((pedalOn != sentPedalOn || learning != sentLearning) && room() && event() &&
+        messages::writePlaying(forge, msg, pedalOn, learning)) {
+        sentPedalOn = pedalOn;
+        sentLearning = learning;
     }
     const uint32_t version = namesVersion.load(std::memory_order_acquire);
     if (version != sentNames) {

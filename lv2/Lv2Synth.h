@@ -80,6 +80,8 @@ private:
     int32_t nameCursor = kNumPrograms;  // next program name to send; kNumPrograms: none
     uint32_t sentNames = 0;
     int32_t sentPolyphony = -1, sentBendRange = -1;
+    bool sentPedalOn = true;
+    int32_t sentLearning = -1;  // -2: unknown, sent at the next block
     bool hasRun = false;        // a block ran since instantiation
     bool silenceNotes = false;  // reactivated: the first block starts with no note sounding
 

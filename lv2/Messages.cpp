@@ -17,6 +17,11 @@ void Urids::map(LV2_URID_Map* m) {
     value = id("Value");
     settings = id("Settings");
     programName = id("ProgramName");
+    learn = id("Learn");
+    forget = id("Forget");
+    cancelLearn = id("CancelLearn");
+    pedal = id("Pedal");
+    playing = id("Playing");
     key = id("key");
     velocity = id("velocity");
     number = id("number");
@@ -115,6 +120,17 @@ bool writeProgramName(LV2_Atom_Forge& forge, const Urids& u, int32_t number, con
     return writeObject(forge, u.programName, [&] {
         return intProperty(forge, u.number, number) && lv2_atom_forge_key(&forge, u.name) &&
                lv2_atom_forge_string(&forge, name, static_cast<uint32_t>(std::strlen(name)));
+    });
+}
+
+bool writeIndexed(LV2_Atom_Forge& forge, const Urids& u, LV2_URID type, int32_t index) {
+    return writeObject(forge, type,
+                       [&] { return intProperty(forge, type == u.pedal ? u.number : u.index, index); });
+}
+
+bool writePlaying(LV2_Atom_Forge& forge, const Urids& u, bool pedalOn, int32_t learning) {
+    return writeObject(forge, u.playing, [&] {
+        return intProperty(forge, u.number, pedalOn ? 1 : 0) && intProperty(forge, u.index, learning);
     });
 }
 

@@ -7,6 +7,12 @@
 //                                 range 66 from the panel; any from the plug-in
 //   Settings {polyphony, bendRange}  the engine's voices and semitones
 //   ProgramName {number, name}    a program's name
+//   Learn {index}                 teach the next controller moved to host parameter index (panel)
+//   Forget {index}                forget the controller taught to index; index -1: every one (panel)
+//   CancelLearn                   drop a pending learn (panel)
+//   Pedal {number}                the sustain pedal option: 1 on, 0 ignored (panel)
+//   Playing {number, index}       the pedal option and the parameter waiting for a controller, -1 none
+//   (plug-in)
 #pragma once
 
 #include <lv2/atom/forge.h>
@@ -18,6 +24,7 @@ namespace messages {
 
 struct Urids {
     LV2_URID hello, note, program, value, settings, programName;
+    LV2_URID learn, forget, cancelLearn, pedal, playing;
     LV2_URID key, velocity, number, index, valueKey, polyphony, bendRange, name;
     LV2_URID atomObject, atomBlank, atomInt, atomFloat, atomString, atomEventTransfer;
     // Map-time only: not for the audio thread.
@@ -44,5 +51,8 @@ bool writeProgram(LV2_Atom_Forge& forge, const Urids& u, int32_t number);
 bool writeValue(LV2_Atom_Forge& forge, const Urids& u, int32_t index, float value);
 bool writeSettings(LV2_Atom_Forge& forge, const Urids& u, int32_t polyphony, int32_t bendRange);
 bool writeProgramName(LV2_Atom_Forge& forge, const Urids& u, int32_t number, const char* name);
+// Learn, Forget and CancelLearn (index ignored), Pedal (index as number): type one of those.
+bool writeIndexed(LV2_Atom_Forge& forge, const Urids& u, LV2_URID type, int32_t index);
+bool writePlaying(LV2_Atom_Forge& forge, const Urids& u, bool pedalOn, int32_t learning);
 
 }  // namespace messages

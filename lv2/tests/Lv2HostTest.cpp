@@ -12,6 +12,7 @@
 #include "Hosts.h"
 #include "Lv2Layout.h"
 #include "Messages.h"
+#include "PlayingState.h"
 
 namespace {
 
@@ -368,6 +369,47 @@ TEST(Lv2Panel, KeysAndProgramsFromThePanelPlayAsMidiAndProgramChangesDo) {
         vst.runBlock({}, kBlock, fromVst);
     }
     expectSame(fromLv2, fromVst);
+}
+
+// Controller 21 taught to Flt-Frq from the panel drives it, and the binding
+// comes back with a session the host saved, as does the pedal option.
+TEST(Lv2Panel, ATaughtControllerAndThePedalOptionComeBackWithTheSession) {
+    constexpr uint32_t kBlock = 256;
+    messages::Urids u;
+    u.map(world().urids.mapFeature());
+    Stereo ignored;
+    Lv2Host a(world(), 48000.0, kBlock);
+    a.runRaw(
+        panelSequence({{0, [&](LV2_Atom_Forge& f) { return messages::writeIndexed(f, u, u.learn, 20); }},
+                       {1, [&](LV2_Atom_Forge& f) { return messages::writeIndexed(f, u, u.pedal, 0); }}}),
+        kBlock, ignored);
+    a.runBlock(ScriptBlock{{}, {{0, {0xB0, 21, 10}}}}, kBlock, ignored);
+    bool told = false;
+    for (const Received& r : a.takeNotifications())
+        if (r.m.type == u.playing) told = r.m.number == 0;
+    EXPECT_TRUE(told) << "the panel was not told the pedal is ignored";
+    LilvState* state = a.saveState();
+    ASSERT_NE(state, nullptr);
+    Lv2World& w = world();
+    char* text = lilv_state_to_string(w.world, w.urids.mapFeature(), w.urids.unmapFeature(), state,
+                                      "urn:tarvik-test:session", nullptr);
+    lilv_state_free(state);
+    LilvState* saved = lilv_state_new_from_string(w.world, w.urids.mapFeature(), text);
+    lilv_free(text);
+    ASSERT_NE(saved, nullptr);
+
+    Lv2Host b(world(), 48000.0, kBlock);
+    b.restoreState(saved);
+    lilv_state_free(saved);
+    b.runBlock(ScriptBlock{{}, {{0, {0xB0, 21, 100}}}}, kBlock, ignored);
+    PlayingSettings playing;
+    const Bytes chunk = savedChunk(b.instance());
+    readStateExtension(chunk.data(), chunk.size(), playing);
+    EXPECT_EQ(playing.learned[21], 20);
+    EXPECT_TRUE(playing.pedalIgnored);
+    float value = 0.0f;
+    std::memcpy(&value, chunk.data() + 48 + 32 + 4 * 20, sizeof value);  // program 0's Flt-Frq
+    EXPECT_EQ(value, 100 / 127.0f);
 }
 
 TEST(Lv2Panel, TheNotifyPortReportsNotesProgramsValuesSettingsAndNames) {

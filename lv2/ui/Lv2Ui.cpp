@@ -87,6 +87,21 @@ public:
         return resize != nullptr && resize->ui_resize(resize->handle, width, height) == 0;
     }
 
+    // MIDI learn and the pedal option travel as messages; the plug-in's
+    // Playing message tells what it holds. Which controller a parameter was
+    // taught is the plug-in's alone (-2: not known here).
+    void learnController(int32_t index) override { sendIndexed(urids.learn, index); }
+    void cancelLearn() override { sendIndexed(urids.cancelLearn, -1); }
+    void forgetController(int32_t index) override { sendIndexed(urids.forget, index); }
+    void resetControllerMap() override { sendIndexed(urids.forget, -1); }
+    int32_t learnedController(int32_t) override { return -2; }
+    int32_t learningParameter() override { return learning; }
+    bool sustainPedalOn() override { return pedalOn; }
+    void setSustainPedalOn(bool on) override {
+        pedalOn = on;
+        sendIndexed(urids.pedal, on ? 1 : 0);
+    }
+
     void sayHello() {
         send([&] { return messages::writeHello(forge, urids); });
     }
@@ -96,10 +111,15 @@ public:
     int32_t program = 0;
     char names[kNumPrograms][kTextSize] = {};
     int32_t polyphony = 16, bendRange = 2;
+    bool pedalOn = true;
+    int32_t learning = -1;
     const LV2UI_Resize* resize = nullptr;
     const LV2UI_Touch* touch = nullptr;
 
 private:
+    void sendIndexed(LV2_URID type, int32_t index) {
+        send([&] { return messages::writeIndexed(forge, urids, type, index); });
+    }
     void touchPort(int32_t index, bool grabbed) {
         if (touch != nullptr && touch->touch != nullptr && index >= 0 && index < kHostParamCount)
             touch->touch(touch->handle, lv2layout::kFirstControlPort + static_cast<uint32_t>(index), grabbed);
@@ -217,6 +237,10 @@ void portEvent(LV2UI_Handle handle, uint32_t port, uint32_t size, uint32_t forma
         link.values[EditorLink::kBendRangeIndex] = static_cast<float>(link.bendRange) * 0.01f;
         editor.setParameter(EditorLink::kPolyphonyIndex, link.values[EditorLink::kPolyphonyIndex]);
         editor.setParameter(EditorLink::kBendRangeIndex, link.values[EditorLink::kBendRangeIndex]);
+    } else if (m.type == u.playing) {
+        link.pedalOn = m.number != 0;
+        link.learning = m.index;
+        editor.programChanged(link.program);  // the menus show it
     } else if (m.type == u.programName && m.number >= 0 && m.number < kNumPrograms && m.name != nullptr) {
         const uint32_t n =
             m.nameLength < EditorLink::kTextSize - 1 ? m.nameLength : EditorLink::kTextSize - 1;

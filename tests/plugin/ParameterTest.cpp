@@ -158,6 +158,26 @@ TEST(ControllerMap, UnroutedControllersChangeNoParameter) {
     }
 }
 
+// Controller 21 taught to Flt-Frq from the panel drives it, and the binding
+// travels with the host's chunk into another instance.
+TEST(ControllerMap, ATaughtControllerSurvivesTheChunk) {
+    TestHost host;
+    host.synth().learnController(param::kFltFrq);
+    host.sendMidi({{0xB4, 21, 10}});
+    host.render(64);
+    EXPECT_EQ(host.effect->getParameter(host.effect, param::kFltFrq), 10 / 127.0f);
+    VstIntPtr size = 0;
+    const std::vector<unsigned char> chunk = host.chunk(&size);
+    EXPECT_EQ(size, kChunkSize + kExtensionSize);
+
+    TestHost other;
+    other.setChunk(chunk);
+    other.sendMidi({{0xB0, 21, 100}});
+    other.render(64);
+    EXPECT_EQ(other.effect->getParameter(other.effect, param::kFltFrq), 100 / 127.0f);
+    EXPECT_EQ(other.synth().learnedController(param::kFltFrq), 21);
+}
+
 // The pedal takes its frame among the notes: pressed before a note-off it
 // holds the note, pressed after it, it does not.
 TEST(ControllerMap, SustainActsAtItsFrameAndBothAllOffControllersSilence) {
