@@ -53,9 +53,10 @@ bool JackHost::open(const std::string& name, bool verbose, std::string& error) {
     if (client == nullptr) {
         if (status & JackInvalidOption)
             error = "the JACK client name '" + name + "' cannot be used";
-        else if (status & JackServerFailed)
+        else if ((serverMissing = (status & JackServerFailed) != 0))
             error =
-                "no JACK server is running; start one with `jackd -d alsa`, or use PipeWire's JACK support";
+                "no JACK server is running; start one with `jackd -d alsa`, or with PipeWire start `pw-jack "
+                "tarvik`";
         else
             error = "the JACK server refused the client (status " + std::to_string(status) + ")";
         return false;

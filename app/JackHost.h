@@ -62,6 +62,8 @@ public:
     // Main thread. Connects to a running server (never starts one) and
     // registers the ports; false with a one-line `error`.
     bool open(const std::string& clientName, bool verbose, std::string& error);
+    // After a failed open: whether it failed because no server is running.
+    bool noServer() const { return serverMissing; }
     // The name the server gave (it may add a number to a taken name).
     std::string clientName() const;
     uint32_t sampleRate() const { return serverRate.load(); }
@@ -89,6 +91,7 @@ public:
     JackStatistics statistics() const;
 
 private:
+    bool serverMissing = false;
     static int processThunk(jack_nframes_t frames, void* self);
     static int bufferSizeThunk(jack_nframes_t frames, void* self);
     static int sampleRateThunk(jack_nframes_t rate, void* self);

@@ -44,6 +44,8 @@ Options parseOptions(const std::vector<std::string>& args) {
             options.connect = true;
         else if (option == "--no-gui")
             options.gui = false;
+        else if (option == "--desktop")
+            options.desktop = true;
         else if (option == "--verbose" || option == "-v")
             options.verbose = true;
         else if (option == "--help" || option == "-h")
@@ -64,9 +66,10 @@ Plays the Tarvik synthesizer as a JACK client: MIDI in, stereo out, its panel in
 
   --program N|NAME   start with this program (index 0..95 or name), after the saved state
   --state FILE       keep the state in FILE (default $XDG_CONFIG_HOME/tarvik/state,
-                     or ~/.config/tarvik/state)
-  --load FILE        load a bank (.fxb), a program (.fxp) or a raw Tarvik state at start,
-                     after the saved state and before --program
+                     or ~/.config/tarvik/state; state-NAME there for a --name other
+                     than tarvik); a folder, device or FIFO is refused
+  --load FILE        load a bank (.fxb), a program (.fxp, into the current program alone)
+                     or a raw Tarvik state at start, after the saved state and before --program
   --save FILE        on quit, also write the state to FILE: a bank for .fxb, a program
                      for .fxp, the raw state for any other name
   --tuning FILE.scl[,FILE.kbm]
@@ -78,10 +81,14 @@ Plays the Tarvik synthesizer as a JACK client: MIDI in, stereo out, its panel in
   --no-gui           run without the panel window (quit with Ctrl+C)
   --plugin PATH      the plug-in to host (default: the one installed beside tarvik)
   --verbose          report the server, xruns and the DSP load on exit
+  --desktop          as the desktop entry starts it: a start that fails says why in a
+                     window too, and without a JACK server tarvik starts again through
+                     PipeWire's pw-jack when that is installed
   --version          print the version
   --help             print this text
 
-Needs a running JACK server: start one with `jackd -d alsa`, or use PipeWire's JACK support.
+Needs a running JACK server: start one with `jackd -d alsa`, or with PipeWire start
+`pw-jack tarvik` (package pipewire-jack).
 The state is saved on quit, on SIGINT and SIGTERM, and shortly after a program change.
 )";
 }

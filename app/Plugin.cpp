@@ -1,9 +1,10 @@
 #include "Plugin.h"
 
-#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+
+#include "Identity.h"
 
 #ifndef TARVIK_BUILD_PLUGIN
 #define TARVIK_BUILD_PLUGIN ""
@@ -11,23 +12,14 @@
 
 namespace app {
 
-namespace {
-
-std::string lower(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
-}  // namespace
-
 VstIntPtr AppAnswers::answer(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
                              float opt) {
     switch (opcode) {
         case audioMasterGetSampleRate: return sampleRate.load();
         case audioMasterGetBlockSize: return blockSize.load();
-        case audioMasterGetVendorString: return hostkit::answerString(ptr, "Morvath Audio");
-        case audioMasterGetProductString: return hostkit::answerString(ptr, "Tarvik");
-        case audioMasterGetVendorVersion: return 1;
+        case audioMasterGetVendorString: return hostkit::answerString(ptr, identity::kVendor);
+        case audioMasterGetProductString: return hostkit::answerString(ptr, identity::kProduct);
+        case audioMasterGetVendorVersion: return identity::kVendorVersion;
         case audioMasterCanDo: return hostkit::answerCanDo(ptr, {"sendVstEvents", "sendVstMidiEvent"});
         case audioMasterUpdateDisplay: displayChanged = true; return 1;
         case audioMasterSizeWindow:
@@ -69,27 +61,6 @@ bool HostedPlugin::load(const std::string& path, std::string& error) {
         return false;
     }
     return true;
-}
-
-int findProgram(const hostkit::PluginInstance& plugin, const std::string& nameOrIndex) {
-    const int count = plugin.aeffect()->numPrograms;
-    std::vector<std::string> names;
-    for (int i = 0; i < count; ++i) names.push_back(plugin.text(effGetProgramNameIndexed, i));
-    for (int i = 0; i < count; ++i)
-        if (names[static_cast<size_t>(i)] == nameOrIndex) return i;
-    int match = -1, matches = 0;
-    for (int i = 0; i < count; ++i)
-        if (lower(names[static_cast<size_t>(i)]) == lower(nameOrIndex)) {
-            match = i;
-            ++matches;
-        }
-    if (matches == 1) return match;
-    char* end = nullptr;
-    const long index = std::strtol(nameOrIndex.c_str(), &end, 10);
-    if (!nameOrIndex.empty() && std::isdigit(static_cast<unsigned char>(nameOrIndex[0])) && *end == '\0' &&
-        index < count)
-        return static_cast<int>(index);
-    return -1;
 }
 
 std::string programName(const hostkit::PluginInstance& plugin) { return plugin.text(effGetProgramName); }

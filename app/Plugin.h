@@ -1,5 +1,5 @@
 // The hosted plug-in: where the application finds it, how it answers the
-// plug-in's questions, and finding a program by index or name.
+// plug-in's questions, and the current program's name.
 #pragma once
 
 #include <atomic>
@@ -39,9 +39,6 @@ struct HostedPlugin {
     bool load(const std::string& path, std::string& error);
 };
 
-// Exact name first, then a unique case-insensitive match, then a decimal
-// index; -1 if none.
-int findProgram(const hostkit::PluginInstance& plugin, const std::string& nameOrIndex);
 std::string programName(const hostkit::PluginInstance& plugin);
 
 }  // namespace app

@@ -1,10 +1,14 @@
 #include "StateFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -45,11 +49,30 @@ bool makeDirectories(const std::string& dir) {
     return mkdir(dir.c_str(), 0700) == 0 || errno == EEXIST;
 }
 
-// False with `error` set to errno, or EFBIG past maxBytes.
+// Stands for "not a regular file" beside the errno values readWhole() gives.
+constexpr int kNotRegular = -1;
+
+// "a folder", "a FIFO", ...: what a path names that is not a regular file.
+std::string kindOf(mode_t mode) {
+    if (S_ISDIR(mode)) return "a folder";
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+    if (S_ISSOCK(mode)) return "a socket";
+    return "not a regular file";
+}
+
+// False with `error` set to errno, EFBIG past maxBytes or kNotRegular. Never
+// blocks: a FIFO or a device is opened without waiting and then refused.
 bool readWhole(const std::string& path, size_t maxBytes, std::vector<unsigned char>& bytes, int& error) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         error = errno;
+        return false;
+    }
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        error = kNotRegular;
+        close(fd);
         return false;
     }
     bytes.clear();
@@ -128,7 +151,8 @@ StateLoad readStateFile(const std::string& path, uint32_t pluginId) {
     std::vector<unsigned char> bytes;
     int error = 0;
     if (!readWhole(path, kStateHeaderSize + kMaxStateChunk, bytes, error)) {
-        if (error == ENOENT) return StateLoad{};
+        if (error == ENOENT || error == ENOTDIR) return StateLoad{};  // no file there
+        if (error == kNotRegular) return bad("is not a regular file");
         return error == EFBIG ? bad("is far too large") : bad(std::strerror(error));
     }
     return decodeState(pluginId, bytes);
@@ -140,6 +164,8 @@ bool readFile(const std::string& path, size_t maxBytes, std::vector<unsigned cha
     if (readWhole(path, maxBytes, bytes, number)) return true;
     if (number == EFBIG)
         error = path + ": larger than " + std::to_string(maxBytes) + " bytes";
+    else if (number == kNotRegular)
+        error = "cannot read " + path + ": it is not a regular file";
     else
         error = "cannot read " + path + ": " + std::strerror(number);
     return false;
@@ -159,13 +185,13 @@ bool replaceFile(const std::string& path, const std::vector<unsigned char>& byte
     const std::string temporary = path + ".tmp" + std::to_string(getpid());
     const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) {
-        error = "cannot write " + temporary + ": " + std::strerror(errno);
+        error = "cannot write " + path + ": " + std::strerror(errno);
         return false;
     }
     const bool written = writeAll(fd, bytes.data(), bytes.size()) && fsync(fd) == 0;
     const int writeError = errno;
     if (close(fd) != 0 || !written) {
-        error = "cannot write " + temporary + ": " + std::strerror(written ? errno : writeError);
+        error = "cannot write " + path + ": " + std::strerror(written ? errno : writeError);
         unlink(temporary.c_str());
         return false;
     }
@@ -197,19 +223,101 @@ bool canReplace(const std::string& path, std::string& error) {
 }
 
 std::string setAside(const std::string& path, std::string& error) {
-    const std::string aside = path + ".bad";
-    if (rename(path.c_str(), aside.c_str()) != 0) {
-        error = std::strerror(errno);
-        return {};
+    for (int n = 1; n <= kMaxSetAside; ++n) {
+        const std::string aside = path + ".bad" + (n == 1 ? "" : "." + std::to_string(n));
+        // Without replacing: an earlier damaged state stays as it was.
+        if (renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) return aside;
+        if (errno == EEXIST) continue;
+        if (errno != EINVAL && errno != ENOSYS) break;
+        // A file system without the flag: a hard link fails on an existing name too.
+        if (link(path.c_str(), aside.c_str()) == 0) {
+            if (unlink(path.c_str()) == 0) return aside;
+            const int failure = errno;
+            unlink(aside.c_str());
+            errno = failure;
+            break;
+        }
+        if (errno != EEXIST) break;
     }
-    return aside;
+    error = errno == EEXIST ? "too many damaged states kept already" : std::strerror(errno);
+    return {};
 }
 
-std::string defaultStatePath() {
+bool checkStatePath(std::string& path, std::string& error) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0) return true;  // nothing there yet, or reported when saving
+    if (!S_ISREG(info.st_mode)) {
+        struct stat link {};
+        const bool linked = lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode);
+        error = "the state file " + path + " is " + (linked ? "a link to " : "") + kindOf(info.st_mode) +
+                "; give --state the name of a file";
+        return false;
+    }
+    // Saving replaces the file by renaming; through a link it replaces the file the link names.
+    char resolved[PATH_MAX];
+    if (realpath(path.c_str(), resolved) != nullptr) path = resolved;
+    return true;
+}
+
+bool prepareStateFolder(const std::string& path, std::string& error) {
+    const std::string dir = directoryOf(path);
+    if (!makeDirectories(dir)) {
+        error = "cannot create " + dir + ": " + std::strerror(errno);
+        return false;
+    }
+    if (access(dir.c_str(), W_OK | X_OK) != 0) {
+        error = dir + ": " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+StateLock::~StateLock() {
+    if (fd >= 0) close(fd);
+}
+
+StateLock::Taken StateLock::take(const std::string& path) {
+    const int lockFd = open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (lockFd < 0) return Taken::unavailable;
+    if (flock(lockFd, LOCK_EX | LOCK_NB) != 0) {
+        const bool busy = errno == EWOULDBLOCK;
+        close(lockFd);
+        return busy ? Taken::busy : Taken::unavailable;
+    }
+    if (fd >= 0) close(fd);
+    fd = lockFd;
+    return Taken::held;
+}
+
+void removeTemporaries(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    const std::string dir = directoryOf(path);
+    const std::string prefix = (slash == std::string::npos ? path : path.substr(slash + 1)) + ".tmp";
+    DIR* folder = opendir(dir.c_str());
+    if (folder == nullptr) return;
+    while (const dirent* entry = readdir(folder)) {
+        const std::string name = entry->d_name;
+        if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
+        if (name.find_first_not_of("0123456789", prefix.size()) != std::string::npos) continue;
+        unlinkat(dirfd(folder), name.c_str(), 0);
+    }
+    closedir(folder);
+}
+
+std::string defaultStatePath(const std::string& clientName) {
+    std::string file = "state";
+    if (clientName != kDefaultClientName) {
+        file += '-';
+        for (const char c : clientName) {
+            const bool plain =
+                std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == '.';
+            file += plain ? c : '_';
+        }
+    }
     const char* config = std::getenv("XDG_CONFIG_HOME");
-    if (config != nullptr && config[0] == '/') return std::string(config) + "/tarvik/state";
+    if (config != nullptr && config[0] == '/') return std::string(config) + "/tarvik/" + file;
     const char* home = std::getenv("HOME");
-    if (home != nullptr && home[0] != '\0') return std::string(home) + "/.config/tarvik/state";
+    if (home != nullptr && home[0] != '\0') return std::string(home) + "/.config/tarvik/" + file;
     return {};
 }
 

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "Options.h"
+
 namespace app {
 
 constexpr uint32_t kStateVersion = 1;
@@ -32,7 +34,7 @@ std::vector<unsigned char> encodeState(uint32_t pluginId, const std::vector<unsi
 // Checks the container; the chunk itself is the plug-in's to judge.
 StateLoad decodeState(uint32_t pluginId, const std::vector<unsigned char>& bytes);
 
-// Reads the file at `path`; missing when there is none.
+// Reads the file at `path`; missing when there is none (nor its folder).
 StateLoad readStateFile(const std::string& path, uint32_t pluginId);
 // Writes beside the file and renames over it, so the file is always either
 // the old state or the new one. False with `error` set on failure.
@@ -46,13 +48,43 @@ bool canReplace(const std::string& path, std::string& error);
 // The whole file, at most maxBytes. False with a one-line `error` naming it.
 bool readFile(const std::string& path, size_t maxBytes, std::vector<unsigned char>& bytes,
               std::string& error);
-// Renames a file that cannot be used to path + ".bad"; the name it got, or
-// empty with `error` set.
+// Renames a file that cannot be used to path + ".bad", or ".bad.2", ".bad.3"
+// and on when those are taken: never over an earlier one. The name it got,
+// or empty with `error` set.
 std::string setAside(const std::string& path, std::string& error);
+constexpr int kMaxSetAside = 100;
 
-// $XDG_CONFIG_HOME/tarvik/state, else ~/.config/tarvik/state; empty when
-// neither variable is set.
-std::string defaultStatePath();
+// False with a one-line `error` when `path` names something other than a
+// regular file (a folder, a device, a FIFO, or a link to one): such a path
+// is refused untouched. A link to a regular file becomes the file's own path.
+bool checkStatePath(std::string& path, std::string& error);
+// Creates the state's folder when it is missing; false with `error` (the
+// folder and why) when the state cannot be saved there.
+bool prepareStateFolder(const std::string& path, std::string& error);
+
+// Keeps a second instance off a state file: an advisory lock on path + ".lock"
+// for the life of the object, released also when the process is killed.
+class StateLock {
+public:
+    enum class Taken { held, busy, unavailable };  // unavailable: no lock file can be made there
+    StateLock() = default;
+    ~StateLock();
+    StateLock(const StateLock&) = delete;
+    StateLock& operator=(const StateLock&) = delete;
+    Taken take(const std::string& path);
+
+private:
+    int fd = -1;
+};
+
+// Removes the temporaries path + ".tmp<pid>" an instance that was killed
+// while saving left behind; call it holding the state's lock.
+void removeTemporaries(const std::string& path);
+
+// $XDG_CONFIG_HOME/tarvik/state, else ~/.config/tarvik/state, for the default
+// client name; other names get state-NAME beside it (characters other than
+// letters, digits, '-', '_' and '.' as '_'). Empty when neither variable is set.
+std::string defaultStatePath(const std::string& clientName = kDefaultClientName);
 
 uint32_t crc32(const unsigned char* data, size_t size);
 

@@ -6,20 +6,22 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "JackHost.h"
+#include "MessageWindow.h"
+#include "NameLookup.h"
 #include "Options.h"
 #include "PanelWindow.h"
 #include "Plugin.h"
+#include "PresetFile.h"
 #include "StateFile.h"
 #include "StateFiles.h"
-
-#ifndef TARVIK_VERSION
-#define TARVIK_VERSION "unknown"
-#endif
+#include "TarvikVersion.h"
 
 namespace {
 
@@ -55,9 +57,38 @@ void report(std::string message) {
     std::fprintf(stderr, "tarvik: %s\n", message.c_str());
 }
 
-int fail(const std::string& message) {
+// Set from --desktop: nobody may read standard error, so failures also show in a window.
+bool desktopStart = false;
+std::vector<std::string> commandLine;  // the arguments, for a start again through pw-jack
+
+// Reports a start that cannot go on: one line, and in a window when started from the desktop.
+int refuse(const std::string& message, int status = 1, const std::string& windowText = "") {
     report(message);
-    return 1;
+    if (desktopStart)
+        app::showMessageWindow("Tarvik", windowText.empty() ? "Tarvik cannot start: " + message : windowText);
+    return status;
+}
+
+int fail(const std::string& message) { return refuse(message); }
+
+constexpr const char* kThroughPwJack = "TARVIK_THROUGH_PW_JACK";  // set in the environment of that start
+
+// Starts this tarvik again through PipeWire's JACK layer. Returns only when it cannot: pw-jack is not
+// installed, or this start came through it already.
+void restartThroughPwJack() {
+    if (std::getenv(kThroughPwJack) != nullptr) return;
+    char self[PATH_MAX];
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length <= 0) return;
+    self[length] = '\0';
+    std::vector<std::string> args{"pw-jack", self};
+    args.insert(args.end(), commandLine.begin(), commandLine.end());
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    setenv(kThroughPwJack, "1", 1);
+    execvp(argv[0], argv.data());
+    unsetenv(kThroughPwJack);
 }
 
 class Application {
@@ -66,6 +97,7 @@ public:
     int run();
 
 private:
+    bool openState();
     bool saveState();
     void restoreState();
     bool loadFile(std::string& error);
@@ -76,7 +108,9 @@ private:
 
     const app::Options& options;
     std::string statePath;
+    app::StateLock stateLock;
     bool stateWritable = true;
+    std::string saveError;  // the last reason a save failed, reported once
     app::HostedPlugin plugin;
     app::JackHost jack;
     app::PanelWindow panel;
@@ -89,9 +123,32 @@ private:
     int loadSamples = 0;
 };
 
+// False when another instance keeps its state in the same file. A folder
+// where the state cannot be saved is reported, and the session goes on.
+bool Application::openState() {
+    std::string error;
+    if (!app::prepareStateFolder(statePath, error)) {
+        report("the state cannot be saved in " + statePath + " (" + error +
+               "); what changes in this session is lost at quit");
+        return true;
+    }
+    switch (stateLock.take(statePath)) {
+        case app::StateLock::Taken::busy: return false;
+        case app::StateLock::Taken::held: app::removeTemporaries(statePath); break;
+        case app::StateLock::Taken::unavailable: break;
+    }
+    return true;
+}
+
 void Application::restoreState() {
     const uint32_t id = static_cast<uint32_t>(plugin.instance.aeffect()->uniqueID);
     app::StateLoad load = app::readStateFile(statePath, id);
+    std::string unusable;
+    if (load.result == app::StateLoad::Result::loaded && statefiles::isTarvik(plugin.instance) &&
+        !presetfile::checkTarvikChunk(load.chunk.data(), load.chunk.size(), unusable)) {
+        load.result = app::StateLoad::Result::bad;
+        load.reason = "holds a chunk that " + unusable;
+    }
     if (load.result == app::StateLoad::Result::loaded) {
         plugin.instance.setChunk(load.chunk.data(), load.chunk.size());
         if (options.verbose) report("state restored from " + statePath);
@@ -118,9 +175,11 @@ bool Application::saveState() {
     std::string error;
     const uint32_t id = static_cast<uint32_t>(plugin.instance.aeffect()->uniqueID);
     if (!app::writeStateFile(statePath, id, chunk, error)) {
-        report("the state is not saved: " + error);
+        if (error != saveError) report("the state is not saved: " + error);
+        saveError = error;
         return false;
     }
+    saveError.clear();
     return true;
 }
 
@@ -184,16 +243,24 @@ void Application::printStatistics() {
 }
 
 int Application::run() {
-    statePath = options.statePath.empty() ? app::defaultStatePath() : options.statePath;
+    statePath = options.statePath.empty() ? app::defaultStatePath(options.clientName) : options.statePath;
     if (statePath.empty()) return fail("no place for the state (HOME is not set); use --state FILE");
     std::string error;
+    if (!app::checkStatePath(statePath, error)) return refuse(error, 2);
     if (!options.savePath.empty() && !app::canReplace(options.savePath, error)) return fail(error);
+    if (!openState())
+        return fail("another tarvik keeps its state in " + statePath +
+                    "; give this one its own with --name NAME or --state FILE");
 
     const std::string path = app::findPlugin(options.pluginPath);
     if (path.empty()) return fail("Tarvik.so is not installed beside tarvik; use --plugin PATH");
     if (!plugin.load(path, error)) return fail(error);
     if (options.gui && !panel.connect(error)) return fail(error);
-    if (!jack.open(options.clientName, options.verbose, error)) return fail(error);
+    if (!jack.open(options.clientName, options.verbose, error)) {
+        if (!jack.noServer() || !options.desktop) return fail(error);
+        restartThroughPwJack();
+        return refuse(error, 1, app::noServerText(std::getenv(kThroughPwJack) != nullptr));
+    }
     if (options.verbose)
         report("client " + jack.clientName() + " at " + std::to_string(jack.sampleRate()) + " Hz, " +
                std::to_string(jack.bufferSize()) + " frames; plug-in " + path);
@@ -212,7 +279,7 @@ int Application::run() {
         }
     }
     if (!options.program.empty()) {
-        const int program = app::findProgram(plugin.instance, options.program);
+        const int program = hostkit::findProgram(plugin.instance, options.program);
         if (program < 0) return fail("there is no program '" + options.program + "' (0..95 or a name)");
         plugin.instance.dispatch(effSetProgram, 0, program);
     }
@@ -271,7 +338,7 @@ int Application::run() {
     }
     jack.deactivate();
     panel.close();
-    saveState();
+    if (!saveState()) status = 1;
     if (!options.savePath.empty() && !saveFile()) status = 1;
     return status;
 }
@@ -280,12 +347,14 @@ int Application::run() {
 
 int main(int argc, char** argv) {
     app::Options options;
+    commandLine.assign(argv + 1, argv + argc);
     try {
-        options = app::parseOptions(std::vector<std::string>(argv + 1, argv + argc));
+        options = app::parseOptions(commandLine);
     } catch (const app::UsageError& e) {
         report(e.what());
         return 2;
     }
+    desktopStart = options.desktop;
     if (options.help) {
         std::fputs(app::usageText(), stdout);
         return 0;

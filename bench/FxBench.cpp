@@ -41,19 +41,20 @@ void chorusOn(Tarvik850& engine) {
 
 // Both channel passes with EG3 open, noise on and the cutoff swept by the generator.
 void BM_FilterStage(benchmark::State& state) {
-    Tarvik850 engine(factoryBank(), nullptr);
-    engine.eg3Phase = Releasing;
-    engine.eg3Level = 0.8f;
-    engine.eg3.releaseRate = 0.0f;
-    engine.noiseLevel = 0.5f / 32768.0f;
+    Tarvik850 engine(factoryBank());
+    engine.filter.eg3State.phase = Releasing;
+    engine.filter.eg3State.level = 0.8f;
+    engine.filter.eg3.releaseRate = 0.0f;
+    engine.filter.noiseLevel = 0.5f / 32768.0f;
     engine.lastVelocityAmp = 1.0f;
-    engine.mgToCutoff = 0.5f;
-    engine.mgFrequency = 5.0f;
+    engine.modulation.mgToCutoff = 0.5f;
+    engine.modulation.mgFrequency = 5.0f;
     std::vector<float> modulation(kBlock);
-    engine.generateModulation(kBlock, modulation.data());
+    engine.modulation.generate(kBlock, modulation.data(), engine.lastVelocity);
     Buffers io;
     for (auto _ : state) {
-        engine.filterStage(0, kBlock, kBlock, io.left.data(), io.right.data(), modulation.data(), 0.3f, 0.0f);
+        engine.filter.process(0, kBlock, kBlock, io.left.data(), io.right.data(), modulation.data(),
+                              engine.filterInputs(0.3f, 0.0f));
         benchmark::ClobberMemory();
     }
     framesCounter(state);
@@ -61,12 +62,12 @@ void BM_FilterStage(benchmark::State& state) {
 BENCHMARK(BM_FilterStage);
 
 void BM_Chorus(benchmark::State& state) {
-    Tarvik850 engine(factoryBank(), nullptr);
+    Tarvik850 engine(factoryBank());
     chorusOn(engine);
     Buffers io;
     for (auto _ : state) {
-        engine.chorusStage(kBlock, io.left.data(), io.right.data(), true);
-        engine.chorusDelayCurrent = engine.chorusDelay;
+        engine.chorus.process(kBlock, io.left.data(), io.right.data(), true);
+        engine.chorus.chorusDelayCurrent = engine.chorus.chorusDelay;
         benchmark::ClobberMemory();
     }
     framesCounter(state);
@@ -77,7 +78,7 @@ enum class Load { idle, chorusTail, voices16 };
 
 // The whole engine: nothing playing, a chorus tail kept ringing, or 16 held notes.
 void BM_Engine(benchmark::State& state, Load load) {
-    Tarvik850 engine(factoryBank(), nullptr);
+    Tarvik850 engine(factoryBank());
     chorusOn(engine);
     engine.setPolyphony(20);
     engine.setParameter(param::kDualVoice, 0.0f);  // one record per note
@@ -86,7 +87,7 @@ void BM_Engine(benchmark::State& state, Load load) {
     Buffers io;
     engine.render(kBlock, io.pointers());
     for (auto _ : state) {
-        if (load == Load::chorusTail) engine.chorusTail = 1;
+        if (load == Load::chorusTail) engine.chorus.chorusTail = 1;
         engine.render(kBlock, io.pointers());
         benchmark::ClobberMemory();
     }

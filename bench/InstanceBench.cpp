@@ -1,6 +1,7 @@
 // Cost of a plug-in instance: creating one through the entry point with a
 // sample rate (after the first, which also builds the shared tables), and
-// the memory it holds: sizeof(VstXSynth) plus everything it allocates. The
+// the memory it holds: the VST face and its instrument core plus everything
+// they allocate. The
 // wave ROMs and the shared tables are static data, not counted.
 #include <benchmark/benchmark.h>
 
@@ -9,23 +10,18 @@
 #include <new>
 
 #include "FactoryBank.h"
+#include "HostCallback.h"
 #include "ParameterTable.h"
 #include "VstAbi.h"
 #include "VstXSynth.h"
-
-extern "C" AEffect* VSTPluginMain(audioMasterCallback audioMaster);
 
 namespace {
 
 // Bytes handed out by operator new minus those given back, whoever asked.
 std::atomic<long long> liveBytes{0};
 
-VstIntPtr VSTCALLBACK hostCallback(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float) {
-    return opcode == audioMasterVersion ? 2400 : 0;
-}
-
 AEffect* openInstance(float rate) {
-    AEffect* effect = VSTPluginMain(&hostCallback);
+    AEffect* effect = shellEntry(&hostkit::versionCallback);
     effect->dispatcher(effect, effOpen, 0, 0, nullptr, 0.0f);
     effect->dispatcher(effect, effSetSampleRate, 0, 0, nullptr, rate);
     effect->dispatcher(effect, effSetBlockSize, 0, 512, nullptr, 0.0f);
@@ -49,24 +45,25 @@ BENCHMARK(BM_PluginCreateAndSetRate)->Unit(benchmark::kMillisecond);
 // Heap bytes one engine holds after a rate change, apart from the shell.
 long long engineHeap(float rate) {
     const long long before = liveBytes.load();
-    auto* engine = new Tarvik850(factoryBank(), parameterTable());
+    auto* engine = new Tarvik850(factoryBank());
     engine->setSampleRate(rate);
     const long long heap = liveBytes.load() - before - static_cast<long long>(sizeof(Tarvik850));
     delete engine;
     return heap;
 }
 
-// Reports the memory of one open instance as counters (bytes): the object
-// (sizeof(VstXSynth)) and the heap it holds, each with its big parts; "heap:
+// Reports the memory of one open instance as counters (bytes): the objects
+// (the face and its instrument) and the heap they hold, each with its big parts; "heap:
 // other" is what none of the listed parts explains. The timing is meaningless.
 void BM_InstanceMemory(benchmark::State& state) {
     constexpr float kRate = 96000.0f;
     closeInstance(openInstance(44100.0f));
+    constexpr long long kObjects = static_cast<long long>(sizeof(VstXSynth) + sizeof(Instrument));
     long long heap = 0;
     for (auto _ : state) {
         const long long before = liveBytes.load();
         AEffect* effect = openInstance(kRate);
-        heap = liveBytes.load() - before - static_cast<long long>(sizeof(VstXSynth));
+        heap = liveBytes.load() - before - kObjects;
         closeInstance(effect);
     }
     const long long engine = engineHeap(kRate);
@@ -77,8 +74,9 @@ void BM_InstanceMemory(benchmark::State& state) {
     const auto report = [&state](const char* name, long long bytes) {
         state.counters[name] = static_cast<double>(bytes);
     };
-    report("total", heap + static_cast<long long>(sizeof(VstXSynth)));
-    report("object", sizeof(VstXSynth));
+    report("total", heap + kObjects);
+    report("object", kObjects);
+    report("object: face", sizeof(VstXSynth));
     report("object: engine", sizeof(Tarvik850));
     report("object: shadow bank", sizeof(ProgramRecord) * kNumPrograms);
     report("heap", heap);

@@ -19,7 +19,7 @@ const int8_t kChord[] = {36, 48, 55, 60, 64, 67, 72, 79};
 
 class Scene {
 public:
-    explicit Scene(int program) : engine(factoryBank(), nullptr), left(kBlock), right(kBlock) {
+    explicit Scene(int program) : engine(factoryBank()), left(kBlock), right(kBlock) {
         engine.setSampleRate(kRate);
         engine.reset();
         engine.refreshParameters();
@@ -90,7 +90,7 @@ void BM_Silence(benchmark::State& state) {
     Scene s(static_cast<int>(state.range(0)));
     s.press();
     s.release();
-    for (int i = 0; i < 20000 && (s.block() != 0.0f || s.engine.chorusTail != 0); ++i) {
+    for (int i = 0; i < 20000 && (s.block() != 0.0f || s.engine.chorus.chorusTail != 0); ++i) {
     }
     for (auto _ : state) benchmark::DoNotOptimize(s.block());
     perFrame(state);

@@ -1,16 +1,14 @@
-// Chorus and dry/wet mix: one delay line per channel, both read at a point
-// swept by one shared 0.55 Hz triangle, cubic interpolation, a 3500 Hz tone
-// filter in the wet path and feedback into the line. Audio thread only.
-//
-// Both channels run side by side, left in one lane and right in the other:
+// The chorus block (Chorus.h). Both channels run side by side, left in one lane and right in the other:
 // every lane takes the same IEEE double operations in the same order, and
 // narrows to float at the same points, as one channel computed alone.
+#include "Chorus.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include "ChorusTaps.h"
-#include "Tarvik850.h"
+#include "RunSizes.h"
 #include "WideVectors.h"
 
 #if defined(__SSE2__)
@@ -19,12 +17,12 @@
 
 namespace {
 
-using namespace chorus;
+using namespace chorusTaps;
 
 constexpr float kGainStepLimit = 0.001f;  // gain change per frame
 constexpr float kToneGate = 0.00001f;     // tone output below this is silence and ends the tail
 constexpr float kToneFlush = 0.00000001f;
-constexpr int32_t kChunkFrames = 256;  // frames whose sweep is formed ahead, on the stack
+constexpr int32_t kChunkFrames = kDecisionGrid;  // a slice's sweep, formed ahead on the stack
 // With "Ch-Fbk" at its top the loop gain can pass 1 (the cubic read peaks at
 // 1.25, and below about 8 kHz the tone filter holds back little of the band):
 // the line is held at a ceiling far above any playing level, so a runaway
@@ -232,7 +230,7 @@ struct WrappedReads {
     }
 };
 
-// Tone filter outputs formed ahead (chorus::Plan), frame i's at tones[2 i].
+// Tone filter outputs formed ahead (chorusTaps::Plan), frame i's at tones[2 i].
 struct PlannedTones {
     const float* tones;
     Pair tone(int32_t i) const { return widened(tones[2 * i], tones[2 * i + 1]); }
@@ -329,7 +327,7 @@ TARVIK_AVX2 __attribute__((flatten)) void chorusChunkAvx2(Stereo& s, const Coeff
 }
 #endif
 
-SweepSettings sweepSettingsOf(const Tarvik850& e) {
+SweepSettings sweepSettingsOf(const Chorus& e) {
     // Keep the whole read span inside the line (D + depth + 3 < length); only
     // rates above 192 kHz with long settings reach the limit.
     // Negative or NaN settings read the newest frames.
@@ -344,9 +342,9 @@ SweepSettings sweepSettingsOf(const Tarvik850& e) {
 // A plan needs a slice of at most kPlanFrames frames, no crossfade, two
 // output arrays, and every read of the slice before its first write (each
 // integer delay above the slice's length) and on one side of each line's end.
-void Tarvik850::planChorus(int32_t count, const float* left, const float* right, chorus::Plan& plan) const {
+void Chorus::plan(int32_t count, const float* left, const float* right, chorusTaps::Plan& plan) const {
     plan.valid = false;
-    if (count < 1 || count > chorus::kPlanFrames || left == right) return;
+    if (count < 1 || count > chorusTaps::kPlanFrames || left == right) return;
     if (chorusDelayCurrent >= 0.0f && chorusDelayCurrent != chorusDelay) return;
     uint32_t phase = chorusLfoPhase;
     int32_t kMin = 0, kMax = 0;
@@ -371,7 +369,7 @@ void Tarvik850::planChorus(int32_t count, const float* left, const float* right,
     plan.valid = true;
 }
 
-void Tarvik850::chorusStage(int32_t count, float* left, float* right, bool active, const chorus::Plan* plan) {
+void Chorus::process(int32_t count, float* left, float* right, bool active, const chorusTaps::Plan* plan) {
     if (chorusDelayCurrent < 0.0f) {  // first call after construction: no crossfade
         chorusDelayCurrent = chorusDelay;
         chorusPrevDelayInt = 1;
@@ -459,4 +457,27 @@ void Tarvik850::chorusStage(int32_t count, float* left, float* right, bool activ
 
     chorusDryCurrent = static_cast<float>(chorusDryCurrent + static_cast<double>(count) * dryStep);
     chorusWetCurrent = static_cast<float>(chorusWetCurrent + static_cast<double>(count) * wetStep);
+}
+
+Chorus::Chorus() {
+    for (int s = 0; s < chorusStages; ++s)
+        for (int c = 0; c < 2; ++c)
+            chorusLine[s][c].reset(new float[static_cast<size_t>(chorusLineLength)]());
+}
+
+void Chorus::setTone(float a1, float b0) {
+    toneA1 = a1;
+    toneB0 = b0;
+}
+
+void Chorus::reset() {
+    std::memset(chorusState, 0, sizeof(chorusState));
+    // The lines are written from 0 upwards after a reset, so beyond what was
+    // written they still hold zeros; a program change then clears kilobytes, not 400.
+    for (int s = 0; s < chorusStages; ++s)
+        for (int c = 0; c < 2; ++c) {
+            std::fill_n(chorusLine[s][c].get(), chorusLineWritten, 0.0f);
+            chorusWritePos[s][c] = 0;
+        }
+    chorusLineWritten = 0;
 }

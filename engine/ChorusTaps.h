@@ -9,11 +9,13 @@
 
 #include <cstdint>
 
+#include "RunSizes.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
-namespace chorus {
+namespace chorusTaps {
 
 #if defined(__SSE2__)
 // A double per channel.
@@ -103,10 +105,10 @@ inline Pair tone(Pair m, Pair b0, Pair a1, Pair gateSquared, Pair& x1, Pair& y1,
     return y;
 }
 
-constexpr int32_t kPlanFrames = 512;  // longest slice whose reads are formed ahead
+constexpr int32_t kPlanFrames = kDecisionGrid;  // longest slice whose reads are formed ahead
 
 // The reads and tone filter outputs of one slice, formed ahead: made by
-// Tarvik850::planChorus, formed frame by frame in order by PlanForming.
+// Chorus::plan, formed frame by frame in order by PlanForming.
 // Frame i reads the four values of channel c from taps[c] + back[i] on.
 struct Plan {
     bool valid = false;
@@ -142,4 +144,4 @@ struct PlanForming {
     }
 };
 
-}  // namespace chorus
+}  // namespace chorusTaps

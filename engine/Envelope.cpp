@@ -4,34 +4,6 @@
 
 #include <algorithm>
 
-#include "Tarvik850.h"
-
-EnvelopeState loadEg3(const Tarvik850& e) {
-    return {e.eg3Level, e.eg3Rate, e.eg3Target, e.eg3Stage, e.eg3Phase};
-}
-
-void storeEg3(Tarvik850& e, const EnvelopeState& eg) {
-    e.eg3Level = eg.level;
-    e.eg3Rate = eg.rate;
-    e.eg3Target = eg.target;
-    e.eg3Stage = eg.stage;
-    e.eg3Phase = eg.phase;
-}
-
-// The filter stage forms EG3's levels a run at a time (eg3Levels), with the state in locals.
-float Tarvik850::eg3Step() {
-    EnvelopeState eg = loadEg3(*this);
-    filterEnvelopeStep(eg, eg3);
-    storeEg3(*this, eg);
-    return eg3Level;
-}
-
-void Tarvik850::eg3Start() {
-    EnvelopeState eg = loadEg3(*this);
-    envelopeStart(eg, eg3);
-    storeEg3(*this, eg);
-}
-
 void eg3Levels(EnvelopeState& eg, const EnvelopeSettings& settings, float* levels, int32_t n) {
     int32_t j = 0;
     while (j < n) {

@@ -7,16 +7,6 @@
 #include "TarvikMath.h"
 #include "Voice.h"
 
-class Tarvik850;
-
-struct EnvelopeState {
-    float level;
-    float rate;     // of the current stage
-    float target;   // ends the current stage; +-1000 in Sustain
-    int32_t stage;  // 0 Attack, 1 Decay, 2 Slope, 3 Sustain
-    EgPhase phase;
-};
-
 constexpr int32_t kSustainStage = 3;
 
 // Attack from wherever the level stands, so a retriggered note does not click.
@@ -149,31 +139,3 @@ inline void amplitudeEnvelopeGains(EnvelopeState& eg, const EnvelopeSettings& se
         if (crossed) envelopeNextStage(eg, settings);
     }
 }
-
-// Each envelope's state as the stage machine works on it, read from and
-// written back to the fields that keep it between render calls.
-inline EnvelopeState loadEg1(const Voice& v) {
-    return {v.eg1Level, v.eg1Rate, v.eg1Target, v.eg1Stage, v.eg1Phase};
-}
-inline EnvelopeState loadEg2(const Voice& v) {
-    return {v.eg2Level, v.eg2Rate, v.eg2Target, v.eg2Stage, v.eg2Phase};
-}
-EnvelopeState loadEg3(const Tarvik850& e);
-
-inline void storeEg1(Voice& v, const EnvelopeState& eg) {
-    v.eg1Level = eg.level;
-    v.eg1Rate = eg.rate;
-    v.eg1Target = eg.target;
-    v.eg1Stage = eg.stage;
-    v.eg1Phase = eg.phase;
-}
-
-inline void storeEg2(Voice& v, const EnvelopeState& eg) {
-    v.eg2Level = eg.level;
-    v.eg2Rate = eg.rate;
-    v.eg2Target = eg.target;
-    v.eg2Stage = eg.stage;
-    v.eg2Phase = eg.phase;
-}
-
-void storeEg3(Tarvik850& e, const EnvelopeState& eg);

@@ -7,10 +7,11 @@
 #include <cstdint>
 
 #include "Envelope.h"
+#include "RunSizes.h"
 #include "WideVectors.h"
 
-// Frames the side-by-side envelope passes take at a time.
-constexpr int32_t kSideBySideFrames = 128;
+// Frames the side-by-side envelope passes take at a time: a run.
+constexpr int32_t kSideBySideFrames = kSliceRun;
 
 // releaseGains for `count` envelopes at once (n <= kSideBySideFrames),
 // gains[k] receiving those of egs[k]. Each envelope's level is a serial chain;

@@ -1,17 +1,19 @@
-// Filter stage: the one resonant low-pass shared by all voices, with EG3,
-// cutoff glide, key tracking, modulation, added noise and a 25 Hz DC blocker.
-// Audio thread only. Products are formed in double and narrowed to float
-// where the sound's definition narrows them.
+// The filter stage block (FilterStage.h). Products are formed in double and
+// narrowed to float where the sound's definition narrows them.
 //
-// Each run of at most kChunk frames goes in three passes over stack scratch:
+// Each run of at most kSliceRun frames goes in three passes over stack scratch:
 // the serial controls (EG3, glide), then everything that does not depend on
 // the filter's past (cutoff row, noisy input) four frames at a time, then the
 // recursive filters. Every frame still takes the same float and double
 // operations in the same order as one frame done start to finish.
+#include "FilterStage.h"
+
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
+#include "RunSizes.h"
 #include "Tarvik850.h"
 #include "WideVectors.h"
 
@@ -26,10 +28,16 @@
 
 namespace {
 
-constexpr int32_t kChunk = 256;           // frames of stack scratch per pass (6 KB)
-constexpr float kFlushLevel = 0.000001f;  // filter and DC-blocker states below this become 0
-constexpr float kTwoPi = 6.2831855f;      // single-precision 2 pi
-constexpr float kCutoffOffset = 0.01f;    // added to Flt-Frq before the table lookup
+constexpr int32_t kChunk = kSliceRun;  // frames of stack scratch per pass (3 KB)
+// Filter and DC-blocker states below this become 0 at a slice's end, and so
+// does EG3's level: denormals cost time, and a stage at rest must reach exact
+// silence. The float states compare with the float nearest it, EG3 with the
+// double itself.
+constexpr double kRestLevel = 0.000001;
+constexpr float kFlushLevel = static_cast<float>(kRestLevel);
+constexpr int32_t kTopCutoffRow = kCutoffTableSize - 1;
+constexpr float kTwoPi = 6.2831855f;    // single-precision 2 pi
+constexpr float kCutoffOffset = 0.01f;  // added to Flt-Frq before the table lookup
 
 constexpr uint32_t kNoiseMultiplier = 214013u;
 constexpr uint32_t kNoiseIncrement = 2531011u;
@@ -88,13 +96,13 @@ inline int32_t cutoffRow(float e, double base, float mg, const Control& k) {
     float c = static_cast<float>(e * k.envAmount);
     c = static_cast<float>(c + base + k.wheelOffset);
     const float v = static_cast<float>(c + static_cast<double>(mg) * k.mgDepth);
-    const float position = static_cast<float>(v * 4096.0);
+    const float position = static_cast<float>(v * static_cast<double>(kCutoffTableSize));
     int32_t i = 0;
-    if (position >= 4095.0f)
-        i = 4095;
+    if (position >= static_cast<float>(kTopCutoffRow))
+        i = kTopCutoffRow;
     else if (position > 0.0f)
         i = static_cast<int32_t>(position);
-    return 4095 - i;
+    return kTopCutoffRow - i;
 }
 
 // Scratch of one run of at most kChunk frames.
@@ -141,7 +149,7 @@ struct ControlLanes {
           mgDepth(_mm_set1_pd(k.mgDepth)),
           noiseScale(_mm_set1_pd(k.noiseScale)),
           velocityAmp(_mm_set1_pd(k.velocityAmp)),
-          scale(_mm_set1_pd(4096.0)),
+          scale(_mm_set1_pd(static_cast<double>(kCutoffTableSize))),
           fourDrawsMul(_mm_set1_epi32(static_cast<int32_t>(noiseSeedAfter(1u, 4u) - noiseSeedAfter(0u, 4u)))),
           fourDrawsAdd(_mm_set1_epi32(static_cast<int32_t>(noiseSeedAfter(0u, 4u)))) {}
 };
@@ -154,13 +162,13 @@ inline __m128 positionPair(__m128d e, __m128d base, __m128d mg, const ControlLan
     return _mm_cvtpd_ps(_mm_mul_pd(v, k.scale));
 }
 
-// cutoffRow's clamp: a NaN position fails both comparisons and gives row 4095.
+// cutoffRow's clamp: a NaN position fails both comparisons and gives row kTopCutoffRow.
 inline __m128i rowsOf(__m128 position) {
-    const __m128 top = _mm_cmpge_ps(position, _mm_set1_ps(4095.0f));
+    const __m128 top = _mm_cmpge_ps(position, _mm_set1_ps(static_cast<float>(kTopCutoffRow)));
     const __m128 inside = _mm_andnot_ps(top, _mm_cmpgt_ps(position, _mm_setzero_ps()));
     const __m128i i = _mm_or_si128(_mm_and_si128(_mm_castps_si128(inside), _mm_cvttps_epi32(position)),
-                                   _mm_and_si128(_mm_castps_si128(top), _mm_set1_epi32(4095)));
-    return _mm_sub_epi32(_mm_set1_epi32(4095), i);
+                                   _mm_and_si128(_mm_castps_si128(top), _mm_set1_epi32(kTopCutoffRow)));
+    return _mm_sub_epi32(_mm_set1_epi32(kTopCutoffRow), i);
 }
 
 // One channel's noisy inputs of four frames: the seeds are those after each
@@ -302,7 +310,7 @@ struct Channel {
 };
 
 // Work done beside the filter's feedback, frame by frame: the chorus's reads
-// and tone filter (chorus::PlanForming), which depend on nothing the filter
+// and tone filter (chorusTaps::PlanForming), which depend on nothing the filter
 // does, fill the slots the feedback leaves idle.
 struct NoSideWork {
     void operator()(int32_t) {}
@@ -488,16 +496,16 @@ void splitChannels(const float* io, int32_t n, float* left, float* right) {
 // progress, and only then are the states flushed, noiseSeed moved past the
 // right channel's draws and EG3 clamped.
 template <class Side>
-void filterFrames(Tarvik850& engine, int32_t from, int32_t count, int32_t sliceCount, float* left,
-                  float* right, const float* modulation, float filterEnvAmount, float glideIncrement,
-                  Side& side) {
+void filterFrames(FilterStage& engine, int32_t from, int32_t count, int32_t sliceCount, float* left,
+                  float* right, const float* modulation, const FilterInputs& in, Side& side) {
+    const float glideIncrement = in.glideIncrement;
     from = std::clamp<int32_t>(from, 0, kMaxSlice);
     count = std::clamp<int32_t>(count, 0, kMaxSlice - from);
     sliceCount = std::clamp<int32_t>(sliceCount, from + count, kMaxSlice);
     const bool endsSlice = from + count == sliceCount;
 
     // Engine fields are read into locals: the output arrays could alias them.
-    const int32_t key = std::clamp<int32_t>(engine.currentKey, 0, 143);
+    const int32_t key = std::clamp<int32_t>(in.key, 0, kKeyTrackSize - 1);
     const double keyTrack = engine.filterKeyTrack;
     const float kf =
         static_cast<float>(static_cast<double>(engine.keyTrackTable[key]) * keyTrack + (1.0 - keyTrack));
@@ -506,11 +514,11 @@ void filterFrames(Tarvik850& engine, int32_t from, int32_t count, int32_t sliceC
     // cap bites only below 40 kHz.
     const float fcCap = std::min(18000.0f, static_cast<float>(0.45 * engine.sampleRate));
     Control control;
-    control.envAmount = filterEnvAmount;
-    control.wheelOffset = static_cast<double>(engine.filterModWheel) * engine.modWheel;
-    control.mgDepth = static_cast<float>(engine.mgToCutoff * 0.5);
+    control.envAmount = in.envAmount;
+    control.wheelOffset = static_cast<double>(engine.filterModWheel) * in.modWheel;
+    control.mgDepth = static_cast<float>(in.mgToCutoff * 0.5);
     control.noiseScale = engine.noiseLevel;
-    control.velocityAmp = engine.lastVelocityAmp;
+    control.velocityAmp = in.velocityAmp;
     const float* cutoffTable = engine.cutoffTable;
     const float rate = engine.sampleRate, q = engine.resonance;
 
@@ -521,7 +529,7 @@ void filterFrames(Tarvik850& engine, int32_t from, int32_t count, int32_t sliceC
     Channel l(engine.filterState[0], engine.dcBlockState[0]);
     Channel r(engine.filterState[1], engine.dcBlockState[1]);
     StereoFilter filters(l, r, engine.dcBlockB0, engine.dcBlockA1);
-    EnvelopeState eg = loadEg3(engine);
+    EnvelopeState eg = engine.eg3State;
     const EnvelopeSettings settings = engine.eg3;
     float cutoff = engine.cutoffCurrent;
 
@@ -574,8 +582,8 @@ void filterFrames(Tarvik850& engine, int32_t from, int32_t count, int32_t sliceC
 
     engine.noiseSeed = endsSlice ? rightSeed : leftSeed;
     engine.cutoffCurrent = cutoff;
-    storeEg3(engine, eg);
-    if (endsSlice && engine.eg3Level < 0.000001) engine.eg3Level = 0.0f;
+    engine.eg3State = eg;
+    if (endsSlice && engine.eg3State.level < kRestLevel) engine.eg3State.level = 0.0f;
     filters.store(l, r);
     l.store(engine.filterState[0], engine.dcBlockState[0], endsSlice);
     r.store(engine.filterState[1], engine.dcBlockState[1], endsSlice);
@@ -583,18 +591,60 @@ void filterFrames(Tarvik850& engine, int32_t from, int32_t count, int32_t sliceC
 
 }  // namespace
 
-void Tarvik850::filterStage(int32_t from, int32_t count, int32_t sliceCount, float* left, float* right,
-                            const float* modulation, float filterEnvAmount, float glideIncrement,
-                            chorus::Plan* chorusPlan) {
-    if (chorusPlan != nullptr && chorusPlan->valid && from >= 0 && count >= 0 &&
-        from + count <= chorusPlan->count) {
-        chorus::PlanForming forming(*chorusPlan);
-        filterFrames(*this, from, count, sliceCount, left, right, modulation, filterEnvAmount, glideIncrement,
-                     forming);
-        forming.finish();
-        return;
-    }
+void FilterStage::process(int32_t from, int32_t count, int32_t sliceCount, float* left, float* right,
+                          const float* modulation, const FilterInputs& in) {
     NoSideWork none;
-    filterFrames(*this, from, count, sliceCount, left, right, modulation, filterEnvAmount, glideIncrement,
-                 none);
+    filterFrames(*this, from, count, sliceCount, left, right, modulation, in, none);
+}
+
+void filterFormingChorusReads(FilterStage& filter, chorusTaps::Plan& chorusPlan, int32_t from, int32_t count,
+                              int32_t sliceCount, float* left, float* right, const float* modulation,
+                              const FilterInputs& in) {
+    if (!chorusPlan.valid || from < 0 || count < 0 || from + count > chorusPlan.count)
+        return filter.process(from, count, sliceCount, left, right, modulation, in);
+    chorusTaps::PlanForming forming(chorusPlan);
+    filterFrames(filter, from, count, sliceCount, left, right, modulation, in, forming);
+    forming.finish();
+}
+
+void FilterStage::setSampleRate(double rate) {
+    sampleRate = static_cast<float>(rate);
+    const double sr = sampleRate;
+    const float w = static_cast<float>(2.0 * rate * tmath::atan(25.0 * tmath::kPi / rate));
+    dcBlockA1 = static_cast<float>((w - 2.0 * sr) / (w + 2.0 * sr));
+    dcBlockB0 = static_cast<float>(2.0 * sr / (w + 2.0 * sr));
+}
+
+void FilterStage::setTables(const float* cutoff, const float* keyTrack) {
+    cutoffTable = cutoff;
+    keyTrackTable = keyTrack;
+}
+
+void FilterStage::reset() {
+    std::memset(filterState, 0, sizeof(filterState));
+    std::memset(dcBlockState, 0, sizeof(dcBlockState));
+}
+
+// The stage forms EG3's levels a run at a time (eg3Levels), with the state in locals.
+float FilterStage::eg3Step() { return filterEnvelopeStep(eg3State, eg3); }
+
+void FilterStage::eg3Start() { envelopeStart(eg3State, eg3); }
+
+float FilterStage::envelopeAmount(float velocity) const {
+    const double direction = filterInvert != 0 ? -1.0 : 1.0;
+    const double velocityFactor = 1.0 - filterVelSens + static_cast<double>(filterVelSens) * velocity;
+    return static_cast<float>(direction * filterEgAmount * velocityFactor * 0.6);
+}
+
+void FilterStage::beginSlice(int32_t count) {
+    if (cutoffGlideCount < 1 || (cutoffGlidePending != 0 && cutoffGlideCount < count)) {
+        cutoffStep = 0.0f;
+        cutoffGlideCount = 0;
+        cutoffCurrent = cutoffTarget;
+    }
+    cutoffGlidePending = 0;
+}
+
+void FilterStage::endSlice(int32_t count) {
+    if (cutoffGlideCount > 0) cutoffGlideCount -= count;
 }

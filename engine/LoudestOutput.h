@@ -48,7 +48,7 @@ constexpr double kLoudestOutput = kFilterInputPeak * kFilterPeakGain * kDcBlocke
 
 // Whether the engine's settings lie where kLoudestOutput holds.
 inline bool boundApplies(const Tarvik850& engine) {
-    return engine.sampleRate >= kLowestRate && engine.chorusFeedback <= kLargestFeedback;
+    return engine.sampleRate >= kLowestRate && engine.chorus.chorusFeedback <= kLargestFeedback;
 }
 
 // The largest sample magnitude of a run, held against kLoudestOutput (or a

@@ -1,19 +1,16 @@
-// Modulation generator: one global delayed sine, written a run of frames at a
-// time for the oscillators (vibrato) and the filter stage (cutoff).
-// Audio thread only.
+// The modulation generator block (ModulationGenerator.h).
+#include "ModulationGenerator.h"
+
 #include <algorithm>
 
-#include "Tarvik850.h"
-
-void Tarvik850::generateModulation(int32_t count, float* out) {
+void ModulationGenerator::generate(int32_t count, float* out, float velocity) {
     // Low 32 bits of the truncated 64-bit product: wraps like the phase.
     const uint32_t inc =
         static_cast<uint32_t>(static_cast<int64_t>(static_cast<double>(phasePerHz) * mgFrequency));
     // Depth from the wheel (Mod-Vel) and from the latest note's velocity (Mod-Slope).
     const float wheelDepth =
         static_cast<float>(static_cast<double>(modWheel) * mgVelocity + 1.0 - mgVelocity);
-    const float velocityDepth =
-        static_cast<float>(static_cast<double>(mgSlope) * lastVelocity + 1.0 - mgSlope);
+    const float velocityDepth = static_cast<float>(static_cast<double>(mgSlope) * velocity + 1.0 - mgSlope);
 
     int32_t first = 0;
     if (mgDelayCount != 0) {
@@ -34,8 +31,7 @@ void Tarvik850::generateModulation(int32_t count, float* out) {
     mgPhase = phase;
 }
 
-// Called after the slice's values were generated, so it shapes the next slice.
-void Tarvik850::restartModulation() {
+void ModulationGenerator::restart() {
     mgPhase = 0;
     mgDelayCount = static_cast<uint32_t>(mgDelaySamples);
 }

@@ -11,6 +11,7 @@
 #endif
 
 #include "Tarvik850.h"
+#include "WaveRom.h"
 #include "WideVectors.h"
 
 constexpr int32_t kMaxNoteStartPitch = kMaxKeyPitch;
@@ -39,7 +40,8 @@ inline OscillatorStart oscillatorStart(const Voice& voice, int32_t semi, int32_t
     }
     const int32_t pitch = static_cast<int32_t>(std::clamp<int64_t>(start, 0, kMaxNoteStartPitch));
     const int32_t band = std::min(pitch / 128 / kBandsPerOctave, kWaveLevels - 1);
-    const float amp = static_cast<float>(static_cast<double>(level) * (1.0 / 32768.0) * voice.velAmp);
+    const float amp =
+        static_cast<float>(static_cast<double>(level) * (1.0 / kSampleFullScale) * voice.velAmp);
     return {0u, pitch, bands[band], amp};
 }
 

@@ -6,6 +6,7 @@
 #include "Saturate.h"
 #include "Tarvik850.h"
 #include "TarvikMath.h"
+#include "WaveRom.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ float narrow(double v) { return static_cast<float>(v); }
 
 // The float mappings take x within the range their formulas are made for;
 // beyond it some turn the sound non-finite or unstable (a negative rate or
-// resonance, a chorus mix above 2, feedback above 1, a negative key track).
+// filter.resonance, a chorus mix above 2, feedback above 1, a negative key track).
 // Envelopes keep values up to 2, which the factory bank holds ("EG3-Slp").
 // Switches and the integer mappings apply any value as written.
 float within(float x, float hi) { return x > 0.0f ? (x < hi ? x : hi) : 0.0f; }
@@ -114,7 +115,7 @@ void Tarvik850::setParameter(int32_t index, float x) {
     }
     if (index >= kEg1Atk && index <= kEg1Rel) return envelope(eg1, index, kEg1Atk);
     if (index >= kEg2Atk && index <= kEg2Rel) return envelope(eg2, index, kEg2Atk);
-    if (index >= kEg3Atk && index <= kEg3Rel) return envelope(eg3, index, kEg3Atk);
+    if (index >= kEg3Atk && index <= kEg3Rel) return envelope(filter.eg3, index, kEg3Atk);
     if (index >= kOsc1Foot2 && index <= kOsc1Foot16) {
         setFootageBit(footageMask1, index - kOsc1Foot2, x);
         return rebuildWaves();
@@ -126,47 +127,50 @@ void Tarvik850::setParameter(int32_t index, float x) {
 
     switch (index) {
         case kFltFrq:
-            cutoffTarget = unit(x);
-            cutoffStep = narrow((static_cast<double>(cutoffTarget) - cutoffCurrent) / kGlideFrames);
-            cutoffGlideCount = kGlideFrames;
-            cutoffGlidePending = 1;
+            filter.cutoffTarget = unit(x);
+            filter.cutoffStep =
+                narrow((static_cast<double>(filter.cutoffTarget) - filter.cutoffCurrent) / kGlideFrames);
+            filter.cutoffGlideCount = kGlideFrames;
+            filter.cutoffGlidePending = 1;
             break;
-        case kFltRes: resonance = expMap(unit(x), kFltRes); break;
-        case kFltKbt: filterKeyTrack = unit(x); break;
-        case kFltVel: filterVelSens = unit(x); break;
-        case kFltEg: filterEgAmount = narrow(0.99 * unit(x) + 0.01); break;
-        case kFltModW: filterModWheel = unit(x); break;
+        case kFltRes: filter.resonance = expMap(unit(x), kFltRes); break;
+        case kFltKbt: filter.filterKeyTrack = unit(x); break;
+        case kFltVel: filter.filterVelSens = unit(x); break;
+        case kFltEg: filter.filterEgAmount = narrow(0.99 * unit(x) + 0.01); break;
+        case kFltModW: filter.filterModWheel = unit(x); break;
         case kTrigger: multiTrigger = x > 0.0f ? 1 : 0; break;
-        case kFiltInv: filterInvert = x > 0.4f ? 1 : 0; break;  // in float: exactly 0.4f is off
+        case kFiltInv: filter.filterInvert = x > 0.4f ? 1 : 0; break;  // in float: exactly 0.4f is off
         case kDualVoice: dualVoice = x > 0.0f ? 1 : 0; break;
         case kReserved: reservedSwitch = sat::trunc<int32_t>(1.01 * x); break;
-        case kNoise: noiseLevel = narrow(unit(x) * 0.5 / 32768.0); break;
+        case kNoise: filter.noiseLevel = narrow(unit(x) * 0.5 / kSampleFullScale); break;
         case kChorus: {
             const float half = narrow(unit(x) / 2.0);
-            chorusDryGain = narrow(tmath::sqrt(1.0 - half));
-            chorusWetGain = narrow(tmath::sqrt(half));
+            chorus.chorusDryGain = narrow(tmath::sqrt(1.0 - half));
+            chorus.chorusWetGain = narrow(tmath::sqrt(half));
             break;
         }
         case kChDly: {
             const float ms = narrow(span(kRows[kChDly]) * x + kRows[kChDly].low);
-            chorusDelay = narrow(static_cast<double>(ms) * sampleRate * 0.001);
-            chorusLfoInc = static_cast<uint32_t>(sat::trunc<int64_t>(phasePerHz * 0.55));  // 0.55 Hz
+            chorus.chorusDelay = narrow(static_cast<double>(ms) * sampleRate * 0.001);
+            chorus.chorusLfoInc = static_cast<uint32_t>(sat::trunc<int64_t>(phasePerHz * 0.55));  // 0.55 Hz
             break;
         }
         case kVolume: volume = narrow(static_cast<double>(unit(x)) * unit(x)); break;
-        case kModFrq: mgFrequency = expMap(unit(x), kModFrq); break;
-        case kModDelay: mgDelaySamples = sat::trunc<int32_t>(static_cast<double>(sampleRate) * x); break;
-        case kModSlope: mgSlope = unit(x); break;
-        case kModDco: mgToPitch = unit(x); break;
-        case kModVcf: mgToCutoff = unit(x); break;
-        case kModVel: mgVelocity = unit(x); break;
-        case kModwheel: modWheel = unit(x); break;
+        case kModFrq: modulation.mgFrequency = expMap(unit(x), kModFrq); break;
+        case kModDelay:
+            modulation.mgDelaySamples = sat::trunc<int32_t>(static_cast<double>(sampleRate) * x);
+            break;
+        case kModSlope: modulation.mgSlope = unit(x); break;
+        case kModDco: modulation.mgToPitch = unit(x); break;
+        case kModVcf: modulation.mgToCutoff = unit(x); break;
+        case kModVel: modulation.mgVelocity = unit(x); break;
+        case kModwheel: modulation.modWheel = unit(x); break;
         case kPanOsc1: pan1 = narrow(span(kRows[kPanOsc1]) * x + kRows[kPanOsc1].low); break;
         case kPanOsc2: pan2 = narrow(span(kRows[kPanOsc2]) * x + kRows[kPanOsc2].low); break;
-        case kChFbk: chorusFeedback = unit(x); break;
+        case kChFbk: chorus.chorusFeedback = unit(x); break;
         case kChMod: {
             const float ms = narrow(static_cast<double>(kRows[kChMod].high) * x);
-            chorusModDepth = narrow(static_cast<double>(ms) * sampleRate * 0.001);
+            chorus.chorusModDepth = narrow(static_cast<double>(ms) * sampleRate * 0.001);
             break;
         }
         case kPolyphony: setPolyphony(sat::trunc<int32_t>(static_cast<double>(kSettingFactor) * x)); break;

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "ParamInfo.h"
+#include "ParamKind.h"
 #include "ProgramRecord.h"
 
 namespace param {

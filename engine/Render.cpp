@@ -7,6 +7,7 @@
 #include "ChorusTaps.h"
 #include "Envelope.h"
 #include "EnvelopePasses.h"
+#include "FilterStage.h"
 #include "Oscillator.h"
 #include "OutputGuard.h"
 #include "Saturate.h"
@@ -289,8 +290,8 @@ VoiceRun loadRun(const Voice& voice, const SliceConstants& k) {
     VoiceRun r;
     r.osc1 = {voice.phase1, voice.pitch1, voice.wave1, voice.amp1};
     r.osc2 = {voice.phase2, voice.pitch2, voice.wave2, voice.amp2};
-    r.eg1 = loadEg1(voice);
-    r.eg2 = loadEg2(voice);
+    r.eg1 = voice.eg1;
+    r.eg2 = voice.eg2;
     r.bendIn = voice.bendIn1;
     r.bend = voice.bendSmoothed;
     r.pan1 = mirrored ? k.osc1Mirrored : k.osc1;
@@ -316,8 +317,8 @@ void storeRun(Voice& voice, VoiceRun& r) {
     voice.amp2 = r.osc2.amp;
     voice.bendIn1 = r.bendIn;
     voice.bendSmoothed = r.bend;
-    storeEg1(voice, r.eg1);
-    storeEg2(voice, r.eg2);
+    voice.eg1 = r.eg1;
+    voice.eg2 = r.eg2;
 }
 
 // The voice pass of one slice, a run of at most kRunFrames frames at a time
@@ -330,7 +331,7 @@ public:
             Voice& voice = e.voices[i];
             if (voice.active == 0) continue;
             voice.age += static_cast<uint32_t>(count);
-            glideIncrement = static_cast<float>(0.5 * voice.filterVelFactor * e.cutoffStep);
+            glideIncrement = static_cast<float>(0.5 * voice.filterVelFactor * e.filter.cutoffStep);
             e.currentKey = voice.key;
             runs[i] = loadRun(voice, k);
         }
@@ -391,18 +392,14 @@ void Tarvik850::renderSlice(int32_t count, float* left, float* right) {
     for (int32_t i = 0; i < voiceCount; ++i) active = active || voices[i].active != 0;
     std::fill_n(left, count, 0.0f);
     std::fill_n(right, count, 0.0f);
-    if (eg3Phase != Releasing || eg3Level > 0.0f) active = true;  // the filter envelope is still open
+    if (filter.eg3State.phase != Releasing || filter.eg3State.level > 0.0f)
+        active = true;  // the filter envelope is still open
 
-    if (cutoffGlideCount < 1 || (cutoffGlidePending != 0 && cutoffGlideCount < count)) {
-        cutoffStep = 0.0f;
-        cutoffGlideCount = 0;
-        cutoffCurrent = cutoffTarget;
-    }
-    cutoffGlidePending = 0;
+    filter.beginSlice(count);
 
-    chorus::Plan chorusPlan;
+    chorusTaps::Plan chorusPlan;
     if (active) {
-        planChorus(count, left, right, chorusPlan);
+        chorus.plan(count, left, right, chorusPlan);
         allReleased = 1;
         bool trigger = false;
         for (int32_t i = 0; i < voiceCount; ++i)
@@ -422,7 +419,7 @@ void Tarvik850::renderSlice(int32_t count, float* left, float* right) {
         const float bendS = static_cast<float>(2.0 * sampleRate + bendK);
         k.bendB = static_cast<float>(bendK / static_cast<double>(bendS));
         k.bendA = static_cast<float>((bendK - 2.0 * sampleRate) / bendS);
-        k.pitchModDepth = static_cast<float>(mgToPitch * 256.0);
+        k.pitchModDepth = static_cast<float>(modulation.mgToPitch * 256.0);
 
         // Neither the voices nor the filter touch what the other reads, and
         // EG3 and the modulation generator step per frame, so the slice can
@@ -432,29 +429,27 @@ void Tarvik850::renderSlice(int32_t count, float* left, float* right) {
         // last value.
         VoicePass voicePass(*this, voiceCount, count, k);
         const float glideIncrement = voicePass.glideIncrement;
-        const double direction = filterInvert != 0 ? -1.0 : 1.0;
-        const double velocityFactor = 1.0 - filterVelSens + static_cast<double>(filterVelSens) * lastVelocity;
-        const float filterEnvAmount = static_cast<float>(direction * filterEgAmount * velocityFactor * 0.6);
+        const FilterInputs inputs = filterInputs(filter.envelopeAmount(lastVelocity), glideIncrement);
         if (trigger)
-            eg3Start();
+            filter.eg3Start();
         else if (allReleased != 0)
-            eg3Phase = Releasing;
+            filter.eg3State.phase = Releasing;
 
-        float modulation[kRunFrames];
+        float modulationValues[kRunFrames];
         for (int32_t from = 0; from < count; from += kRunFrames) {
             const int32_t n = std::min(kRunFrames, count - from);
-            generateModulation(n, modulation);
-            voicePass.run(from, n, modulation, left, right);
-            filterStage(from, n, count, left, right, modulation, filterEnvAmount, glideIncrement,
-                        &chorusPlan);
+            modulation.generate(n, modulationValues, lastVelocity);
+            voicePass.run(from, n, modulationValues, left, right);
+            filterFormingChorusReads(filter, chorusPlan, from, n, count, left, right, modulationValues,
+                                     inputs);
         }
         voicePass.finish();
-        if (trigger) restartModulation();  // shapes the next slice
+        if (trigger) modulation.restart();  // shapes the next slice
     }
 
-    if (cutoffGlideCount > 0) cutoffGlideCount -= count;
-    chorusStage(count, left, right, active, &chorusPlan);
-    chorusDelayCurrent = chorusDelay;
+    filter.endSlice(count);
+    chorus.process(count, left, right, active, &chorusPlan);
+    chorus.endSlice();
     guard::guardSamples(left, count);
     if (right != left) guard::guardSamples(right, count);
 }

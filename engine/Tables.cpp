@@ -13,9 +13,8 @@
 
 namespace {
 
-constexpr int kModTableSize = 2049;  // 2048 steps plus a copy of entry 0
-constexpr int kKeyTrackSize = 144;
-constexpr int kPitchSteps = 1536;  // per octave
+constexpr int kModSteps = kModTableSize - 1;
+constexpr int kPitchSteps = 1536;  // pitch units per octave (1/128 semitone)
 
 // Tables that do not depend on the sample rate: built once per process, on
 // first use (thread-safe static initialisation), shared by every engine.
@@ -28,22 +27,24 @@ struct SharedTables {
 
     SharedTables() {
         for (int i = 0; i < kModTableSize; ++i) {
-            sine[i] = static_cast<float>(0.999 * tmath::sin(2.0 * tmath::kPi * i / 2048.0));
-            triangle[i] = static_cast<float>(i < 1024 ? i / 1024.0 : (2048 - i) / 1024.0);
+            sine[i] = static_cast<float>(0.999 * tmath::sin(2.0 * tmath::kPi * i / kModSteps));
+            triangle[i] = static_cast<float>(i < kModSteps / 2 ? i / (kModSteps / 2.0)
+                                                               : (kModSteps - i) / (kModSteps / 2.0));
         }
         sine[kModTableSize - 1] = sine[0];  // sin(2 pi) is not exactly 0
         for (int k = 0; k < kKeyTrackSize; ++k)
             keyTrack[k] = static_cast<float>(tmath::pow(2.0, (k - 60) / 12.0));
         for (int i = 0; i < kCutoffTableSize; ++i) cutoff[i] = cutoffTableEntry(i);
         const double base = 523.251 * tmath::pow(0.5, 6.0);  // MIDI note 0, Hz
-        for (int k = 0; k < kPitchSteps; ++k) pitchHz[k] = tmath::pow(2.0, k / 1536.0) * base;
+        for (int k = 0; k < kPitchSteps; ++k)
+            pitchHz[k] = tmath::pow(2.0, k / static_cast<double>(kPitchSteps)) * base;
     }
 };
 
 }  // namespace
 
 float cutoffTableEntry(int i) {
-    const double hz = 31000.0 * tmath::exp(-2.0 * 4.3 * i / 4096.0);
+    const double hz = 31000.0 * tmath::exp(-2.0 * 4.3 * i / static_cast<double>(kCutoffTableSize));
     return static_cast<float>(2.0 * tmath::kPi * hz);
 }
 
@@ -97,9 +98,8 @@ void mixWaves(int16_t* buffer, int16_t* levels[kWaveLevels], uint8_t mask, int32
 
 void Tarvik850::buildPitchTables(double rate) {
     const SharedTables& shared = sharedTables();
-    sineTable = shared.sine;
-    triangleTable = shared.triangle;
-    keyTrackTable = shared.keyTrack;
+    modulation.setSine(shared.sine);
+    chorus.setTriangle(shared.triangle);
 
     const double perHz = 4294967296.0 / rate;
     for (int k = 0; k < kPitchSteps; ++k) {
@@ -115,7 +115,7 @@ void Tarvik850::buildPitchTables(double rate) {
 
 void Tarvik850::buildCutoffTable() {
     rebuildWaves();
-    cutoffTable = sharedTables().cutoff;
+    filter.setTables(sharedTables().cutoff, sharedTables().keyTrack);
 }
 
 // Mix weights are 0..128 (the mapping keeps them there), so the integer mix

@@ -5,14 +5,10 @@
 
 #include "TarvikMath.h"
 
-Tarvik850::Tarvik850(const ProgramRecord* factoryBank, const ParamInfo* table) {
+Tarvik850::Tarvik850(const ProgramRecord* factoryBank) {
     waveBuf1.reset(new int16_t[kWaveLevels * kWaveBand]());
     waveBuf2.reset(new int16_t[kWaveLevels * kWaveBand]());
-    for (int s = 0; s < chorusStages; ++s)
-        for (int c = 0; c < 2; ++c)
-            chorusLine[s][c].reset(new float[static_cast<size_t>(chorusLineLength)]());
 
-    paramTable = table;
     if (factoryBank != nullptr) std::memcpy(programs, factoryBank, sizeof(programs));
     initParameters(kParamTableSize, programs[0].values);
     paramValues[param::kPitchWheel] = 0.5f;  // at rest
@@ -36,11 +32,11 @@ void Tarvik850::setSampleRate(double rate) {
     buildPitchTables(rate);
     sampleRate = static_cast<float>(rate);
     phasePerHz = static_cast<float>(4294967296.0 / rate);
+    modulation.setPhasePerHz(phasePerHz);
+    float toneA1 = 0.0f, toneB0 = 0.0f;
     onePoleCoefficients(3500.0f, toneA1, toneB0);
-    const double sr = sampleRate;
-    const float w = static_cast<float>(2.0 * rate * tmath::atan(25.0 * tmath::kPi / rate));
-    dcBlockA1 = static_cast<float>((w - 2.0 * sr) / (w + 2.0 * sr));
-    dcBlockB0 = static_cast<float>(2.0 * sr / (w + 2.0 * sr));
+    chorus.setTone(toneA1, toneB0);
+    filter.setSampleRate(rate);
     buildCutoffTable();
 }
 
@@ -53,23 +49,14 @@ void Tarvik850::reset() {
         // a later frame of a slice stays silent until that frame, instead of
         // reading a null band or running its envelopes from zeroed settings
         // (which would make it start at a jump).
-        v.eg1Phase = Releasing;
-        v.eg2Phase = Releasing;
+        v.eg1.phase = Releasing;
+        v.eg2.phase = Releasing;
         v.wave1 = waveLevel1[0];
         v.wave2 = waveLevel2[0];
     }
-    mgPhase = 0;
-    std::memset(filterState, 0, sizeof(filterState));
-    std::memset(dcBlockState, 0, sizeof(dcBlockState));
-    std::memset(chorusState, 0, sizeof(chorusState));
-    // The lines are written from 0 upwards after a reset, so beyond what was
-    // written they still hold zeros; a program change then clears kilobytes, not 400.
-    for (int s = 0; s < chorusStages; ++s)
-        for (int c = 0; c < 2; ++c) {
-            std::fill_n(chorusLine[s][c].get(), chorusLineWritten, 0.0f);
-            chorusWritePos[s][c] = 0;
-        }
-    chorusLineWritten = 0;
+    modulation.mgPhase = 0;
+    filter.reset();
+    chorus.reset();
 }
 
 void Tarvik850::setProgram(int32_t index) {

@@ -51,7 +51,7 @@ Voice* Tarvik850::claimVoice(int8_t key, int8_t velocity, int32_t offset, int32_
     if (chosen == nullptr) chosen = &voices[0];
 
     const float v = static_cast<float>(velocity) / 128.0f;
-    const double s = filterVelSens;
+    const double s = filter.filterVelSens;
     chosen->dualIndex = unit - 1;
     chosen->key = static_cast<uint8_t>(key);
     chosen->active = 1;

@@ -8,6 +8,8 @@
 constexpr int kWaveRomSets = 16;
 constexpr int kWaveRomLevels = 10;
 constexpr int kWaveRomLength = 2048;
+// An int16 sample of this magnitude is full scale (1.0): the waves and the noise.
+constexpr double kSampleFullScale = 32768.0;
 constexpr int kWaveRomSamples = kWaveRomSets * kWaveRomLevels * kWaveRomLength;
 
 extern const int16_t waveRomA[kWaveRomSamples];

@@ -12,3 +12,10 @@
 #define TARVIK_AVX2_INLINE __attribute__((target("avx2"), always_inline)) inline
 #include <immintrin.h>
 #endif
+
+// Lets the render use AVX2 where the processor has it (the default) or keeps
+// it to SSE2; both give the same output. Returns whether AVX2 is now in use.
+// Any thread; takes effect from the next run of frames.
+bool allowWideVectors(bool allowed);
+// Whether the render uses AVX2 now. Any thread.
+bool wideVectorsInUse();

@@ -19,8 +19,6 @@
 #include "PluginInstance.h"
 #include "VstXSynth.h"
 
-extern "C" AEffect* VSTPluginMain(audioMasterCallback audioMaster);
-
 namespace fuzzhost {
 
 constexpr VstInt32 kMaxFrames = 70000;  // the longest block a fuzzer renders
@@ -59,7 +57,7 @@ inline void requireWithinBound(const loudest::PeakMeter& meter, const char* wher
 class Plugin {
 public:
     Plugin() : left(new float[kMaxFrames]), right(new float[kMaxFrames]) {
-        if (instance.create(&VSTPluginMain) != hostkit::PluginInstance::Created::ok) std::abort();
+        if (instance.create(&shellEntry) != hostkit::PluginInstance::Created::ok) std::abort();
         effect = instance.aeffect();
         dispatch(effOpen);
         dispatch(effSetSampleRate, 0, 0, nullptr, kRestingRate);

@@ -47,7 +47,7 @@ static_assert(2 * (sizeof(CommandRing::Header) + sizeof(LoadChunkCmd) +
 }  // namespace
 
 Instrument::Instrument()
-    : engine(factoryBank(), parameterTable()),
+    : engine(factoryBank()),
       programs(engine.getPrograms()),
       queuedEvents(new QueuedEvent[kEventQueueCapacity]()),
       stateBuffer(new uint8_t[kChunkSize + kExtensionSize]()),

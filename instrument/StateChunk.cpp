@@ -60,14 +60,14 @@ void clearNonFinite(float* values, int count) {
 
 void writeChunk(uint8_t* out, const ChunkSettings& s, const ProgramRecord* bank) {
     std::memset(out, 0, kChunkHeaderSize);
-    putInt(out + 0, kCurrentLayout);
-    putInt(out + 4, kNumPrograms);
-    putInt(out + 8, s.currentProgram);
-    putInt(out + 12, s.bendRange);
-    putInt(out + 16, s.keptSettingA);
-    putInt(out + 20, s.polyphony);
-    putInt(out + 24, s.keptSettingB);
-    out[32] = s.optionByte;
+    putInt(out + kChunkLayoutAt, kCurrentLayout);
+    putInt(out + kChunkProgramCountAt, kNumPrograms);
+    putInt(out + kChunkCurrentProgramAt, s.currentProgram);
+    putInt(out + kChunkBendRangeAt, s.bendRange);
+    putInt(out + kChunkKeptSettingAAt, s.keptSettingA);
+    putInt(out + kChunkPolyphonyAt, s.polyphony);
+    putInt(out + kChunkKeptSettingBAt, s.keptSettingB);
+    out[kChunkOptionByteAt] = s.optionByte;
     if (kRecordsAsStored) {
         std::memcpy(out + kChunkHeaderSize, bank, sizeof(ProgramRecord) * kNumPrograms);
         return;
@@ -82,10 +82,10 @@ void writeChunk(uint8_t* out, const ChunkSettings& s, const ProgramRecord* bank)
 
 bool readChunk(const uint8_t* data, int32_t size, ProgramRecord* bank, ChunkSettings& s) {
     if (data == nullptr || size < kChunkHeaderSize) return false;
-    const bool legacy = getInt(data) == kLegacyLayout;
+    const bool legacy = getInt(data + kChunkLayoutAt) == kLegacyLayout;
     const int32_t recordSize = legacy ? kLegacyRecordSize : kRecordSize;
-    const int32_t count =
-        std::max(0, std::min({getInt(data + 4), kNumPrograms, (size - kChunkHeaderSize) / recordSize}));
+    const int32_t count = std::max(0, std::min({getInt(data + kChunkProgramCountAt), kNumPrograms,
+                                                (size - kChunkHeaderSize) / recordSize}));
     int p = 0;
     if (kRecordsAsStored && !legacy) {
         std::memcpy(bank, data + kChunkHeaderSize, sizeof(ProgramRecord) * static_cast<size_t>(count));
@@ -111,11 +111,11 @@ bool readChunk(const uint8_t* data, int32_t size, ProgramRecord* bank, ChunkSett
                 record.values[v] = getValue(r + kProgramNameSize + 4 * v);
         }
     }
-    s.currentProgram = getInt(data + 8);
-    s.bendRange = std::clamp(getInt(data + 12), 0, kMaxChunkBendRange);
-    s.keptSettingA = getInt(data + 16);
-    s.polyphony = std::clamp(getInt(data + 20), 0, kMaxChunkPolyphony);
-    s.keptSettingB = getInt(data + 24);
-    s.optionByte = data[32];
+    s.currentProgram = getInt(data + kChunkCurrentProgramAt);
+    s.bendRange = std::clamp(getInt(data + kChunkBendRangeAt), 0, kMaxChunkBendRange);
+    s.keptSettingA = getInt(data + kChunkKeptSettingAAt);
+    s.polyphony = std::clamp(getInt(data + kChunkPolyphonyAt), 0, kMaxChunkPolyphony);
+    s.keptSettingB = getInt(data + kChunkKeptSettingBAt);
+    s.optionByte = data[kChunkOptionByteAt];
     return true;
 }

@@ -1,5 +1,7 @@
 // The state chunk, a stored format: a 48-byte header and program records,
-// little-endian, read and written field by field.
+// little-endian, read and written field by field. Its layout is known here
+// only: the core reads and writes it, the preset files (host/PresetFile.*)
+// check and edit it through these names.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +14,16 @@ constexpr int32_t kLegacyRecordSize = 252;  // name[32] + 55 floats
 constexpr int32_t kLegacyValueCount = 55;
 constexpr int32_t kChunkSize = kChunkHeaderSize + kNumPrograms * kRecordSize;  // 31152
 constexpr int32_t kLegacyLayout = 55;
-constexpr int32_t kCurrentLayout = 1;         // any value but 55 reads as the current layout
+constexpr int32_t kCurrentLayout = 1;  // any value but 55 reads as the current layout
+// Header fields, byte offsets of little-endian int32 values (the option byte is one byte).
+constexpr int32_t kChunkLayoutAt = 0;
+constexpr int32_t kChunkProgramCountAt = 4;
+constexpr int32_t kChunkCurrentProgramAt = 8;
+constexpr int32_t kChunkBendRangeAt = 12;
+constexpr int32_t kChunkKeptSettingAAt = 16;
+constexpr int32_t kChunkPolyphonyAt = 20;
+constexpr int32_t kChunkKeptSettingBAt = 24;
+constexpr int32_t kChunkOptionByteAt = 32;
 constexpr int32_t kMaxChunkBendRange = 1024;  // semitones the bend arithmetic carries without overflow
 constexpr int32_t kMaxChunkPolyphony = 20;    // voices the engine holds
 

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "FactoryBank.h"
+#include "Identity.h"
 #include "Lv2Layout.h"
 #include "Parameters.h"
 
@@ -104,7 +105,7 @@ void writePlugin(std::ostream& out, const std::string& minor, const std::string&
     out << "<" << kPluginUri << ">\n"
         << "    a lv2:Plugin, lv2:InstrumentPlugin, doap:Project ;\n"
         << "    doap:name \"Tarvik\" ;\n"
-        << "    doap:maintainer [ foaf:name \"Morvath Audio\" ] ;\n"
+        << "    doap:maintainer [ foaf:name " << quoted(identity::kVendor) << " ] ;\n"
         << "    lv2:minorVersion " << minor << " ;\n"
         << "    lv2:microVersion " << micro << " ;\n"
         << "    lv2:requiredFeature urid:map ;\n"

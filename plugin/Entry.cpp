@@ -1,14 +1,7 @@
-// The exported entry point: hosts look up VSTPluginMain, older ones main or Main.
-#include <new>
-
+// The exported entry point of the plug-in binary, its only source file
+// outside the face's library: hosts look up VSTPluginMain, older ones main or
+// Main. The binary's plug-in carries the panel.
 #include "VstXSynth.h"
-
-// Only the plug-in binary links the editor; the shell library has none.
-#if defined(TARVIK_WITH_EDITOR)
-constexpr EditorFactory kEditorFactory = &createTarvikEditor;
-#else
-constexpr EditorFactory kEditorFactory = nullptr;
-#endif
 
 #if defined(_WIN32)
 #define TARVIK_EXPORT extern "C" __declspec(dllexport)
@@ -17,22 +10,12 @@ constexpr EditorFactory kEditorFactory = nullptr;
 #endif
 
 TARVIK_EXPORT AEffect* VSTCALLBACK VSTPluginMain(audioMasterCallback audioMaster) {
-    if (audioMaster == nullptr) return nullptr;
-    try {
-        if (audioMaster(nullptr, audioMasterVersion, 0, 0, nullptr, 0.0f) == 0) return nullptr;
-        VstXSynth* synth = new (std::nothrow) VstXSynth(audioMaster, kEditorFactory);
-        return synth != nullptr ? synth->getAeffect() : nullptr;
-    } catch (...) {
-        return nullptr;
-    }
+    return createPlugin(audioMaster, &createTarvikEditor);
 }
 
 #if !defined(_WIN32)
-// Windows builds export these two names through the .def file. Only the
-// plug-in binary carries "main"; the shell library linked into tests does not.
+// Windows builds export these two names through the .def file.
 TARVIK_EXPORT AEffect* Main(audioMasterCallback audioMaster) { return VSTPluginMain(audioMaster); }
-#if defined(TARVIK_MAIN_ALIAS)
 TARVIK_EXPORT AEffect* main_plugin(audioMasterCallback audioMaster) __asm__("main");
 TARVIK_EXPORT AEffect* main_plugin(audioMasterCallback audioMaster) { return VSTPluginMain(audioMaster); }
-#endif
 #endif

@@ -3,6 +3,24 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <new>
+
+#include "Identity.h"
+
+AEffect* createPlugin(audioMasterCallback audioMaster, EditorFactory makeEditor) {
+    if (audioMaster == nullptr) return nullptr;
+    try {
+        if (audioMaster(nullptr, audioMasterVersion, 0, 0, nullptr, 0.0f) == 0) return nullptr;
+        VstXSynth* synth = new (std::nothrow) VstXSynth(audioMaster, makeEditor);
+        return synth != nullptr ? synth->getAeffect() : nullptr;
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+AEffect* VSTCALLBACK shellEntry(audioMasterCallback audioMaster) {
+    return createPlugin(audioMaster, nullptr);
+}
 
 VstXSynth::VstXSynth(audioMasterCallback audioMaster, EditorFactory makeEditor,
                      std::unique_ptr<Instrument> core)
@@ -16,7 +34,7 @@ VstXSynth::VstXSynth(audioMasterCallback audioMaster, EditorFactory makeEditor,
         canProcessReplacing();
         programsAreChunks();
         isSynth();
-        setUniqueID(vstFourCC('Q', 'D', 'W', 'M'));
+        setUniqueID(identity::kUniqueId);
     }
     // setEditor raises effFlagsHasEditor; without an editor the flag stays off.
     if (makeEditor != nullptr) {
@@ -125,19 +143,21 @@ bool VstXSynth::getOutputProperties(VstInt32 index, VstPinProperties* properties
 }
 
 bool VstXSynth::getEffectName(char* name) {
-    vstCopyString(name, "Tarvik", kVstMaxEffectNameLen);
+    vstCopyString(name, identity::kProduct, kVstMaxEffectNameLen);
     return true;
 }
 
 bool VstXSynth::getVendorString(char* text) {
-    vstCopyString(text, "Morvath Audio", kVstMaxVendorStrLen);
+    vstCopyString(text, identity::kVendor, kVstMaxVendorStrLen);
     return true;
 }
 
 bool VstXSynth::getProductString(char* text) {
-    vstCopyString(text, "Tarvik", kVstMaxProductStrLen);
+    vstCopyString(text, identity::kProduct, kVstMaxProductStrLen);
     return true;
 }
+
+VstInt32 VstXSynth::getVendorVersion() { return identity::kVendorVersion; }
 
 VstInt32 VstXSynth::canDo(char* text) {
     if (text == nullptr) return -1;

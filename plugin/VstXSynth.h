@@ -25,6 +25,14 @@ using EditorFactory = EditorParts (*)(VstXSynth& synth);
 // The panel editor (VstEditor.cpp), linked into the plug-in binary only.
 EditorParts createTarvikEditor(VstXSynth& synth);
 
+// What the entry point does: null for a host that answers no version (or
+// none at all), for no memory, or for any exception; else the new plug-in's
+// record, with the editor makeEditor builds (none if null).
+AEffect* createPlugin(audioMasterCallback audioMaster, EditorFactory makeEditor);
+// The face without a panel, as an entry point, for programs that link the
+// face's library instead of loading the binary (tests, benchmarks, the soak).
+AEffect* VSTCALLBACK shellEntry(audioMasterCallback audioMaster);
+
 class VstXSynth : public AudioEffectX, private InstrumentListener {
 public:
     // makeEditor: builds the editor at the end of construction; none if null.
@@ -63,7 +71,7 @@ public:
     bool getEffectName(char* name) override;
     bool getVendorString(char* text) override;
     bool getProductString(char* text) override;
-    VstInt32 getVendorVersion() override { return 1; }
+    VstInt32 getVendorVersion() override;
     VstInt32 canDo(char* text) override;
 
 private:

@@ -1,12 +1,58 @@
 #!/usr/bin/env bash
-# Checks where cmake --install puts the plug-in: the user's ~/.vst by default,
-# <prefix>/lib/vst when a prefix is given.
+# Checks where cmake --install puts the plug-ins: under the prefix, whatever
+# the prefix (also the configure-time default), and in the user's ~/.vst and
+# ~/.lv2 only for the plugin-user and lv2-user components, never under sudo.
 set -euo pipefail
 build=$1
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
-HOME="$tmp/home" cmake --install "$build" --component plugin >/dev/null
-[ -f "$tmp/home/.vst/Tarvik.so" ] || { echo "default install did not reach ~/.vst" >&2; exit 1; }
-cmake --install "$build" --prefix "$tmp/prefix" --component plugin >/dev/null
-[ -f "$tmp/prefix/lib/vst/Tarvik.so" ] || { echo "prefix install did not reach <prefix>/lib/vst" >&2; exit 1; }
+default_prefix=$(sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' "$build/CMakeCache.txt")
+failures=0
+
+# check WHAT EXPECTED-FILES -- COMMAND...: the command succeeds, the files exist, and
+# nothing lands in the home folder unless a listed file is there.
+check() {
+  local what=$1 files=$2
+  shift 3
+  rm -rf "$tmp/home" "$tmp/dest" "$tmp/prefix"
+  mkdir -p "$tmp/home"
+  if ! env HOME="$tmp/home" "$@" >"$tmp/log" 2>&1; then
+    echo "$what: the install failed: $(tail -1 "$tmp/log")" >&2
+    failures=$((failures + 1))
+    return
+  fi
+  for f in $files; do
+    [ -e "$tmp/$f" ] || { echo "$what: no $f" >&2; failures=$((failures + 1)); }
+  done
+  case " $files " in
+    *" home/"*) ;;
+    *) [ -z "$(ls -A "$tmp/home")" ] || { echo "$what: wrote into the home folder" >&2; failures=$((failures + 1)); } ;;
+  esac
+}
+
+vst=lib/vst/Tarvik.so
+lv2=lib/lv2/Tarvik.lv2/manifest.ttl
+check "a prefix" "prefix/$vst prefix/$lv2" -- \
+  sh -c "cmake --install '$build' --component plugin --prefix '$tmp/prefix' &&
+         cmake --install '$build' --component lv2 --prefix '$tmp/prefix'"
+check "the default prefix named" "dest$default_prefix/$vst dest$default_prefix/$lv2" -- \
+  sh -c "DESTDIR='$tmp/dest' cmake --install '$build' --component plugin --prefix '$default_prefix' &&
+         DESTDIR='$tmp/dest' cmake --install '$build' --component lv2 --prefix '$default_prefix'"
+check "no prefix" "dest$default_prefix/$vst dest$default_prefix/$lv2" -- \
+  env DESTDIR="$tmp/dest" cmake --install "$build"
+check "the user's folders" "home/.vst/Tarvik.so home/.lv2/Tarvik.lv2/manifest.ttl" -- \
+  sh -c "cmake --install '$build' --component plugin-user && cmake --install '$build' --component lv2-user"
+
+# Under sudo the user's folders are refused, and root's home is left alone.
+for component in plugin-user lv2-user; do
+  rm -rf "$tmp/home" && mkdir -p "$tmp/home"
+  if env HOME="$tmp/home" SUDO_USER=player cmake --install "$build" --component $component >"$tmp/log" 2>&1; then
+    echo "$component under sudo: installed" >&2
+    failures=$((failures + 1))
+  fi
+  grep -q "run it without sudo" "$tmp/log" || { echo "$component under sudo: $(tail -1 "$tmp/log")" >&2; failures=$((failures + 1)); }
+  [ -z "$(ls -A "$tmp/home")" ] || { echo "$component under sudo: wrote into the home folder" >&2; failures=$((failures + 1)); }
+done
+
+[ $failures -eq 0 ] || exit 1
 echo "install locations ok"

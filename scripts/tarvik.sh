@@ -74,8 +74,9 @@ cmd_demo() {
   install_packages "${build_packages[@]}"
   configure_native -DTARVIK_BUILD_TESTS=OFF
   cmake --build "$root/build" -j "$jobs"
-  cmake --install "$root/build" --component plugin
-  cmake --install "$root/build" --component lv2
+  # The user's own plug-in folders, named explicitly: a plain install goes under the prefix.
+  cmake --install "$root/build" --component plugin-user
+  cmake --install "$root/build" --component lv2-user
   local out="$root/demo.wav"
   "$root/build/tools/render/tarvik-render" --program "Lucid Dreams" "$root/examples/demo.mid" "$out"
   echo "Tarvik is installed in $HOME/.vst (VST) and $HOME/.lv2 (LV2); the demo is rendered to $out"

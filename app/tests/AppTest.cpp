@@ -5,6 +5,7 @@
 // follows a buffer-size change, and fails with one line.
 #include <gtest/gtest.h>
 #include <sndfile.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
@@ -274,7 +275,7 @@ TEST_F(Standalone, LoadsTheRenderersBankAndSavesAProgramItLoads) {
     EXPECT_EQ(state.chunk, bank);
     const std::vector<unsigned char> program = apptest::readFile(temp.path("out.fxp"));
     ASSERT_GE(program.size(), 12u);
-    EXPECT_EQ(std::string(program.begin() + 8, program.begin() + 12), "FPCh");
+    EXPECT_EQ(std::string(program.begin() + 8, program.begin() + 12), "FxCk");
     const std::string back = temp.path("back.bin");
     const std::string command = std::string(TARVIK_RENDER_PATH) + " --list --state " + temp.path("out.fxp") +
                                 " --save-state " + back + " >/dev/null";
@@ -282,13 +283,24 @@ TEST_F(Standalone, LoadsTheRenderersBankAndSavesAProgramItLoads) {
     EXPECT_EQ(apptest::readFile(back), bank);
 }
 
+// Each unusable state is reported in one line and kept aside beside the
+// earlier ones; the next start plays the factory bank.
 TEST_F(Standalone, DamagedStateIsSetAsideAndTheAppStillPlays) {
     const struct {
         const char* what;
         std::vector<unsigned char> bytes;
-    } cases[] = {{"foreign", {'<', 'x', 'm', 'l', '>', '\n'}}, {"empty", {}}};
+        const char* says;
+    } cases[] = {
+        {"foreign", {'<', 'x', 'm', 'l', '>', '\n'}, "is not a Tarvik state file"},
+        {"empty", {}, "is not a Tarvik state file"},
+        {"a 10-byte chunk", app::encodeState(apptest::kPluginId, std::vector<unsigned char>(10, 7)),
+         "holds a chunk that is too short for a Tarvik state"},
+    };
+    std::vector<std::string> asides;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        const std::string aside =
+            statePath + ".bad" + (asides.empty() ? "" : "." + std::to_string(asides.size() + 1));
         std::filesystem::create_directories(std::filesystem::path(statePath).parent_path());
         ASSERT_TRUE(apptest::writeFile(statePath, c.bytes));
         start();
@@ -297,10 +309,63 @@ TEST_F(Standalone, DamagedStateIsSetAsideAndTheAppStillPlays) {
         EXPECT_EQ(app->stop(), 0);
         const std::string errors = app->errors();
         EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
-        EXPECT_NE(errors.find("kept as " + statePath + ".bad"), std::string::npos) << errors;
-        EXPECT_EQ(apptest::readFile(statePath + ".bad"), c.bytes);
+        EXPECT_NE(errors.find(c.says), std::string::npos) << errors;
+        EXPECT_NE(errors.find("kept as " + aside + ","), std::string::npos) << errors;
         EXPECT_EQ(app::readStateFile(statePath, apptest::kPluginId).result, app::StateLoad::Result::loaded);
+        asides.push_back(aside);
     }
+    for (size_t i = 0; i < asides.size(); ++i) EXPECT_EQ(apptest::readFile(asides[i]), cases[i].bytes);
+}
+
+// Two instances never save over each other: another client name has its own
+// state file, and a second instance on the same file is refused. Temporaries
+// a killed instance left are cleared at the next start.
+TEST_F(Standalone, EachClientNameKeepsItsOwnStateAndASecondOnOneFileIsRefused) {
+    std::filesystem::create_directories(temp.path("config/tarvik"));
+    ASSERT_TRUE(apptest::writeFile(statePath + ".tmp1", {1, 2}));
+    start();
+    EXPECT_FALSE(std::filesystem::exists(statePath + ".tmp1"));
+    apptest::AppProcess second(temp, {"--no-gui", "--name", synth + "-b", "--state", statePath});
+    EXPECT_EQ(second.wait(), 1);
+    EXPECT_EQ(second.errors(), "tarvik: another tarvik keeps its state in " + statePath +
+                                   "; give this one its own with --name NAME or --state FILE\n");
+
+    // By default (no --state) the name picks the file.
+    apptest::AppProcess named(temp, {"--no-gui", "--name", synth + "-c"});
+    for (int i = 0; i < 500 && !jack_port_by_name(probe->handle(), (synth + "-c:out_left").c_str()); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(named.stop(), 0) << named.errors();
+    EXPECT_EQ(app->stop(), 0) << app->errors();
+    EXPECT_EQ(app::readStateFile(temp.path("config/tarvik/state-" + synth + "-c"), apptest::kPluginId).result,
+              app::StateLoad::Result::loaded);
+    EXPECT_EQ(app::readStateFile(statePath, apptest::kPluginId).result, app::StateLoad::Result::loaded);
+}
+
+// A state that cannot be saved is said at start, naming the state file; the
+// session plays, and the quit that cannot save ends non-zero.
+TEST_F(Standalone, AStateThatCannotBeSavedIsReportedAtStartAndFailsTheQuit) {
+    ASSERT_TRUE(apptest::writeFile(temp.path("plain"), {1}));
+    std::filesystem::create_directories(temp.path("locked"));
+    std::filesystem::permissions(temp.path("locked"),
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    const struct {
+        std::string path;
+        bool asRootToo;  // root writes into a read-only folder
+    } cases[] = {{temp.path("plain/state"), true}, {temp.path("locked/state"), false}};
+    for (const auto& c : cases) {
+        if (!c.asRootToo && geteuid() == 0) continue;
+        SCOPED_TRACE(c.path);
+        statePath = c.path;
+        start();
+        ASSERT_TRUE(probe->run({{0, {0x90, 60, 100}}, {kSecond / 4, {0x80, 60, 0}}}, kSecond / 2));
+        EXPECT_GE(onset(probe->left, probe->right), 0);
+        EXPECT_EQ(app->stop(), 1);
+        const std::string errors = app->errors();
+        EXPECT_EQ(errors.rfind("tarvik: the state cannot be saved in " + c.path + " (", 0), 0u) << errors;
+        EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 2) << errors;
+        EXPECT_NE(errors.find("\ntarvik: the state is not saved: "), std::string::npos) << errors;
+    }
+    std::filesystem::permissions(temp.path("locked"), std::filesystem::perms::owner_all);
 }
 
 TEST_F(Standalone, ConnectsToPlaybackAndFollowsABufferSizeChangeWhilePlaying) {
@@ -322,8 +387,9 @@ TEST_F(Standalone, ConnectsToPlaybackAndFollowsABufferSizeChangeWhilePlaying) {
 }
 
 TEST_F(Standalone, EveryFailureIsOneLineAndANonZeroExit) {
-    // Files --load refuses: bytes that are no state, and a bank of another plug-in.
-    const std::string junk = temp.path("junk.bin"), other = temp.path("other.fxb");
+    // Files --load refuses: bytes that are no state, a bank of another plug-in, a FIFO.
+    const std::string junk = temp.path("junk.bin"), other = temp.path("other.fxb"), fifo = temp.path("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     std::vector<unsigned char> bytes(1000);
     for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<unsigned char>(i * 7919 >> 3);
     ASSERT_TRUE(apptest::writeFile(junk, bytes));
@@ -341,6 +407,7 @@ TEST_F(Standalone, EveryFailureIsOneLineAndANonZeroExit) {
         {{"--no-gui", "--load", junk}, 1, junk + " is neither a bank (.fxb) nor a program (.fxp) file"},
         {{"--no-gui", "--load", other}, 1, other + " belongs to another plug-in"},
         {{"--no-gui", "--load", temp.path("none.fxb")}, 1, "cannot read " + temp.path("none.fxb")},
+        {{"--no-gui", "--load", fifo}, 1, "cannot read " + fifo + ": it is not a regular file"},
         {{"--no-gui", "--save", "/nonexistent/x.fxb"}, 1, "cannot save to /nonexistent/x.fxb"},
         {{"--load"}, 2, "--load needs a value"},
         {{"--no-gui", "--midi-in", "nobody:out"}, 1, "there is no JACK port 'nobody:out'"},
@@ -480,7 +547,8 @@ TEST_F(Standalone, InstalledItFindsItsPluginAndDesktopFiles) {
         EXPECT_TRUE(std::filesystem::exists(prefix + "/" + file)) << file;
     const std::vector<unsigned char> desktop =
         apptest::readFile(prefix + "/share/applications/tarvik.desktop");
-    EXPECT_NE(std::string(desktop.begin(), desktop.end()).find("\nExec=tarvik\n"), std::string::npos);
+    EXPECT_NE(std::string(desktop.begin(), desktop.end()).find("\nExec=tarvik --desktop\n"),
+              std::string::npos);
 
     apptest::AppProcess installed(temp, {"--version"});
     EXPECT_EQ(installed.wait(), 0);
@@ -504,14 +572,69 @@ TEST(StandaloneWithoutServer, SaysHowToStartOneAndStartsNone) {
         temp, {"--no-gui", "--state", temp.path("state"), "--name", "x-" + std::to_string(getpid())});
     EXPECT_EQ(app.wait(), 1);
     EXPECT_EQ(app.errors(),
-              "tarvik: no JACK server is running; start one with `jackd -d alsa`, or use PipeWire's JACK "
-              "support\n");
+              "tarvik: no JACK server is running; start one with `jackd -d alsa`, or with PipeWire start "
+              "`pw-jack tarvik`\n");
     jack_status_t status{};
     jack_client_t* client =
         jack_client_open(("look-" + std::to_string(getpid())).c_str(), JackNoStartServer, &status);
     EXPECT_EQ(client, nullptr);
     if (client != nullptr) jack_client_close(client);
     if (!before.empty()) setenv("JACK_DEFAULT_SERVER", before.c_str(), 1);
+}
+
+// Started from the desktop without a server: tarvik starts again through
+// pw-jack when it is installed (once), and then says why in a window of its
+// own until OK is pressed; standard error keeps its one line.
+TEST(StandaloneWithoutServer, FromTheDesktopItTriesPwJackThenSaysWhyInAWindow) {
+    apptest::TempDir temp;
+    apptest::VirtualDisplay display(temp);
+    if (display.name().empty()) GTEST_SKIP() << "Xvfb is not available";
+    if (apptest::capture("command -v xdotool").empty()) GTEST_SKIP() << "xdotool is not available";
+    const std::string xdotool = "DISPLAY=" + display.name() + " xdotool ";
+    const std::string bin = temp.path("bin"), log = temp.path("pw-jack.log");
+    std::filesystem::create_directory(bin);
+    for (const bool pwJack : {false, true}) {
+        SCOPED_TRACE(pwJack ? "with pw-jack" : "without pw-jack");
+        if (pwJack) {
+            std::ofstream(bin + "/pw-jack") << "#!/bin/sh\necho \"$@\" >" << log << "\nexec \"$@\"\n";
+            std::filesystem::permissions(bin + "/pw-jack", std::filesystem::perms::owner_all);
+        }
+        const std::string path = std::getenv("PATH");
+        setenv("PATH", bin.c_str(), 1);
+        setenv("DISPLAY", display.name().c_str(), 1);
+        setenv("JACK_DEFAULT_SERVER", ("tarvik-absent-" + std::to_string(getpid())).c_str(), 1);
+        const std::vector<std::string> args{"--desktop",        "--no-gui", "--state",
+                                            temp.path("state"), "--name",   "x-" + std::to_string(getpid())};
+        apptest::AppProcess app(temp, args);
+        setenv("PATH", path.c_str(), 1);
+        unsetenv("DISPLAY");
+        unsetenv("JACK_DEFAULT_SERVER");
+
+        std::string window;
+        for (int i = 0; i < 250 && window.empty(); ++i) {
+            window = apptest::capture(xdotool + "search --name '^Tarvik$'");
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        ASSERT_FALSE(window.empty()) << app.errors();
+        window = window.substr(0, window.find('\n'));
+        EXPECT_TRUE(app.running()) << "the window waits for OK";
+        const std::string geometry = apptest::capture(xdotool + "getwindowgeometry " + window);
+        const size_t x = geometry.find('x', geometry.find("Geometry: "));
+        ASSERT_NE(x, std::string::npos) << geometry;
+        const int height = std::stoi(geometry.substr(x + 1));
+        apptest::capture(xdotool + "mousemove --window " + window + " 424 " + std::to_string(height - 29) +
+                         " click 1");
+        EXPECT_EQ(app.wait(), 1);
+        const std::string errors = app.errors();
+        EXPECT_EQ(errors.rfind("tarvik: no JACK server is running", 0), 0u) << errors;
+        EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+        if (pwJack) {
+            const std::vector<unsigned char> through = apptest::readFile(log);
+            std::string expected = TARVIK_APP_PATH;
+            for (const std::string& arg : args) expected += " " + arg;
+            EXPECT_EQ(std::string(through.begin(), through.end()), expected + "\n");
+        }
+    }
 }
 
 }  // namespace

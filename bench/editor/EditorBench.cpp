@@ -10,14 +10,11 @@
 #include <memory>
 #include <string>
 
+#include "HostCallback.h"
 #include "PluginGUIEditor.h"
 #include "VstXSynth.h"
 
 namespace {
-
-VstIntPtr VSTCALLBACK hostCallback(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float) {
-    return opcode == audioMasterVersion ? 2400 : 0;
-}
 
 // The panels keep their settings in a folder of the benchmark's own.
 void useZoom(int zoom) {
@@ -33,7 +30,7 @@ void useZoom(int zoom) {
 }
 
 struct Instance {
-    Instance() : synth(new VstXSynth(&hostCallback, &createTarvikEditor)) {}
+    Instance() : synth(new VstXSynth(&hostkit::versionCallback, &createTarvikEditor)) {}
     ~Instance() { synth->dispatcher(effClose, 0, 0, nullptr, 0.0f); }
     void open() {
         ERect* rect = nullptr;

@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
     constexpr int kBlock = 256;
     if (argc > 4 && std::strcmp(argv[4], "sse2") == 0) allowWideVectors(false);
 
-    auto engine = std::make_unique<Tarvik850>(factoryBank(), nullptr);
+    auto engine = std::make_unique<Tarvik850>(factoryBank());
     engine->setSampleRate(rate);
     engine->reset();
     engine->refreshParameters();

@@ -43,41 +43,14 @@ protected:
     }
 };
 
-// The VST face with the real editor on a NoteRecorder; it counts the host
-// display refreshes and writes down the window sizes asked for ("1122x597"),
-// which the host grants while acceptsResize() is true.
+// The VST face with the real editor on a NoteRecorder.
 class EditorSynth : public VstXSynth {
 public:
-    EditorSynth()
-        : VstXSynth(&EditorSynth::callback, &createTarvikEditor, std::make_unique<NoteRecorder>()),
+    explicit EditorSynth(audioMasterCallback audioMaster)
+        : VstXSynth(audioMaster, &createTarvikEditor, std::make_unique<NoteRecorder>()),
           recorder(static_cast<NoteRecorder&>(core())),
           engine(recorder.engine),
-          notes(recorder.notes) {
-        updateDisplays() = 0;
-        acceptsResize() = false;
-        resizes().clear();
-    }
-    static VstIntPtr VSTCALLBACK callback(AEffect*, VstInt32 opcode, VstInt32 index, VstIntPtr value, void*,
-                                          float) {
-        if (opcode == audioMasterUpdateDisplay) ++updateDisplays();
-        if (opcode == audioMasterSizeWindow) {
-            resizes().push_back(std::to_string(index) + "x" + std::to_string(value));
-            return acceptsResize() ? 1 : 0;
-        }
-        return opcode == audioMasterVersion ? 2400 : 0;
-    }
-    static int& updateDisplays() {
-        static int count = 0;
-        return count;
-    }
-    static bool& acceptsResize() {
-        static bool accepts = false;
-        return accepts;
-    }
-    static std::vector<std::string>& resizes() {
-        static std::vector<std::string> asked;
-        return asked;
-    }
+          notes(recorder.notes) {}
     int activeVoices() const { return recorder.activeVoices(); }
     int32_t getPolyphony() const { return recorder.polyphony(); }
     int32_t getBendRange() const { return recorder.bendRange(); }
@@ -87,9 +60,31 @@ public:
     std::vector<std::string>& notes;
 };
 
+inline AEffect* VSTCALLBACK editorSynthEntry(audioMasterCallback audioMaster) {
+    return (new EditorSynth(audioMaster))->getAeffect();
+}
+
+// The host's answers: it counts display refreshes and writes down the window
+// sizes asked for ("1122x597"), which it grants while acceptsResize is true.
+class EditorHostAnswers final : public hostkit::HostCallback {
+public:
+    VstIntPtr answer(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
+                     float opt) override {
+        if (opcode == audioMasterUpdateDisplay) ++updateDisplays;
+        if (opcode != audioMasterSizeWindow)
+            return HostCallback::answer(effect, opcode, index, value, ptr, opt);
+        resizes.push_back(std::to_string(index) + "x" + std::to_string(value));
+        return acceptsResize ? 1 : 0;
+    }
+    int updateDisplays = 0;
+    bool acceptsResize = false;
+    std::vector<std::string> resizes;
+};
+
 class EditorTest : public ::testing::Test {
 protected:
-    EditorTest() : synth(new EditorSynth), host(synth->getAeffect(), 44100.0f) {}
+    EditorTest()
+        : host(&editorSynthEntry, &answers, 44100.0f), synth(&static_cast<EditorSynth&>(host.face())) {}
 
     void openEditor() {
         ASSERT_EQ(host.dispatch(effEditOpen), 1);
@@ -137,8 +132,9 @@ protected:
         host.render(64);
     }
 
-    EditorSynth* synth;  // owned by the host's plug-in instance
+    EditorHostAnswers answers;
     TestHost host;
+    EditorSynth* synth;  // owned by the host's plug-in instance
 };
 
 }  // namespace editortest

@@ -27,12 +27,12 @@ TEST_F(Menus, ProgramMenuListsTheBankAndSelects) {
     EXPECT_EQ(frame().getOpenPopup()->getLevel(0).rect.left, 553);
     EXPECT_EQ(frame().getOpenPopup()->getLevel(0).rect.top, 285);
     EXPECT_EQ(frame().getOpenPopup()->getLevel(0).rows, 24);
-    const int displays = EditorSynth::updateDisplays();
+    const int displays = answers.updateDisplays;
     ASSERT_TRUE(frame().selectPopupEntry(5));
     EXPECT_EQ(program(), 5);
     EXPECT_EQ(synth->getParameter(param::kOsc1Semi), 0.0f);  // "Pushy Bass" stores 0 for "Osc1-Semi"
     idle();
-    EXPECT_EQ(EditorSynth::updateDisplays(), displays + 1);
+    EXPECT_EQ(answers.updateDisplays, displays + 1);
     EXPECT_EQ(programMenu().getCurrent(), 5);
     EXPECT_STREQ(programMenu().getEntry(programMenu().getCurrent()), "Pushy Bass");
     EXPECT_EQ(control(0)->getValue(), 0.0f);

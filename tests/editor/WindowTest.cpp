@@ -20,8 +20,7 @@ float peak(const std::vector<float>& samples) {
 }
 
 TEST(EditorBinding, TheEditorRaisesTheFlagAndGivesItsRectangleBeforeOpening) {
-    EditorSynth* synth = new EditorSynth;
-    TestHost host(synth->getAeffect(), 44100.0f);
+    TestHost host(&editorSynthEntry, nullptr, 44100.0f);
     EXPECT_NE(host.effect->flags & effFlagsHasEditor, 0);
     ERect* rect = nullptr;
     ASSERT_EQ(host.dispatch(effEditGetRect, 0, 0, &rect), 1);
@@ -39,7 +38,7 @@ TEST(EditorBinding, ControlsSitWhereThePanelArtworkDrawsThem) {
     int knobs = 0;
     for (int tag = 0; tag < editorlayout::kTagCount; ++tag) {
         const editorlayout::Rect& r = kControlRects[tag];
-        const int32_t kind = parameterTable()[tag].kind;
+        const int32_t kind = param::kRows[tag].kind;
         if (kind == kKindKnob) {
             ++knobs;
             bool found = false;

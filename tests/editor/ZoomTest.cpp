@@ -252,10 +252,10 @@ protected:
 };
 
 TEST_F(ZoomChoice, AHostThatResizesGetsTheNewWindowAtTheNextIdle) {
-    EditorSynth::acceptsResize() = true;
+    answers.acceptsResize = true;
     const CFrame* before = &frame();
     chooseFromMenu(2);
-    EXPECT_EQ(EditorSynth::resizes(), std::vector<std::string>{"1496x796"});
+    EXPECT_EQ(answers.resizes, std::vector<std::string>{"1496x796"});
     EXPECT_EQ(size().right, 1496);
     EXPECT_EQ(readSettingsFile(), "zoom=200\n");
     idle();
@@ -277,7 +277,7 @@ TEST_F(ZoomChoice, AHostThatResizesGetsTheNewWindowAtTheNextIdle) {
 
 TEST_F(ZoomChoice, AHostThatCannotResizeGetsTheZoomAtTheNextOpenAndTheMenuSaysSo) {
     chooseFromMenu(1);
-    EXPECT_EQ(EditorSynth::resizes(), std::vector<std::string>{"1122x597"});
+    EXPECT_EQ(answers.resizes, std::vector<std::string>{"1122x597"});
     idle();
     EXPECT_EQ(frame().getZoom(), 100);
     EXPECT_EQ(size().right, 748);  // the window the host has
@@ -293,10 +293,10 @@ TEST_F(ZoomChoice, AHostThatCannotResizeGetsTheZoomAtTheNextOpenAndTheMenuSaysSo
 }
 
 TEST_F(ZoomChoice, EveryInstanceOpensAtTheSavedChoice) {
-    EditorSynth::acceptsResize() = true;
+    answers.acceptsResize = true;
     chooseFromMenu(1);
-    EditorSynth* second = new EditorSynth;
-    TestHost secondHost(second->getAeffect(), 44100.0f);
+    TestHost secondHost(&editorSynthEntry, &answers, 44100.0f);
+    auto* second = &static_cast<EditorSynth&>(secondHost.face());
     ERect* rect = nullptr;
     ASSERT_EQ(secondHost.dispatch(effEditGetRect, 0, 0, &rect), 1);
     EXPECT_EQ(rect->right, 1122);
@@ -345,14 +345,14 @@ TEST_F(ZoomChoice, MissingDamagedOrOutOfRangeSettingsMeanTheDefault) {
     // A choice keeps the file's other lines.
     writeSettings("colour=dark\nzoom=175\n");
     openEditor();
-    EditorSynth::acceptsResize() = true;
+    answers.acceptsResize = true;
     chooseFromMenu(2);
     EXPECT_EQ(readSettingsFile(), "colour=dark\nzoom=200\n");
 }
 
 TEST_F(ZoomChoice, AnUnwritableSettingsFolderStillChangesTheZoom) {
     std::filesystem::create_directories(kSettingsHome + "/tarvik/settings");  // a folder where the file goes
-    EditorSynth::acceptsResize() = true;
+    answers.acceptsResize = true;
     chooseFromMenu(1);
     idle();
     EXPECT_EQ(frame().getZoom(), 150);

@@ -25,19 +25,21 @@ struct RunCase {
 void prepare(Tarvik850& e, const RunCase& c, const int32_t (&w)[2]) {
     e.setSampleRate(c.rate);
     e.reset();
-    e.chorusLfoInc = static_cast<uint32_t>(e.phasePerHz * 3.0f);  // fast, so the read point moves a lot
-    e.chorusLfoPhase = 0x12345678u;
-    e.chorusDelay = e.chorusDelayCurrent = c.delay;
-    e.chorusModDepth = c.depth;
-    e.chorusFeedback = 0.6f;
-    e.chorusDryGain = e.chorusDryCurrent = 0.7f;
-    e.chorusWetGain = e.chorusWetCurrent = 0.8f;
-    const int32_t length = e.chorusLineLength;
-    e.chorusLineWritten = length;
+    e.chorus.chorusLfoInc =
+        static_cast<uint32_t>(e.phasePerHz * 3.0f);  // fast, so the read point moves a lot
+    e.chorus.chorusLfoPhase = 0x12345678u;
+    e.chorus.chorusDelay = e.chorus.chorusDelayCurrent = c.delay;
+    e.chorus.chorusModDepth = c.depth;
+    e.chorus.chorusFeedback = 0.6f;
+    e.chorus.chorusDryGain = e.chorus.chorusDryCurrent = 0.7f;
+    e.chorus.chorusWetGain = e.chorus.chorusWetCurrent = 0.8f;
+    const int32_t length = e.chorus.chorusLineLength;
+    e.chorus.chorusLineWritten = length;
     for (int ch = 0; ch < 2; ++ch) {
-        e.chorusWritePos[0][ch] = w[ch];
+        e.chorus.chorusWritePos[0][ch] = w[ch];
         for (int32_t back = 1; back <= length; ++back)
-            e.chorusLine[0][ch][(w[ch] - back + length) % length] = std::sin(0.002f * back * (ch + 1)) + 0.1f;
+            e.chorus.chorusLine[0][ch][(w[ch] - back + length) % length] =
+                std::sin(0.002f * back * (ch + 1)) + 0.1f;
     }
 }
 
@@ -54,18 +56,18 @@ bool sameBits(const std::vector<float>& a, const std::vector<float>& b) {
 
 // The chorus state a later call reads, the lines taken from the write position back.
 void expectSameState(const Tarvik850& a, const Tarvik850& b) {
-    const int32_t length = a.chorusLineLength;
+    const int32_t length = a.chorus.chorusLineLength;
     for (int ch = 0; ch < 2; ++ch) {
-        const int32_t wa = a.chorusWritePos[0][ch], wb = b.chorusWritePos[0][ch];
+        const int32_t wa = a.chorus.chorusWritePos[0][ch], wb = b.chorus.chorusWritePos[0][ch];
         int32_t differing = 0;
         for (int32_t back = 1; back <= length; ++back)
-            differing += a.chorusLine[0][ch][(wa - back + length) % length] !=
-                         b.chorusLine[0][ch][(wb - back + length) % length];
+            differing += a.chorus.chorusLine[0][ch][(wa - back + length) % length] !=
+                         b.chorus.chorusLine[0][ch][(wb - back + length) % length];
         EXPECT_EQ(differing, 0) << "channel " << ch;
     }
-    EXPECT_EQ(std::memcmp(a.chorusState, b.chorusState, sizeof a.chorusState), 0);
-    EXPECT_EQ(a.chorusLfoPhase, b.chorusLfoPhase);
-    EXPECT_EQ(a.chorusPrevDelayInt, b.chorusPrevDelayInt);
+    EXPECT_EQ(std::memcmp(a.chorus.chorusState, b.chorus.chorusState, sizeof a.chorus.chorusState), 0);
+    EXPECT_EQ(a.chorus.chorusLfoPhase, b.chorus.chorusLfoPhase);
+    EXPECT_EQ(a.chorus.chorusPrevDelayInt, b.chorus.chorusPrevDelayInt);
 }
 
 TEST(ChorusRuns, NeitherSliceCutsNorTheLinesEndChangeASample) {
@@ -86,10 +88,10 @@ TEST(ChorusRuns, NeitherSliceCutsNorTheLinesEndChangeASample) {
     const std::vector<float> inLeft = input(total, 0.05f), inRight = input(total, 0.031f);
     for (const RunCase& c : cases) {
         SCOPED_TRACE(c.delay);
-        Tarvik850 reference{nullptr, nullptr};
+        Tarvik850 reference{nullptr};
         prepare(reference, c, {length / 2, length / 2});
         std::vector<float> left = inLeft, right = inRight;
-        reference.chorusStage(total, left.data(), right.data(), true);
+        reference.chorus.process(total, left.data(), right.data(), true);
         EXPECT_NE(right, inRight);  // the wet part is heard
 
         for (int32_t i = 0; i < 2 * count; ++i) {
@@ -97,13 +99,13 @@ TEST(ChorusRuns, NeitherSliceCutsNorTheLinesEndChangeASample) {
             for (const bool sliced : {false, true}) {
                 SCOPED_TRACE(testing::Message()
                              << "starts " << w[0] << ", " << w[1] << (sliced ? " sliced" : ""));
-                Tarvik850 e{nullptr, nullptr};
+                Tarvik850 e{nullptr};
                 prepare(e, c, w);
                 std::vector<float> l = inLeft, r = inRight;
                 for (int32_t from = 0, piece = 0; from < total; ++piece) {
                     const int32_t n =
                         sliced ? std::min(pieces[piece % std::size(pieces)], total - from) : total;
-                    e.chorusStage(n, l.data() + from, r.data() + from, true);
+                    e.chorus.process(n, l.data() + from, r.data() + from, true);
                     from += n;
                 }
                 EXPECT_TRUE(sameBits(l, left));
@@ -121,19 +123,19 @@ TEST(ChorusRuns, OneBufferForBothOutputsFeedsTheLeftResultToTheRight) {
     const int32_t frames = 1000;
     const std::vector<float> in = input(frames, 0.07f);
 
-    Tarvik850 shared{nullptr, nullptr}, leftOnly{nullptr, nullptr}, separate{nullptr, nullptr};
+    Tarvik850 shared{nullptr}, leftOnly{nullptr}, separate{nullptr};
     prepare(shared, c, {5, 5});
     prepare(leftOnly, c, {5, 5});
     prepare(separate, c, {5, 5});
     std::vector<float> both = in;
-    shared.chorusStage(frames, both.data(), both.data(), true);
+    shared.chorus.process(frames, both.data(), both.data(), true);
 
     // The left output does not depend on the right channel.
     std::vector<float> left = in, scratch(static_cast<size_t>(frames), 0.0f);
-    leftOnly.chorusStage(frames, left.data(), scratch.data(), true);
+    leftOnly.chorus.process(frames, left.data(), scratch.data(), true);
     std::vector<float> right = left;
     left = in;
-    separate.chorusStage(frames, left.data(), right.data(), true);
+    separate.chorus.process(frames, left.data(), right.data(), true);
 
     EXPECT_TRUE(sameBits(both, right));
     expectSameState(shared, separate);
@@ -152,18 +154,18 @@ TEST(ChorusRuns, WidePassMatchesTheSse2PassBitForBit) {
         for (const int32_t start : {length / 2, 37, length - 700}) {
             SCOPED_TRACE(testing::Message() << "change " << static_cast<int>(change) << ", start " << start);
             std::vector<float> left[2], right[2];
-            Tarvik850 e[2] = {{nullptr, nullptr}, {nullptr, nullptr}};
+            Tarvik850 e[2] = {{nullptr}, {nullptr}};
             for (int wide = 0; wide < 2; ++wide) {
                 allowWideVectors(wide == 1);
                 prepare(e[wide], c, {start, start + 1});
                 if (change == Change::gains) {
-                    e[wide].chorusDryGain = 0.2f;
-                    e[wide].chorusWetGain = 1.0f;
+                    e[wide].chorus.chorusDryGain = 0.2f;
+                    e[wide].chorus.chorusWetGain = 1.0f;
                 }
-                if (change == Change::delay) e[wide].chorusDelay = 700.0f;
+                if (change == Change::delay) e[wide].chorus.chorusDelay = 700.0f;
                 left[wide] = inLeft;
                 right[wide] = inRight;
-                e[wide].chorusStage(frames, left[wide].data(), right[wide].data(), true);
+                e[wide].chorus.process(frames, left[wide].data(), right[wide].data(), true);
             }
             allowWideVectors(true);
             EXPECT_TRUE(sameBits(left[0], left[1]));
@@ -180,18 +182,19 @@ TEST(ChorusRuns, ResetSilencesAllThatWasWritten) {
     const int32_t length = kChorusLineCapacity;
     for (const int32_t frames : {1, 700, length - 1, length, length + 3, 3 * length + 17}) {
         SCOPED_TRACE(testing::Message() << frames << " frames");
-        Tarvik850 e(nullptr, nullptr);
+        Tarvik850 e(nullptr);
         prepare(e, RunCase{48000.0, 1000.0f, 200.0f}, {0, 0});
         e.reset();
         std::vector<float> left = input(frames, 0.05f), right = input(frames, 0.031f);
         for (int32_t from = 0; from < frames; from += 4096) {
             const int32_t n = std::min(4096, frames - from);
-            e.chorusStage(n, left.data() + from, right.data() + from, true);
+            e.chorus.process(n, left.data() + from, right.data() + from, true);
         }
         e.reset();
         for (int ch = 0; ch < 2; ++ch)
-            EXPECT_EQ(std::count(e.chorusLine[0][ch].get(), e.chorusLine[0][ch].get() + length, 0.0f),
-                      length);
+            EXPECT_EQ(
+                std::count(e.chorus.chorusLine[0][ch].get(), e.chorus.chorusLine[0][ch].get() + length, 0.0f),
+                length);
     }
 }
 
@@ -210,14 +213,14 @@ TEST(ChorusRuns, ReadsFormedAheadMatchTheChorusOwnBitForBit) {
     };
     const int32_t length = kChorusLineCapacity;
     const Case cases[] = {
-        {1000.0f, 200.0f, 512, length / 2, Change::none, true},
+        {1000.0f, 200.0f, chorusTaps::kPlanFrames, length / 2, Change::none, true},
         {1000.0f, 200.0f, 256, length - 100, Change::gains, true},  // the write wraps within the slice
         {300.0f, 0.0f, 256, 37, Change::none, true},                // every read beyond the line's end
         {257.5f, 0.0f, 256, length / 2, Change::none, true},        // the newest read just before the slice
         {256.5f, 0.0f, 256, length / 2, Change::none, false},  // the last frame would read the first's write
         {300.0f, 0.0f, 256, 200, Change::none, false},         // the reads cross the line's end
         {1000.0f, 200.0f, 256, length / 2, Change::delay, false},
-        {1000.0f, 200.0f, chorus::kPlanFrames + 1, length / 2, Change::none, false},
+        {1000.0f, 200.0f, chorusTaps::kPlanFrames + 1, length / 2, Change::none, false},
     };
     const RunCase run{48000.0, 0.0f, 0.0f};
     for (const Case& c : cases) {
@@ -227,28 +230,28 @@ TEST(ChorusRuns, ReadsFormedAheadMatchTheChorusOwnBitForBit) {
             allowWideVectors(wide);
             const std::vector<float> inLeft = input(c.count, 0.05f), inRight = input(c.count, 0.031f);
             std::vector<float> left[2], right[2];
-            Tarvik850 e[2] = {{nullptr, nullptr}, {nullptr, nullptr}};
+            Tarvik850 e[2] = {{nullptr}, {nullptr}};
             for (int ahead = 0; ahead < 2; ++ahead) {
                 prepare(e[ahead], {run.rate, c.delay, c.depth}, {c.start, c.start + 3});
-                if (c.change == Change::gains) e[ahead].chorusWetGain = 0.1f;
-                if (c.change == Change::delay) e[ahead].chorusDelay = 700.0f;
+                if (c.change == Change::gains) e[ahead].chorus.chorusWetGain = 0.1f;
+                if (c.change == Change::delay) e[ahead].chorus.chorusDelay = 700.0f;
                 left[ahead] = inLeft;
                 right[ahead] = inRight;
-                chorus::Plan plan;
+                chorusTaps::Plan plan;
                 if (ahead == 1) {
-                    e[ahead].planChorus(c.count, left[ahead].data(), right[ahead].data(), plan);
+                    e[ahead].chorus.plan(c.count, left[ahead].data(), right[ahead].data(), plan);
                     EXPECT_EQ(plan.valid, c.planned);
                     std::vector<float> l(c.count), r(c.count), modulation(c.count);
-                    e[ahead].filterStage(0, c.count, c.count, l.data(), r.data(), modulation.data(), 0.0f,
-                                         0.0f, &plan);
+                    filterFormingChorusReads(e[ahead].filter, plan, 0, c.count, c.count, l.data(), r.data(),
+                                             modulation.data(), e[ahead].filterInputs(0.0f, 0.0f));
                 }
-                e[ahead].chorusStage(c.count, left[ahead].data(), right[ahead].data(), true, &plan);
+                e[ahead].chorus.process(c.count, left[ahead].data(), right[ahead].data(), true, &plan);
             }
             EXPECT_TRUE(sameBits(left[0], left[1]));
             EXPECT_TRUE(sameBits(right[0], right[1]));
             EXPECT_NE(right[1], inRight);
             expectSameState(e[0], e[1]);
-            EXPECT_EQ(e[0].chorusTail, e[1].chorusTail);
+            EXPECT_EQ(e[0].chorus.chorusTail, e[1].chorus.chorusTail);
         }
     }
     allowWideVectors(true);

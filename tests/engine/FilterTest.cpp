@@ -17,45 +17,47 @@ using harness::render;
 
 // One engine with every cutoff modulation off, EG3 closed and a neutral Q.
 struct FilterFixture : ::testing::Test {
-    Tarvik850 engine{nullptr, nullptr};
+    Tarvik850 engine{nullptr};
 
     void SetUp() override { neutral(44100.0); }
 
     void neutral(double rate) {
         engine.setSampleRate(rate);
         engine.reset();
-        engine.cutoffCurrent = engine.cutoffTarget = 0.5f;
-        engine.filterKeyTrack = engine.filterModWheel = engine.mgToCutoff = 0.0f;
-        engine.noiseLevel = 0.0f;
-        engine.resonance = 0.707f;
+        engine.filter.cutoffCurrent = engine.filter.cutoffTarget = 0.5f;
+        engine.filter.filterKeyTrack = engine.filter.filterModWheel = engine.modulation.mgToCutoff = 0.0f;
+        engine.filter.noiseLevel = 0.0f;
+        engine.filter.resonance = 0.707f;
         engine.currentKey = 60;
         setEg3(0.0f);
     }
 
     // EG3 held at a level: releasing at rate 0 neither rises nor falls.
     void setEg3(float level) {
-        engine.eg3Phase = Releasing;
-        engine.eg3Level = level;
-        engine.eg3.releaseRate = 0.0f;
+        engine.filter.eg3State.phase = Releasing;
+        engine.filter.eg3State.level = level;
+        engine.filter.eg3.releaseRate = 0.0f;
     }
 
     void run(std::vector<float>& left, std::vector<float>& right, float envAmount = 0.0f,
              float glide = 0.0f) {
         const int32_t n = static_cast<int32_t>(left.size());
         const std::vector<float> noModulation(left.size(), 0.0f);
-        engine.filterStage(0, n, n, left.data(), right.data(), noModulation.data(), envAmount, glide);
+        engine.filter.process(0, n, n, left.data(), right.data(), noModulation.data(),
+                              engine.filterInputs(envAmount, glide));
     }
 
     // The cutoff in Hz of the next frame, read from a unit impulse into the
     // filter at rest: its first output is b0 / a0 = (1 - cos w) / (2 + sin w / Q),
     // which rises with w across (0, pi), times the DC blocker's b0.
     double nextCutoffHz(float envAmount = 0.0f, float glide = 0.0f) {
-        std::fill_n(&engine.filterState[0][0], 2 * 10, 0.0f);
-        std::fill_n(&engine.dcBlockState[0][0], 2 * 2, 0.0f);
+        std::fill_n(&engine.filter.filterState[0][0], 2 * 10, 0.0f);
+        std::fill_n(&engine.filter.dcBlockState[0][0], 2 * 2, 0.0f);
         std::vector<float> left(1, 1.0f), right(1, 1.0f);
         run(left, right, envAmount, glide);
         EXPECT_EQ(left[0], right[0]);
-        const double gain = left[0] / static_cast<double>(engine.dcBlockB0), q = engine.resonance;
+        const double gain = left[0] / static_cast<double>(engine.filter.dcBlockB0),
+                     q = engine.filter.resonance;
         double low = 0.0, high = M_PI;
         for (int i = 0; i < 60; ++i) {
             const double w = 0.5 * (low + high);
@@ -108,8 +110,8 @@ TEST_F(FilterFixture, CutoffFollowsControlKeyAndCaps) {
     for (const CutoffCase& c : cases) {
         SCOPED_TRACE(c.name);
         neutral(c.rate);
-        engine.cutoffCurrent = c.cutoff;
-        engine.filterKeyTrack = c.keyTrack;
+        engine.filter.cutoffCurrent = c.cutoff;
+        engine.filter.filterKeyTrack = c.keyTrack;
         engine.currentKey = c.key;
         setEg3(c.envAmount != 0.0f ? 1.0f : 0.0f);
         const double tolerance = cutoffTolerance(c.expectedHz, c.rate);
@@ -120,11 +122,11 @@ TEST_F(FilterFixture, CutoffFollowsControlKeyAndCaps) {
 }
 
 TEST_F(FilterFixture, GlideAdvancesAfterEachFrameIsFormed) {
-    engine.cutoffCurrent = 0.2f;
+    engine.filter.cutoffCurrent = 0.2f;
     const double first = nextCutoffHz(0.0f, 0.0001f);
     runSilent(998, 0.0f, 0.0001f);
     const double last = nextCutoffHz(0.0f, 0.0001f);
-    EXPECT_NEAR(engine.cutoffCurrent, 0.3f, 1e-5);
+    EXPECT_NEAR(engine.filter.cutoffCurrent, 0.3f, 1e-5);
     const double expected = cutoffHz(static_cast<int>((0.2f + 0.01f) * 4096));
     EXPECT_NEAR(first, expected, cutoffTolerance(expected, 44100.0));
     EXPECT_GT(last, first * 2.0);
@@ -134,7 +136,7 @@ TEST_F(FilterFixture, GlideAdvancesAfterEachFrameIsFormed) {
 struct NoiseFixture : FilterFixture {
     void SetUp() override {
         FilterFixture::SetUp();
-        engine.noiseLevel = 1.0f / 65536.0f;
+        engine.filter.noiseLevel = 1.0f / 65536.0f;
         engine.lastVelocityAmp = 1.0f;
         setEg3(1.0f);
     }
@@ -142,19 +144,20 @@ struct NoiseFixture : FilterFixture {
 
 TEST_F(NoiseFixture, SequenceRunsLeftThenRightAcrossSlices) {
     // The same filter fed with the expected draws as input must give the same output bit for bit.
-    Tarvik850 reference{nullptr, nullptr};
+    Tarvik850 reference{nullptr};
     reference.setSampleRate(44100.0);
     reference.reset();
-    reference.cutoffCurrent = engine.cutoffCurrent;
-    reference.filterKeyTrack = reference.filterModWheel = reference.mgToCutoff = 0.0f;
-    reference.resonance = engine.resonance;
-    reference.eg3Phase = Releasing;
-    reference.eg3Level = 1.0f;
-    reference.eg3.releaseRate = 0.0f;
-    reference.noiseLevel = 0.0f;
+    reference.filter.cutoffCurrent = engine.filter.cutoffCurrent;
+    reference.filter.filterKeyTrack = reference.filter.filterModWheel = reference.modulation.mgToCutoff =
+        0.0f;
+    reference.filter.resonance = engine.filter.resonance;
+    reference.filter.eg3State.phase = Releasing;
+    reference.filter.eg3State.level = 1.0f;
+    reference.filter.eg3.releaseRate = 0.0f;
+    reference.filter.noiseLevel = 0.0f;
 
     const uint32_t startSeed = 12345u;
-    engine.noiseSeed = startSeed;
+    engine.filter.noiseSeed = startSeed;
     uint32_t seed = startSeed;
     auto draw = [&seed] {
         seed = seed * 214013u + 2531011u;
@@ -167,11 +170,12 @@ TEST_F(NoiseFixture, SequenceRunsLeftThenRightAcrossSlices) {
         for (float& v : refRight) v = draw();
         run(left, right);
         const std::vector<float> noModulation(n, 0.0f);
-        reference.filterStage(0, n, n, refLeft.data(), refRight.data(), noModulation.data(), 0.0f, 0.0f);
+        reference.filter.process(0, n, n, refLeft.data(), refRight.data(), noModulation.data(),
+                                 reference.filterInputs(0.0f, 0.0f));
         ASSERT_EQ(left, refLeft) << "slice " << slice;
         ASSERT_EQ(right, refRight) << "slice " << slice;
     }
-    EXPECT_EQ(engine.noiseSeed, seed);
+    EXPECT_EQ(engine.filter.noiseSeed, seed);
 }
 
 TEST_F(NoiseFixture, ChannelsAreUncorrelated) {
@@ -203,7 +207,7 @@ TEST_F(FilterFixture, ConstantOffsetDecaysThroughTheHighPassToExactZero) {
         silent = std::all_of(l.begin(), l.end(), [](float v) { return v == 0.0f; }) &&
                  std::all_of(r.begin(), r.end(), [](float v) { return v == 0.0f; });
     }
-    EXPECT_EQ(engine.dcBlockState[0][1], 0.0f);
+    EXPECT_EQ(engine.filter.dcBlockState[0][1], 0.0f);
 }
 
 TEST_F(FilterFixture, DecayedSignalLeavesExactZeros) {
@@ -216,10 +220,10 @@ TEST_F(FilterFixture, DecayedSignalLeavesExactZeros) {
         run(left, right);
     }
     for (int c = 0; c < 2; ++c) {
-        EXPECT_EQ(engine.filterState[c][2], 0.0f);
-        EXPECT_EQ(engine.filterState[c][3], 0.0f);
-        EXPECT_EQ(engine.dcBlockState[c][0], 0.0f);
-        EXPECT_EQ(engine.dcBlockState[c][1], 0.0f);
+        EXPECT_EQ(engine.filter.filterState[c][2], 0.0f);
+        EXPECT_EQ(engine.filter.filterState[c][3], 0.0f);
+        EXPECT_EQ(engine.filter.dcBlockState[c][0], 0.0f);
+        EXPECT_EQ(engine.filter.dcBlockState[c][1], 0.0f);
     }
     EXPECT_TRUE(std::all_of(left.begin(), left.end(), [](float v) { return v == 0.0f; }));
 }
@@ -250,9 +254,9 @@ TEST_F(FilterFixture, MovingCutoffStaysWithinTheFixedFiltersBound) {
     for (const Case& c : cases) {
         neutral(48000.0);
         engine.setParameter(21, 1.0f);  // Q 64
-        engine.cutoffCurrent = engine.cutoffTarget = c.cutoff;
-        engine.mgToCutoff = c.mgToCutoff;
-        engine.filterKeyTrack = c.keyTrack;
+        engine.filter.cutoffCurrent = engine.filter.cutoffTarget = c.cutoff;
+        engine.modulation.mgToCutoff = c.mgToCutoff;
+        engine.filter.filterKeyTrack = c.keyTrack;
         constexpr int32_t kSlice = 256;
         std::vector<float> left(kSlice), right(kSlice), modulation(kSlice);
         double largest = 0.0;
@@ -264,7 +268,8 @@ TEST_F(FilterFixture, MovingCutoffStaysWithinTheFixedFiltersBound) {
                 modulation[j] = static_cast<float>(std::sin(2.0 * M_PI * c.modulationHz * t));
             }
             engine.currentKey = c.keys[static_cast<size_t>(slice) % c.keys.size()];
-            engine.filterStage(0, kSlice, kSlice, left.data(), right.data(), modulation.data(), 0.0f, 0.0f);
+            engine.filter.process(0, kSlice, kSlice, left.data(), right.data(), modulation.data(),
+                                  engine.filterInputs(0.0f, 0.0f));
             for (int32_t j = 0; j < kSlice; ++j)
                 largest = std::max({largest, std::fabs(static_cast<double>(left[j])),
                                     std::fabs(static_cast<double>(right[j]))});
@@ -286,9 +291,9 @@ TEST_F(FilterFixture, WideRecursionMatchesTheSse2OneBitForBit) {
         allowWideVectors(wide == 1);
         neutral(48000.0);
         engine.setParameter(21, 1.0f);  // Q 64
-        engine.cutoffCurrent = engine.cutoffTarget = 0.07f;
-        engine.mgToCutoff = 0.5f;
-        engine.filterKeyTrack = 1.0f;
+        engine.filter.cutoffCurrent = engine.filter.cutoffTarget = 0.07f;
+        engine.modulation.mgToCutoff = 0.5f;
+        engine.filter.filterKeyTrack = 1.0f;
         std::vector<float> left(kSlice), right(kSlice), modulation(kSlice);
         for (int32_t slice = 0; slice < 60; ++slice) {
             for (int32_t j = 0; j < kSlice; ++j) {
@@ -298,7 +303,8 @@ TEST_F(FilterFixture, WideRecursionMatchesTheSse2OneBitForBit) {
                 modulation[j] = static_cast<float>(std::sin(2.0 * M_PI * 40.0 * t));
             }
             engine.currentKey = keys[slice % 5];
-            engine.filterStage(0, kSlice, kSlice, left.data(), right.data(), modulation.data(), 0.0f, 0.0f);
+            engine.filter.process(0, kSlice, kSlice, left.data(), right.data(), modulation.data(),
+                                  engine.filterInputs(0.0f, 0.0f));
             out[wide].insert(out[wide].end(), left.begin(), left.end());
             out[wide].insert(out[wide].end(), right.begin(), right.end());
         }
@@ -312,21 +318,21 @@ TEST_F(FilterFixture, PiecesOfASliceFilterAsOneCall) {
     auto setUp = [](Tarvik850& e) {
         e.setSampleRate(48000.0);
         e.reset();
-        e.cutoffCurrent = e.cutoffTarget = 0.3f;
-        e.filterKeyTrack = 0.4f;
-        e.mgToCutoff = 0.3f;
-        e.noiseLevel = 0.2f / 32768.0f;
+        e.filter.cutoffCurrent = e.filter.cutoffTarget = 0.3f;
+        e.filter.filterKeyTrack = 0.4f;
+        e.modulation.mgToCutoff = 0.3f;
+        e.filter.noiseLevel = 0.2f / 32768.0f;
         e.lastVelocityAmp = 0.9f;
-        e.resonance = 2.0f;
+        e.filter.resonance = 2.0f;
         e.currentKey = 70;
-        e.noiseSeed = 777u;
-        e.eg3.rates[0] = 0.002f;
-        e.eg3.targets[0] = 1.0f;
-        e.eg3.rates[1] = 0.001f;
-        e.eg3.targets[1] = 0.4f;
-        e.eg3Start();
+        e.filter.noiseSeed = 777u;
+        e.filter.eg3.rates[0] = 0.002f;
+        e.filter.eg3.targets[0] = 1.0f;
+        e.filter.eg3.rates[1] = 0.001f;
+        e.filter.eg3.targets[1] = 0.4f;
+        e.filter.eg3Start();
     };
-    Tarvik850 whole(nullptr, nullptr), pieces(nullptr, nullptr);
+    Tarvik850 whole(nullptr), pieces(nullptr);
     setUp(whole);
     setUp(pieces);
     constexpr int n = 1000;
@@ -337,26 +343,30 @@ TEST_F(FilterFixture, PiecesOfASliceFilterAsOneCall) {
         rightA[j] = j < 600 ? 0.2f * static_cast<float>(std::cos(j * 0.3)) : 0.0f;
     }
     std::vector<float> leftB = leftA, rightB = rightA;
-    whole.filterStage(0, n, n, leftA.data(), rightA.data(), modulation.data(), 0.5f, 0.0001f);
+    whole.filter.process(0, n, n, leftA.data(), rightA.data(), modulation.data(),
+                         whole.filterInputs(0.5f, 0.0001f));
     int from = 0;
     for (const int piece : {1, 255, 300, 444}) {
-        pieces.filterStage(from, piece, n, leftB.data(), rightB.data(), modulation.data() + from, 0.5f,
-                           0.0001f);
+        pieces.filter.process(from, piece, n, leftB.data(), rightB.data(), modulation.data() + from,
+                              pieces.filterInputs(0.5f, 0.0001f));
         from += piece;
     }
     ASSERT_EQ(from, n);
     EXPECT_EQ(leftA, leftB);
     EXPECT_EQ(rightA, rightB);
-    EXPECT_EQ(whole.noiseSeed, pieces.noiseSeed);
-    EXPECT_EQ(std::memcmp(whole.filterState, pieces.filterState, sizeof whole.filterState), 0);
-    EXPECT_EQ(std::memcmp(whole.dcBlockState, pieces.dcBlockState, sizeof whole.dcBlockState), 0);
-    EXPECT_EQ(whole.eg3Level, pieces.eg3Level);
-    EXPECT_EQ(whole.eg3Stage, pieces.eg3Stage);
-    EXPECT_EQ(whole.cutoffCurrent, pieces.cutoffCurrent);
+    EXPECT_EQ(whole.filter.noiseSeed, pieces.filter.noiseSeed);
+    EXPECT_EQ(
+        std::memcmp(whole.filter.filterState, pieces.filter.filterState, sizeof whole.filter.filterState), 0);
+    EXPECT_EQ(
+        std::memcmp(whole.filter.dcBlockState, pieces.filter.dcBlockState, sizeof whole.filter.dcBlockState),
+        0);
+    EXPECT_EQ(whole.filter.eg3State.level, pieces.filter.eg3State.level);
+    EXPECT_EQ(whole.filter.eg3State.stage, pieces.filter.eg3State.stage);
+    EXPECT_EQ(whole.filter.cutoffCurrent, pieces.filter.cutoffCurrent);
 }
 
 struct RenderedFixture : ::testing::Test {
-    Tarvik850 engine{nullptr, nullptr};
+    Tarvik850 engine{nullptr};
     void SetUp() override { harness::prepare(engine); }
 };
 

@@ -12,14 +12,14 @@
 namespace {
 
 struct ModulationFixture : ::testing::Test {
-    Tarvik850 engine{nullptr, nullptr};
+    Tarvik850 engine{nullptr};
 
     void SetUp() override {
         engine.setSampleRate(44100.0);
         engine.reset();
-        engine.mgFrequency = 40.0f;
-        engine.mgVelocity = engine.mgSlope = 0.0f;
-        engine.modWheel = engine.lastVelocity = 0.0f;
+        engine.modulation.mgFrequency = 40.0f;
+        engine.modulation.mgVelocity = engine.modulation.mgSlope = 0.0f;
+        engine.modulation.modWheel = engine.lastVelocity = 0.0f;
     }
 
     // Runs slices of the given length and returns every frame generated.
@@ -28,7 +28,7 @@ struct ModulationFixture : ::testing::Test {
         for (int done = 0; done < total; done += slice) {
             const int n = std::min(slice, total - done);
             std::vector<float> values(n);
-            engine.generateModulation(n, values.data());
+            engine.modulation.generate(n, values.data(), engine.lastVelocity);
             out.insert(out.end(), values.begin(), values.end());
         }
         return out;
@@ -41,8 +41,8 @@ struct ModulationFixture : ::testing::Test {
 
 TEST_F(ModulationFixture, FortyHertzIncrement) {
     float value;
-    engine.generateModulation(1, &value);
-    EXPECT_EQ(engine.mgPhase, 3895661u);  // trunc(40 x 2^32 / 44100)
+    engine.modulation.generate(1, &value, engine.lastVelocity);
+    EXPECT_EQ(engine.modulation.mgPhase, 3895661u);  // trunc(40 x 2^32 / 44100)
 }
 
 struct DelayCase {
@@ -60,20 +60,21 @@ TEST_F(ModulationFixture, RestartDelaysThenStartsFromPhaseZero) {
     };
     for (const DelayCase& c : cases) {
         SCOPED_TRACE(c.delay);
-        engine.mgPhase = 0x12345678u;
+        engine.modulation.mgPhase = 0x12345678u;
         generate(300, 300);  // some earlier motion
-        engine.mgDelaySamples = c.delay;
-        engine.restartModulation();
+        engine.modulation.mgDelaySamples = c.delay;
+        engine.modulation.restart();
         const int total = c.delay + 2000;
         const std::vector<float> out = generate(total, c.slice);
         const uint32_t inc = increment();
         for (int j = 0; j < total; ++j) {
             const float expected =
-                j < c.delay ? 0.0f : engine.sineTable[(static_cast<uint32_t>(j - c.delay) * inc) >> 21];
+                j < c.delay ? 0.0f
+                            : engine.modulation.sineTable[(static_cast<uint32_t>(j - c.delay) * inc) >> 21];
             ASSERT_EQ(out[j], expected) << "frame " << j;
         }
-        EXPECT_EQ(engine.mgPhase, 2000u * inc);
-        EXPECT_EQ(engine.mgDelayCount, 0u);
+        EXPECT_EQ(engine.modulation.mgPhase, 2000u * inc);
+        EXPECT_EQ(engine.modulation.mgDelayCount, 0u);
     }
 }
 
@@ -93,21 +94,22 @@ TEST_F(ModulationFixture, DepthFollowsWheelAndVelocity) {
     for (const DepthCase& c : cases) {
         SCOPED_TRACE(testing::Message()
                      << c.mgVelocity << " " << c.modWheel << " " << c.mgSlope << " " << c.lastVelocity);
-        engine.mgVelocity = c.mgVelocity;
-        engine.modWheel = c.modWheel;
-        engine.mgSlope = c.mgSlope;
+        engine.modulation.mgVelocity = c.mgVelocity;
+        engine.modulation.modWheel = c.modWheel;
+        engine.modulation.mgSlope = c.mgSlope;
         engine.lastVelocity = c.lastVelocity;
-        engine.mgPhase = 0;
+        engine.modulation.mgPhase = 0;
         const std::vector<float> out = generate(1000, 1000);
         for (int j = 0; j < 1000; ++j)
-            ASSERT_EQ(out[j], engine.sineTable[(static_cast<uint32_t>(j) * increment()) >> 21] * c.scale)
+            ASSERT_EQ(out[j],
+                      engine.modulation.sineTable[(static_cast<uint32_t>(j) * increment()) >> 21] * c.scale)
                 << j;
-        EXPECT_EQ(engine.mgPhase, 1000u * increment());  // the phase runs even when silent
+        EXPECT_EQ(engine.modulation.mgPhase, 1000u * increment());  // the phase runs even when silent
     }
 }
 
 TEST_F(ModulationFixture, OutputStaysWithinTheTableRange) {
-    engine.mgFrequency = 0.1f;
+    engine.modulation.mgFrequency = 0.1f;
     const std::vector<float> out = generate(44100 * 10, 4096);  // a whole cycle
     const auto [lo, hi] = std::minmax_element(out.begin(), out.end());
     EXPECT_FLOAT_EQ(*hi, 0.999f);
@@ -130,7 +132,7 @@ TEST(VibratoTest, DepthAndRateFollowModDcoAndModFrq) {
     };
     for (const VibratoCase& c : cases) {
         SCOPED_TRACE(c.modDco);
-        Tarvik850 engine{nullptr, nullptr};
+        Tarvik850 engine{nullptr};
         harness::prepare(engine);  // a plain 2' square, filter open
         harness::set(engine, harness::kModDco, c.modDco);
         harness::set(engine, param::kModFrq, c.modFrq);

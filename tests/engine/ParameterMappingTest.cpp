@@ -27,7 +27,7 @@ class Mapping : public ::testing::TestWithParam<MappingCase> {};
 
 TEST_P(Mapping, GivesTheDocumentedValue) {
     const MappingCase& c = GetParam();
-    Tarvik850 engine(nullptr, nullptr);
+    Tarvik850 engine(nullptr);
     engine.setSampleRate(44100.0);
     engine.setParameter(c.index, c.x);
     if (c.tolerance == 0.0)
@@ -42,19 +42,19 @@ double mix1(const Tarvik850& e) { return e.mix1; }
 double level1(const Tarvik850& e) { return e.level1; }
 double attack1(const Tarvik850& e) { return e.eg1.rates[0]; }
 double release2(const Tarvik850& e) { return e.eg2.releaseRate; }
-double resonance(const Tarvik850& e) { return e.resonance; }
-double mgFrequency(const Tarvik850& e) { return e.mgFrequency; }
-double filterInvert(const Tarvik850& e) { return e.filterInvert; }
-double dryGain(const Tarvik850& e) { return e.chorusDryGain; }
-double wetGain(const Tarvik850& e) { return e.chorusWetGain; }
+double resonance(const Tarvik850& e) { return e.filter.resonance; }
+double mgFrequency(const Tarvik850& e) { return e.modulation.mgFrequency; }
+double filterInvert(const Tarvik850& e) { return e.filter.filterInvert; }
+double dryGain(const Tarvik850& e) { return e.chorus.chorusDryGain; }
+double wetGain(const Tarvik850& e) { return e.chorus.chorusWetGain; }
 double polyphony(const Tarvik850& e) { return e.polyphony; }
 double bendRange(const Tarvik850& e) { return e.bendRange; }
 double reserved(const Tarvik850& e) { return e.reservedSwitch; }
-double egAmount(const Tarvik850& e) { return e.filterEgAmount; }
-double noise(const Tarvik850& e) { return e.noiseLevel; }
-double delaySamples(const Tarvik850& e) { return e.mgDelaySamples; }
-double chorusDelay(const Tarvik850& e) { return e.chorusDelay; }
-double lfoInc(const Tarvik850& e) { return e.chorusLfoInc; }
+double egAmount(const Tarvik850& e) { return e.filter.filterEgAmount; }
+double noise(const Tarvik850& e) { return e.filter.noiseLevel; }
+double delaySamples(const Tarvik850& e) { return e.modulation.mgDelaySamples; }
+double chorusDelay(const Tarvik850& e) { return e.chorus.chorusDelay; }
+double lfoInc(const Tarvik850& e) { return e.chorus.chorusLfoInc; }
 double pan1(const Tarvik850& e) { return e.pan1; }
 
 const float kHalfRoot = static_cast<float>(std::sqrt(0.5));
@@ -106,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
         MappingCase{"reserved -huge", 43, -1.0e30f, reserved, std::numeric_limits<int32_t>::min(), 0}));
 
 TEST(MappingEdges, FootageDependsOnlyOnTheSign) {
-    Tarvik850 engine(nullptr, nullptr);
+    Tarvik850 engine(nullptr);
     const struct {
         int32_t index;
         float x;
@@ -121,30 +121,30 @@ TEST(MappingEdges, FootageDependsOnlyOnTheSign) {
 }
 
 TEST(MappingEdges, BreakpointSetsTheAttackTarget) {
-    Tarvik850 engine(nullptr, nullptr);
-    for (EnvelopeSettings* eg : {&engine.eg1, &engine.eg2, &engine.eg3}) eg->targets[0] = 0.0f;
+    Tarvik850 engine(nullptr);
+    for (EnvelopeSettings* eg : {&engine.eg1, &engine.eg2, &engine.filter.eg3}) eg->targets[0] = 0.0f;
     engine.setParameter(param::kEg1Bp, 0.3f);
     engine.setParameter(param::kEg2Bp, 0.4f);
     engine.setParameter(param::kEg3Bp, 0.5f);
     EXPECT_EQ(engine.eg1.targets[0], 1.0f);
     EXPECT_EQ(engine.eg1.targets[1], 0.3f);
     EXPECT_EQ(engine.eg2.targets[1], 0.4f);
-    EXPECT_EQ(engine.eg3.targets[0], 1.0f);
-    EXPECT_EQ(engine.eg3.targets[1], 0.5f);
+    EXPECT_EQ(engine.filter.eg3.targets[0], 1.0f);
+    EXPECT_EQ(engine.filter.eg3.targets[1], 0.5f);
 }
 
 TEST(MappingEdges, CutoffStartsAGlideFromWhereItStands) {
-    Tarvik850 engine(nullptr, nullptr);
-    engine.cutoffCurrent = 0.2f;
+    Tarvik850 engine(nullptr);
+    engine.filter.cutoffCurrent = 0.2f;
     engine.setParameter(param::kFltFrq, 0.6f);
-    EXPECT_EQ(engine.cutoffTarget, 0.6f);
-    EXPECT_EQ(engine.cutoffStep, static_cast<float>((static_cast<double>(0.6f) - 0.2f) / 2000.0));
-    EXPECT_EQ(engine.cutoffGlideCount, 2000);
-    EXPECT_EQ(engine.cutoffGlidePending, 1);
+    EXPECT_EQ(engine.filter.cutoffTarget, 0.6f);
+    EXPECT_EQ(engine.filter.cutoffStep, static_cast<float>((static_cast<double>(0.6f) - 0.2f) / 2000.0));
+    EXPECT_EQ(engine.filter.cutoffGlideCount, 2000);
+    EXPECT_EQ(engine.filter.cutoffGlidePending, 1);
 }
 
 TEST(MappingEdges, EditorSlotsAndUnknownIndicesChangeNothing) {
-    Tarvik850 engine(nullptr, nullptr);
+    Tarvik850 engine(nullptr);
     auto before = std::make_unique<unsigned char[]>(sizeof(Tarvik850));
     std::memcpy(before.get(), static_cast<void*>(&engine), sizeof(Tarvik850));
     for (int32_t index : {59, 60, 61, 62, 63, 64, 67, 1000, -1, std::numeric_limits<int32_t>::min()})

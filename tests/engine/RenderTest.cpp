@@ -27,7 +27,7 @@ TEST_F(Render, OneFrameSliceStartsTheNote) {
     EXPECT_EQ(v.startOffset, -1);
     EXPECT_EQ(v.pitch1, 60 * 128);
     EXPECT_EQ(out.left[0], 0.0f);  // the envelope's gain before its first step
-    EXPECT_GT(v.eg1Level, 0.0f);
+    EXPECT_GT(v.eg1.level, 0.0f);
 }
 
 TEST_F(Render, OneFrameSliceStartsAndReleases) {
@@ -35,7 +35,7 @@ TEST_F(Render, OneFrameSliceStartsAndReleases) {
     engine.noteOff(60, 0, 0);
     render(engine, 1);
     EXPECT_EQ(engine.voices[0].released, 1);
-    EXPECT_EQ(engine.voices[0].eg1Phase, Releasing);
+    EXPECT_EQ(engine.voices[0].eg1.phase, Releasing);
 }
 
 // The slice is the call's first stretch up to a grid line, whatever the
@@ -47,7 +47,7 @@ TEST_F(Render, NoteOnAndOffBeforeAnyFrameSoundForTheWholeSlice) {
     const harness::Stereo out = render(engine, 1024, 1024);
     const Voice& v = engine.voices[0];
     EXPECT_EQ(v.released, 1);
-    EXPECT_EQ(v.eg1Phase, Releasing);
+    EXPECT_EQ(v.eg1.phase, Releasing);
     EXPECT_GT(audio::peak(audio::slice(out.left, 200, kDecisionGrid)), 0.2);
     // The release runs from the slice's last frame: 2 ms at the shortest,
     // then only the DC blocker's tail is left.
@@ -89,8 +89,8 @@ TEST_F(Render, ReleaseBeforeStartOrBeyondTheSliceStillEnds) {
 
 TEST_F(Render, IdleEngineRendersExactZero) {
     // EG3 released to 0 and no voice: nothing moves, outputs are zero.
-    engine.eg3Phase = Releasing;
-    engine.eg3Level = 0.0f;
+    engine.filter.eg3State.phase = Releasing;
+    engine.filter.eg3State.level = 0.0f;
     float left[64], right[64];
     std::fill_n(left, 64, 1.0f);
     std::fill_n(right, 64, -1.0f);
@@ -183,7 +183,7 @@ TEST_F(Render, SameInputGivesIdenticalOutput) {
         harness::append(out, render(e, 5000, 64));
         return out;
     };
-    auto other = std::make_unique<Tarvik850>(nullptr, nullptr);
+    auto other = std::make_unique<Tarvik850>(nullptr);
     harness::prepare(*other);
     const harness::Stereo a = play(engine), b = play(*other);
     ASSERT_EQ(a.left.size(), b.left.size());
@@ -198,10 +198,10 @@ TEST_F(Render, CutoffGlideSnapsWhenItsCountRunsOut) {
     render(engine, 512, 512);
     set(engine, harness::kFltFrq, 0.6f);
     for (int slice = 0; slice < 4; ++slice) render(engine, 512, 512);
-    EXPECT_LT(engine.cutoffCurrent, 0.6f);  // 2000 frames of glide, moving for whole slices
+    EXPECT_LT(engine.filter.cutoffCurrent, 0.6f);  // 2000 frames of glide, moving for whole slices
     render(engine, 512, 512);
-    EXPECT_EQ(engine.cutoffCurrent, 0.6f);
-    EXPECT_EQ(engine.cutoffStep, 0.0f);
+    EXPECT_EQ(engine.filter.cutoffCurrent, 0.6f);
+    EXPECT_EQ(engine.filter.cutoffStep, 0.0f);
 }
 
 TEST_F(Render, CutoffJumpsWhenTheSliceOutlastsTheGlide) {
@@ -209,7 +209,7 @@ TEST_F(Render, CutoffJumpsWhenTheSliceOutlastsTheGlide) {
     render(engine, 64);
     set(engine, harness::kFltFrq, 0.6f);
     render(engine, 4096, 4096);
-    EXPECT_EQ(engine.cutoffCurrent, 0.6f);
+    EXPECT_EQ(engine.filter.cutoffCurrent, 0.6f);
 }
 
 TEST_F(Render, CutoffHoldsWithoutAnActiveVoice) {
@@ -217,17 +217,17 @@ TEST_F(Render, CutoffHoldsWithoutAnActiveVoice) {
     // increment is 0, so the cutoff waits for the count to run out.
     set(engine, harness::kFltFrq, 0.2f);
     render(engine, 4096, 4096);  // longer than the glide: snaps
-    ASSERT_EQ(engine.cutoffCurrent, 0.2f);
-    engine.eg3Phase = Rising;
+    ASSERT_EQ(engine.filter.cutoffCurrent, 0.2f);
+    engine.filter.eg3State.phase = Rising;
     set(engine, harness::kFltFrq, 0.6f);
     render(engine, 512, 512);
-    EXPECT_EQ(engine.cutoffCurrent, 0.2f);
+    EXPECT_EQ(engine.filter.cutoffCurrent, 0.2f);
 }
 
 // A factory program's chord, released after 1 s, in host blocks of `block`
 // frames cut at the note events as the plug-in's intake cuts them.
 audio::Signal chordInBlocks(int program, int32_t block) {
-    auto e = std::make_unique<Tarvik850>(factoryBank(), nullptr);
+    auto e = std::make_unique<Tarvik850>(factoryBank());
     e->setSampleRate(44100.0);
     e->setProgram(program);
     const int32_t total = 2 * 44100, release = 44100;

@@ -67,7 +67,7 @@ TEST_F(Pedal, IgnoredRendersAsWithoutThePedal) {
         harness::append(out, render(e, 3000));
         return out;
     };
-    const auto plain = std::make_unique<Tarvik850>(nullptr, nullptr);
+    const auto plain = std::make_unique<Tarvik850>(nullptr);
     harness::prepare(*plain);
     const harness::Stereo expected = song(*plain, false);
     engine.honourSustainPedal(false);

@@ -15,25 +15,25 @@ namespace {
 const int16_t* romSet(const int16_t* rom, int set) { return rom + set * kWaveRomLevels * kWaveRomLength; }
 
 TEST(Tables, ExactEntries) {
-    Tarvik850 engine(nullptr, nullptr);
+    Tarvik850 engine(nullptr);
     engine.setSampleRate(44100.0);
     EXPECT_EQ(engine.phaseIncTable[69 * 128], 42852270u);  // A above middle C
-    EXPECT_EQ(engine.keyTrackTable[60], 1.0f);
-    EXPECT_EQ(engine.keyTrackTable[72], 2.0f);
-    EXPECT_EQ(engine.keyTrackTable[48], 0.5f);
-    EXPECT_EQ(engine.cutoffTable[0], static_cast<float>(2.0 * 3.141592653589793 * 31000.0));
-    EXPECT_NEAR(engine.cutoffTable[2048] / (2.0 * 3.141592653589793), 420.6, 0.05);
-    EXPECT_NEAR(engine.cutoffTable[4095] / (2.0 * 3.141592653589793), 5.72, 0.005);
-    EXPECT_EQ(engine.sineTable[0], 0.0f);
-    EXPECT_NEAR(engine.sineTable[512], 0.999f, 1e-7);
-    EXPECT_EQ(engine.sineTable[2048], engine.sineTable[0]);
-    EXPECT_EQ(engine.triangleTable[1024], 1.0f);
-    EXPECT_EQ(engine.triangleTable[512], 0.5f);
-    EXPECT_EQ(engine.triangleTable[2048], 0.0f);
+    EXPECT_EQ(engine.filter.keyTrackTable[60], 1.0f);
+    EXPECT_EQ(engine.filter.keyTrackTable[72], 2.0f);
+    EXPECT_EQ(engine.filter.keyTrackTable[48], 0.5f);
+    EXPECT_EQ(engine.filter.cutoffTable[0], static_cast<float>(2.0 * 3.141592653589793 * 31000.0));
+    EXPECT_NEAR(engine.filter.cutoffTable[2048] / (2.0 * 3.141592653589793), 420.6, 0.05);
+    EXPECT_NEAR(engine.filter.cutoffTable[4095] / (2.0 * 3.141592653589793), 5.72, 0.005);
+    EXPECT_EQ(engine.modulation.sineTable[0], 0.0f);
+    EXPECT_NEAR(engine.modulation.sineTable[512], 0.999f, 1e-7);
+    EXPECT_EQ(engine.modulation.sineTable[2048], engine.modulation.sineTable[0]);
+    EXPECT_EQ(engine.chorus.triangleTable[1024], 1.0f);
+    EXPECT_EQ(engine.chorus.triangleTable[512], 0.5f);
+    EXPECT_EQ(engine.chorus.triangleTable[2048], 0.0f);
 }
 
 TEST(Tables, PhaseStepsDoubleEachOctave) {
-    Tarvik850 engine(nullptr, nullptr);
+    Tarvik850 engine(nullptr);
     engine.setSampleRate(48000.0);
     // Each octave is computed from the first (one truncation), so an octave up
     // is twice the step to within the truncation of one entry.
@@ -43,11 +43,11 @@ TEST(Tables, PhaseStepsDoubleEachOctave) {
 }
 
 TEST(Tables, SharedTablesAreShared) {
-    Tarvik850 a(nullptr, nullptr), b(nullptr, nullptr);
+    Tarvik850 a(nullptr), b(nullptr);
     a.setSampleRate(44100.0);
     b.setSampleRate(96000.0);
-    EXPECT_EQ(a.sineTable, b.sineTable);
-    EXPECT_EQ(a.cutoffTable, b.cutoffTable);
+    EXPECT_EQ(a.modulation.sineTable, b.modulation.sineTable);
+    EXPECT_EQ(a.filter.cutoffTable, b.filter.cutoffTable);
     EXPECT_NE(a.phaseIncTable[8832], b.phaseIncTable[8832]);
 }
 
@@ -62,7 +62,7 @@ class RebuildWaves : public ::testing::TestWithParam<WaveCase> {};
 // toward zero; oscillator 2 is built the same way from its own settings.
 TEST_P(RebuildWaves, MixesTheRomsPerSample) {
     const WaveCase c = GetParam();
-    Tarvik850 engine(nullptr, nullptr);
+    Tarvik850 engine(nullptr);
     harness::prepare(engine);
     for (int bit = 0; bit < 4; ++bit)
         harness::set(engine, harness::kOsc1Foot2 + bit, (c.mask >> bit) & 1 ? 1.0f : 0.0f);
@@ -88,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(Masks, RebuildWaves,
                                            WaveCase{5, 0.3f}, WaveCase{1, 0.5f}));
 
 TEST(RebuildWavesEdges, MaskZeroIsSilentWhateverTheMix) {
-    Tarvik850 engine(nullptr, nullptr);
+    Tarvik850 engine(nullptr);
     harness::prepare(engine);
     harness::set(engine, harness::kOsc1Foot2, 0.0f);
     for (float mix : {0.0f, 0.37f, 1.0f}) {
@@ -103,7 +103,7 @@ TEST(RebuildWavesEdges, MaskZeroIsSilentWhateverTheMix) {
 
 TEST(RebuildWavesEdges, Mix64TruncatesTowardZero) {
     // The average of an odd negative sum rounds up: -3 and 0 give -1.
-    Tarvik850 engine(nullptr, nullptr);
+    Tarvik850 engine(nullptr);
     harness::prepare(engine);
     for (int bit = 0; bit < 4; ++bit) harness::set(engine, harness::kOsc1Foot2 + bit, 1.0f);
     harness::set(engine, harness::kOsc1Mix, 0.5f);
@@ -122,7 +122,7 @@ TEST(RebuildWavesEdges, Mix64TruncatesTowardZero) {
 }
 
 TEST(Construction, StoreAndDefaults) {
-    Tarvik850 engine(factoryBank(), nullptr);
+    Tarvik850 engine(factoryBank());
     EXPECT_EQ(engine.paramValues[param::kPitchWheel], 0.5f);
     EXPECT_EQ(engine.paramValues[param::kProgramRocker], 0.0f);
     for (int i : {0, 20, 45, 58, 59, 60, 61, 63})
@@ -139,7 +139,7 @@ TEST(Construction, StoreAndDefaults) {
 }
 
 TEST(Construction, PolyphonyClamps) {
-    Tarvik850 engine(nullptr, nullptr);
+    Tarvik850 engine(nullptr);
     for (auto [in, out] : {std::pair{25, 20}, {0, 0}, {7, 7}, {20, 20}, {-3, 0}}) {
         engine.setPolyphony(in);
         EXPECT_EQ(engine.polyphony, out) << in;
@@ -153,19 +153,19 @@ void expectSameRateState(Tarvik850& a, Tarvik850& b) {
     EXPECT_EQ(std::memcmp(a.waveBuf2.get(), b.waveBuf2.get(), kWaveLevels * kWaveBand * sizeof(int16_t)), 0);
     EXPECT_EQ(a.sampleRate, b.sampleRate);
     EXPECT_EQ(a.phasePerHz, b.phasePerHz);
-    EXPECT_EQ(a.toneA1, b.toneA1);
-    EXPECT_EQ(a.toneB0, b.toneB0);
-    EXPECT_EQ(a.dcBlockA1, b.dcBlockA1);
-    EXPECT_EQ(a.dcBlockB0, b.dcBlockB0);
+    EXPECT_EQ(a.chorus.toneA1, b.chorus.toneA1);
+    EXPECT_EQ(a.chorus.toneB0, b.chorus.toneB0);
+    EXPECT_EQ(a.filter.dcBlockA1, b.filter.dcBlockA1);
+    EXPECT_EQ(a.filter.dcBlockB0, b.filter.dcBlockB0);
     EXPECT_EQ(std::memcmp(&a.eg1, &b.eg1, sizeof(a.eg1)), 0);
-    EXPECT_EQ(a.chorusDelay, b.chorusDelay);
-    EXPECT_EQ(a.chorusLfoInc, b.chorusLfoInc);
-    EXPECT_EQ(a.mgDelaySamples, b.mgDelaySamples);
+    EXPECT_EQ(a.chorus.chorusDelay, b.chorus.chorusDelay);
+    EXPECT_EQ(a.chorus.chorusLfoInc, b.chorus.chorusLfoInc);
+    EXPECT_EQ(a.modulation.mgDelaySamples, b.modulation.mgDelaySamples);
 }
 
 TEST(Construction, TwoRateChangesEqualOne) {
-    auto once = std::make_unique<Tarvik850>(factoryBank(), nullptr);
-    auto twice = std::make_unique<Tarvik850>(factoryBank(), nullptr);
+    auto once = std::make_unique<Tarvik850>(factoryBank());
+    auto twice = std::make_unique<Tarvik850>(factoryBank());
     for (Tarvik850* e : {once.get(), twice.get()}) harness::set(*e, harness::kOsc1Mix, 0.4f);
     twice->setSampleRate(96000.0);
     twice->reset();
@@ -176,11 +176,11 @@ TEST(Construction, TwoRateChangesEqualOne) {
         e->refreshParameters();
     }
     expectSameRateState(*once, *twice);
-    EXPECT_NEAR(once->toneB0, 0.186, 0.01);  // 3500 Hz one-pole at 48 kHz
+    EXPECT_NEAR(once->chorus.toneB0, 0.186, 0.01);  // 3500 Hz one-pole at 48 kHz
 }
 
 TEST(Construction, NonsenseRatesAreIgnored) {
-    Tarvik850 engine(nullptr, nullptr);
+    Tarvik850 engine(nullptr);
     engine.setSampleRate(48000.0);
     const uint32_t step = engine.phaseIncTable[8832];
     for (double rate : {0.0, -44100.0, std::nan(""), 1.0 / 0.0}) {

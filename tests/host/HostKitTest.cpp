@@ -6,15 +6,16 @@
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
+#include "NameLookup.h"
 #include "PluginInstance.h"
-
-extern "C" AEffect* VSTPluginMain(audioMasterCallback audioMaster);
+#include "VstXSynth.h"
 
 namespace {
 
-AEffect* entry(audioMasterCallback master) { return VSTPluginMain(master); }
+AEffect* entry(audioMasterCallback master) { return shellEntry(master); }
 
 class CountingHost : public hostkit::HostCallback {
 public:
@@ -42,7 +43,7 @@ TEST(HostKit, CreationAsksTheInstancesHostAndLaterCallsFindItThroughTheRecord) {
 }
 
 TEST(HostKit, AHostAnsweringVersionZeroGetsNoPlugin) {
-    EXPECT_EQ(VSTPluginMain(&hostkit::silentCallback), nullptr);
+    EXPECT_EQ(shellEntry(&hostkit::silentCallback), nullptr);
     hostkit::PluginInstance instance;
     EXPECT_EQ(instance.create(nullptr), hostkit::PluginInstance::Created::refused);
     EXPECT_FALSE(instance.ok());
@@ -112,3 +113,25 @@ TEST(HostKit, AnInstanceTakesTheHostSequenceAndRendersANote) {
 }
 
 }  // namespace
+
+// The one rule every tool here names programs and parameters by.
+TEST(HostKit, ProgramsAndParametersAreFoundByNumberOrNameInAnyCase) {
+    const std::vector<std::string> names{"Softpad", "Rez Pad", "rez pad", "Rez Pad II", "12", "Pad"};
+    const struct {
+        const char* given;
+        int index;
+    } cases[] = {
+        {"Softpad", 0},    {"SOFTPAD", 0},      {"rez pad", 2}, {"REZ PAD", 1},  // exact first, then any case
+        {"rez pad ii", 3}, {"12", 4},           {"5", 5},       {"05", 5},       // a name before a number
+        {"6", -1},         {"-1", -1},          {"0x1", -1},    {"", -1},       {"Rez", -1},
+        {" Softpad", -1},  {"99999999999", -1},
+    };
+    for (const auto& c : cases) EXPECT_EQ(hostkit::findByNameOrNumber(names, c.given), c.index) << c.given;
+
+    hostkit::PluginInstance instance;
+    ASSERT_EQ(instance.create(&entry), hostkit::PluginInstance::Created::ok);
+    EXPECT_EQ(hostkit::findProgram(instance, "lucid DREAMS"), 2);
+    EXPECT_EQ(hostkit::findProgram(instance, "95"), 95);
+    EXPECT_EQ(hostkit::findProgram(instance, "96"), -1);
+    EXPECT_EQ(hostkit::findParameter(instance, "volume"), 47);
+}

@@ -14,9 +14,9 @@ VstIntPtr VSTCALLBACK oldHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, vo
 
 TEST(HostInterface, AHostAnsweringVersionZeroGetsNothing) {
     versionCalls = 0;
-    EXPECT_EQ(VSTPluginMain(&oldHost), nullptr);
+    EXPECT_EQ(shellEntry(&oldHost), nullptr);
     EXPECT_EQ(versionCalls, 1);
-    EXPECT_EQ(VSTPluginMain(nullptr), nullptr);
+    EXPECT_EQ(shellEntry(nullptr), nullptr);
 }
 
 TEST(HostInterface, AEffectReportsTheInstrument) {

@@ -21,17 +21,13 @@ TEST(Parameters, NamesFromTheTable) {
     EXPECT_EQ(host.text(effGetParamName, -1), "");
 }
 
-TEST(Parameters, StaticRecords) {
-    const ParamInfo* table = parameterTable();
+TEST(Parameters, KindsOfTheTableEntries) {
     const int32_t editorKinds[] = {9, 6, 7, 12, 10, 11};
-    for (int i = 0; i < 65; ++i) {
-        const ParamInfo& p = table[i];
-        EXPECT_EQ(p.left | p.top | p.right | p.bottom | p.reserved0 | p.reserved2 | p.reserved3, 0) << i;
-        EXPECT_EQ(p.reserved1, i == 64 ? 1 : 0) << i;
+    for (int i = 0; i < kParamTableSize; ++i) {
+        const param::Row& p = param::kRows[i];
         const bool twoState = i >= 32 && i <= 43;
-        EXPECT_EQ(p.resolution, twoState ? 1 : 128) << i;
-        if (i >= 59) {
-            EXPECT_EQ(p.kind, editorKinds[i - 59]) << i;
+        if (i >= kHostParamCount) {
+            EXPECT_EQ(p.kind, editorKinds[i - kHostParamCount]) << i;
             EXPECT_STREQ(p.name, "") << i;
         } else if (i == 43) {
             EXPECT_EQ(p.kind, kKindNone);

@@ -1,6 +1,9 @@
 // The bank of 96 programs: factory contents, selection, names and copies.
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -23,7 +26,7 @@ const char* const kNames[96] = {
     "Crystal",          "80s Bass",         "Wide Bass",      "Wide Lead",    "Stringpad",
     "Sleep Well",       "Spacious Lead",    "Mysterious",     "Square Touch", "High Pad",
     "Space Helicopter", "High Square Lead", "Slapback Synth", "Vibes III",    "Hourglass",
-    "Some Flute",       "Rez Pad",          "Carpet Pad",     "Synth Viola",  "Squarish Bass",
+    "Some Flute",       "Rez Pad II",       "Carpet Pad",     "Synth Viola",  "Squarish Bass",
     "Phase It",         "SID Pad",          "Vocal Pad",      "Sweep Up",     "Growing Pains",
     "Versatile Drum",   "60s Martian Pad",  "Majestic",       "Motor Bass",   "80s Dance Chord",
     "Ice Climber",      "Blue Room",        "Tube Kiss",      "Predator",     "Rise and Fall",
@@ -57,6 +60,8 @@ TEST(FactoryBank, NamesAndTheThreeGivenPrograms) {
         for (size_t i = std::strlen(bank[p].name); i < 32; ++i) EXPECT_EQ(bank[p].name[i], 0) << p;
         for (int v = 59; v < 73; ++v) EXPECT_EQ(bank[p].values[v], 0.0f) << p;
     }
+    // Tools pick programs by name: a name two programs share picks only one of them.
+    EXPECT_EQ(std::set<std::string>(std::begin(kNames), std::end(kNames)).size(), 96u);
     const struct {
         int program;
         const float* values;
@@ -151,7 +156,7 @@ TEST(Programs, PreviousAndNextStopAtTheEnds) {
 TEST(Programs, NamesByIndex) {
     TestHost host;
     EXPECT_EQ(host.text(effGetProgramNameIndexed, 41), "Rez Pad");
-    EXPECT_EQ(host.text(effGetProgramNameIndexed, 66), "Rez Pad");
+    EXPECT_EQ(host.text(effGetProgramNameIndexed, 66), "Rez Pad II");
     char text[32] = "untouched";
     for (VstInt32 bad : {96, -1}) EXPECT_EQ(host.dispatch(effGetProgramNameIndexed, bad, 0, text), 0);
     EXPECT_EQ(host.dispatch(effGetProgramNameIndexed, 3, 7, text), 1) << "category ignored";

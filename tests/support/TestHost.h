@@ -12,8 +12,6 @@
 #include "VstAbi.h"
 #include "VstXSynth.h"
 
-extern "C" AEffect* VSTPluginMain(audioMasterCallback audioMaster);
-
 // Little-endian fields of a state chunk, as tests build and inspect them.
 inline int32_t chunkInt(const std::vector<unsigned char>& b, size_t at) {
     uint32_t u = 0;
@@ -38,7 +36,12 @@ public:
     }
 
     explicit TestHost(float rate = 44100.0f) {
-        instance.create(&VSTPluginMain);
+        instance.create(&shellEntry);
+        setUp(rate);
+    }
+    // Creates the plug-in through entry, as a host does, with the test's answers (kept by the caller).
+    TestHost(hostkit::PluginEntry entry, hostkit::HostCallback* answers, float rate) {
+        instance.create(entry, answers);
         setUp(rate);
     }
     // Adopts a plug-in created by the test (a face on a core watching its seams).

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "Instrument.h"
 #include "TarvikVersion.h"
 
 extern char** environ;
@@ -77,6 +78,7 @@ protected:
         posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());  // where a derived output lands
         pid_t pid = 0;
         RunResult result;
         if (posix_spawn(&pid, program, &actions, nullptr, argv.data(), envp.data()) == 0) {
@@ -271,6 +273,11 @@ TEST_F(RenderTool, FailuresGiveOneLineAndANonZeroExit) {
     writeBytes(path("other.fxb"), bank.substr(0, 16) + "amsy" + bank.substr(20));
     writeBytes(path("cut.fxb"), bank.substr(0, bank.size() - 100));
     writeBytes(path("junk.bin"), std::string(1000, '\x5A'));
+    writeBytes(path("junk-of-a-state-size.bin"), std::string(48 + 324, '\x5A'));
+    // A program file of the chunk form, which holds the whole bank, cut short.
+    auto be = [](uint32_t v) { return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; };
+    writeBytes(path("cut.fxp"), "CcnK" + be(31204) + "FPCh" + be(1) + "QDWM" + be(1) + be(59) +
+                                    std::string(28, '\0') + be(31152) + bank.substr(160, 1000));
     writeBytes(path("empty.bin"), "");
     const std::string out = path("out.wav");
     struct Case {
@@ -303,9 +310,14 @@ TEST_F(RenderTool, FailuresGiveOneLineAndANonZeroExit) {
         {{"--state", path("missing.bin"), TARVIK_TINY_MIDI, out}, "cannot open", 1},
         {{"--state", path("empty.bin"), TARVIK_TINY_MIDI, out}, "is empty", 1},
         {{"--state", path("junk.bin"), TARVIK_TINY_MIDI, out},
-         "neither a bank (.fxb) nor a program (.fxp)",
+         "neither a bank (.fxb) nor a program (.fxp) file (no 'CcnK' at its start) nor a Tarvik state (1000 "
+         "bytes, which no state takes)",
          1},
-        {{"--state", TARVIK_TINY_MIDI, "--list"}, "is not a Tarvik state", 1},
+        {{"--state", TARVIK_TINY_MIDI, "--list"}, "nor a Tarvik state (", 1},
+        {{"--state", path("junk-of-a-state-size.bin"), "--list"},
+         "is not a Tarvik state: its header gives",
+         1},
+        {{"--state", path("cut.fxp"), "--list"}, "its chunk of 31152 bytes (a whole bank's", 1},
         {{"--state", path("other.fxb"), TARVIK_TINY_MIDI, out}, "belongs to another plug-in (id 'amsy'", 1},
         {{"--state", path("cut.fxb"), TARVIK_TINY_MIDI, out}, "is cut short", 1},
         {{"--polyphony", "21", TARVIK_TINY_MIDI, out}, "bad value for --polyphony", 2},
@@ -338,13 +350,14 @@ TEST_F(RenderTool, FailuresGiveOneLineAndANonZeroExit) {
     }
 }
 
-// The bank and program files the tool writes load back to the same state and
-// save again byte for byte; a bank written by hand around the raw chunk loads too.
+// The bank and raw state files the tool writes load back to the same state and save again byte for byte; a
+// bank written by hand around the raw chunk loads too. A program file holds one program and loads into the
+// current slot alone, in its form of parameter values and in the chunk form, which holds the whole bank.
 TEST_F(RenderTool, StateTravelsAsBankProgramOrRawChunk) {
     const RunResult saved = run({"--list", "--program", "7", "--set", "47=0.125", "--polyphony", "8",
                                  "--bend-range", "12", "--save-state", path("a.fxb")});
     ASSERT_EQ(saved.exitCode, 0) << saved.err;
-    for (const char* name : {"a.fxb", "a.fxp", "a.bin"}) {
+    for (const char* name : {"a.fxb", "a.bin"}) {
         SCOPED_TRACE(name);
         if (std::string(name) != "a.fxb") {
             ASSERT_EQ(run({"--list", "--state", path("a.fxb"), "--save-state", path(name)}).exitCode, 0);
@@ -359,32 +372,65 @@ TEST_F(RenderTool, StateTravelsAsBankProgramOrRawChunk) {
         EXPECT_NE(loaded.out.find("\n  95  Off the Wall\n"), std::string::npos);
         EXPECT_EQ(fileBytes(path(std::string("b-") + name)), fileBytes(path(name)));
     }
-    const std::string bank = fileBytes(path("a.fxb")), program = fileBytes(path("a.fxp"));
+    const std::string bank = fileBytes(path("a.fxb")), raw = fileBytes(path("a.bin"));
     EXPECT_EQ(bank.substr(0, 12), std::string("CcnK\0\0\x7A\x48"
                                               "FBCh",
                                               12));
-    EXPECT_EQ(program.substr(8, 4), "FPCh");
-    EXPECT_EQ(program.substr(28, 13), std::string("Spacious Pad\0", 13)) << "the current program's name";
 
     // Format version 1, fields as the format describes them, around the raw chunk.
     auto be = [](uint32_t v) { return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; };
-    const std::string raw = fileBytes(path("a.bin"));
     writeBytes(path("hand.fxb"), "CcnK" + be(uint32_t(152 + raw.size())) + "FBCh" + be(1) + "QDWM" + be(1) +
                                      be(96) + std::string(128, '\0') + be(uint32_t(raw.size())) + raw);
     const RunResult hand = run({"--list", "--state", path("hand.fxb")});
     ASSERT_EQ(hand.exitCode, 0) << hand.err;
     EXPECT_NE(hand.out.find("\n   2  Lucid Dreams\n"), std::string::npos) << "program names survive";
     EXPECT_NE(hand.out.find("(current 7)"), std::string::npos);
+
+    // Program files: the values form written now, and the chunk form written before it.
+    ASSERT_EQ(run({"--list", "--state", path("a.fxb"), "--save-state", path("a.fxp")}).exitCode, 0);
+    const std::string program = fileBytes(path("a.fxp"));
+    EXPECT_EQ(program.size(), 56u + 4 * 59);
+    EXPECT_EQ(program.substr(8, 4), "FxCk");
+    EXPECT_EQ(program.substr(28, 13), std::string("Spacious Pad\0", 13)) << "the current program's name";
+    writeBytes(path("chunk.fxp"), "CcnK" + be(uint32_t(52 + raw.size())) + "FPCh" + be(1) + "QDWM" + be(1) +
+                                      be(59) + std::string(28, '\0') + be(uint32_t(raw.size())) + raw);
+    for (const char* name : {"a.fxp", "chunk.fxp"}) {
+        SCOPED_TRACE(name);
+        const RunResult loaded = run({"--list", "--program", "3", "--save-state", path("three.fxb")});
+        ASSERT_EQ(loaded.exitCode, 0) << loaded.err;
+        const RunResult into = run(
+            {"--list", "--state", path("three.fxb"), "--state", path(name), "--save-state", path("b.fxp")});
+        ASSERT_EQ(into.exitCode, 0) << into.err;
+        EXPECT_NE(into.out.find("(current 3)"), std::string::npos) << into.out;
+        EXPECT_NE(into.out.find("\n   3  Spacious Pad\n"), std::string::npos);
+        EXPECT_NE(into.out.find("\n   7  Spacious Pad\n"), std::string::npos);  // the factory's own
+        EXPECT_NE(listLine(into.out, "Volume").find("0.125000"), std::string::npos);
+        EXPECT_NE(into.out.find("\n16 voices, pitch-bend range 2 semitones\n"), std::string::npos);
+        EXPECT_EQ(fileBytes(path("b.fxp")).substr(56), program.substr(56)) << "the same values";
+    }
+
+    // A bank of parameter values, format version 2: its programs from the first, and its current one.
+    std::string renamed = program;
+    renamed.replace(28, 4, "Wide");
+    writeBytes(path("values.fxb"), "CcnK" + be(uint32_t(148 + 2 * program.size())) + "FxBk" + be(2) + "QDWM" +
+                                       be(1) + be(2) + be(1) + std::string(124, '\0') + program + renamed);
+    const RunResult values = run({"--list", "--state", path("values.fxb")});
+    ASSERT_EQ(values.exitCode, 0) << values.err;
+    EXPECT_NE(values.out.find("(current 1)"), std::string::npos);
+    EXPECT_NE(values.out.find("\n   0  Spacious Pad\n   1  Wideious Pad\n   2  Lucid Dreams\n"),
+              std::string::npos)
+        << values.out;
+    EXPECT_NE(listLine(values.out, "Volume").find("0.125000"), std::string::npos);
 }
 
-// A tuning joins the state, in a bank and a program file too; 12-TET takes
-// it out again, back to the plain state's bytes; a bad scale is refused
-// with its line.
+// A tuning joins the state, in a bank file too (a program file holds one
+// program's values only); 12-TET takes it out again, back to the plain
+// state's bytes; a bad scale is refused with its line.
 TEST_F(RenderTool, TuningTravelsWithTheStateAndTwelveTetRemovesIt) {
     writeBytes(path("fifths.scl"), "! fifths\nPure fifths\n2\n3/2\n2/1\n");
     writeBytes(path("fifths.kbm"), "0\n0\n127\n60\n69\n432.0\n2\n");
     ASSERT_EQ(run({"--list", "--save-state", path("plain.bin")}).exitCode, 0);
-    for (const char* name : {"tuned.fxb", "tuned.fxp", "tuned.bin"}) {
+    for (const char* name : {"tuned.fxb", "tuned.bin"}) {
         SCOPED_TRACE(name);
         const RunResult tuned = run({"--list", "--tuning", path("fifths.scl") + "," + path("fifths.kbm"),
                                      "--save-state", path(name)});
@@ -456,9 +502,9 @@ TEST_F(RenderTool, ViewerAnswersHelpVersionAndRefusesBadPrograms) {
         const char* says;
     };
     const Case cases[] = {
-        {{"--program", "200"}, "unknown program 200 (the plug-in has programs 0-95)"},
-        {{"--program", "abc"}, "bad value for --program: 'abc'"},
-        {{"--program=0x10"}, "bad value for --program: '0x10'"},
+        {{"--program", "200"}, "unknown program '200' (the plug-in has programs 0-95, or give a name)"},
+        {{"--program", "abc"}, "unknown program 'abc'"},
+        {{"--program=0x10"}, "unknown program '0x10'"},
         {{"--seconds", "1e3"}, "bad value for --seconds"},
         {{"--bogus"}, "unknown option --bogus"},
         {{"--program"}, "needs a value"},
@@ -486,6 +532,17 @@ TEST_F(RenderTool, ListShowsTarviksParametersAndPrograms) {
     EXPECT_NE(listLine(r.out, "Ch-Mod").rfind("  58  Ch-Mod", 0), std::string::npos);
     EXPECT_NE(r.out.find("\n   2  Lucid Dreams\n"), std::string::npos);
     EXPECT_NE(r.out.find("\n  95  Off the Wall\n"), std::string::npos);
+    // Each value as the panel reads it out, with its unit, beside the raw value.
+    const std::vector<std::string> parameters = section(r.out, "parameters:");
+    for (int i = 0; i < static_cast<int>(parameters.size()); ++i) {
+        const std::string& line = parameters[static_cast<size_t>(i)];
+        const float raw = std::stof(line.substr(line.find_last_of(' ') + 1));
+        char text[32];
+        Instrument::parameterText(i, raw, text, sizeof text);
+        EXPECT_EQ(line.substr(27, line.find_last_of(' ') - 27).find(std::string(text) + " "), 0u) << line;
+    }
+    EXPECT_NE(listLine(r.out, "Flt-Frq").find(" Hz "), std::string::npos) << listLine(r.out, "Flt-Frq");
+    EXPECT_NE(listLine(r.out, "EG1-Atk").find("7ms "), std::string::npos) << listLine(r.out, "EG1-Atk");
 }
 
 // Needs the plug-in shell's programs and chunk.
@@ -495,7 +552,8 @@ TEST_F(RenderTool, ProgramSettingsAndStateReachTarvik) {
     EXPECT_NE(named.out.find("96 programs (current 2)"), std::string::npos);
     EXPECT_NE(listLine(named.out, "Volume").find("0.250000"), std::string::npos)
         << listLine(named.out, "Volume");
-    EXPECT_NE(run({"--list", "--program", "Rez Pad"}).out.find("(current 41)"), std::string::npos);
+    EXPECT_NE(run({"--list", "--program", "rez pad"}).out.find("(current 41)"), std::string::npos);
+    EXPECT_NE(run({"--list", "--program", "REZ PAD II"}).out.find("(current 66)"), std::string::npos);
     EXPECT_NE(run({"--list", "--program", "66"}).out.find("(current 66)"), std::string::npos);
 
     const RunResult saved = run({"--program", "7", "--set", "47=0.125", "--tail", "0", "--quiet",
@@ -505,6 +563,45 @@ TEST_F(RenderTool, ProgramSettingsAndStateReachTarvik) {
     ASSERT_EQ(loaded.exitCode, 0) << loaded.err;
     EXPECT_NE(loaded.out.find("(current 7)"), std::string::npos);
     EXPECT_NE(listLine(loaded.out, "Volume").find("0.125000"), std::string::npos);
+
+    // The demo changes to program 24 half-way, unless its program changes are left out.
+    const std::pair<std::vector<std::string>, const char*> demo[] = {
+        {{}, "(current 24)"}, {{"--ignore-program-changes"}, "(current 3)"}};
+    for (const auto& [extra, says] : demo) {
+        std::vector<std::string> args{"--program",     "Softpad",      "--tail",         "0",
+                                      "--quiet",       "--save-state", path("demo.bin"), TARVIK_DEMO_MIDI,
+                                      path("demo.wav")};
+        args.insert(args.begin(), extra.begin(), extra.end());
+        ASSERT_EQ(run(args).exitCode, 0);
+        EXPECT_NE(run({"--list", "--state", path("demo.bin")}).out.find(says), std::string::npos) << says;
+    }
+}
+
+// The output named after the song never replaces a file unasked; a named one does.
+TEST_F(RenderTool, ADerivedOutputNameReplacesNoFileWithoutForce) {
+    writeSingleNote(path("song.mid"), 0, 96);
+    const struct {
+        std::vector<std::string> args;
+        int exitCode;
+        bool replaced;
+    } cases[] = {
+        {{path("song.mid")}, 1, false},
+        {{"--force", path("song.mid")}, 0, true},
+        {{path("song.mid"), path("song.wav")}, 0, true},
+        {{"-o", path("song.wav"), path("song.mid")}, 0, true},
+    };
+    for (const auto& c : cases) {
+        std::ofstream(path("song.wav")) << "keep";
+        std::vector<std::string> args{"--quiet", "--tail", "0"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const RunResult r = run(args);
+        EXPECT_EQ(r.exitCode, c.exitCode) << args.back() << ": " << r.err;
+        EXPECT_EQ(readText(path("song.wav")) != "keep", c.replaced) << args.back();
+        if (!c.replaced) {
+            EXPECT_EQ(r.err,
+                      "tarvik-render: song.wav exists; name the output to replace it, or add --force\n");
+        }
+    }
 }
 
 // Tarvik flushes its states to exact zero, so its tail ends well before the limit.

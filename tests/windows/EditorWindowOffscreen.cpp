@@ -1,7 +1,6 @@
 // The editor on the offscreen backend: this build's own plug-in shell with
 // its editor, the frame's input entry points in place of a window system,
 // and the back buffer as the picture.
-#include <new>
 
 #include "CPopupMenu.h"
 #include "EditorScript.h"
@@ -95,8 +94,5 @@ std::unique_ptr<EditorWindow> openEditorWindow(const Instance& plugin, std::stri
 }
 
 AEffect* VSTCALLBACK builtInPlugin(audioMasterCallback audioMaster) {
-    if (audioMaster == nullptr || audioMaster(nullptr, audioMasterVersion, 0, 0, nullptr, 0.0f) == 0)
-        return nullptr;
-    VstXSynth* synth = new (std::nothrow) VstXSynth(audioMaster, &createTarvikEditor);
-    return synth != nullptr ? synth->getAeffect() : nullptr;
+    return createPlugin(audioMaster, &createTarvikEditor);
 }

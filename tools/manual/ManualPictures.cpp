@@ -9,6 +9,7 @@
 
 #include "CFrame.h"
 #include "CPopupMenu.h"
+#include "HostCallback.h"
 #include "Offscreen.h"
 #include "PluginGUIEditor.h"
 #include "VstXSynth.h"
@@ -43,10 +44,6 @@ constexpr int kCutoffX = 529, kCutoffY = 61;     // the cutoff knob
 constexpr int kOptionX = 720, kOptionY = 274;    // the OPT button
 constexpr int kProgramX = 620, kProgramY = 274;  // the program box
 
-VstIntPtr VSTCALLBACK hostCallback(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float) {
-    return opcode == audioMasterVersion ? 2400 : 0;
-}
-
 bool writeCrop(const CDrawContext& from, const Crop& c, const std::string& dir) {
     CDrawContext picture(c.right - c.left, c.bottom - c.top);
     for (int y = c.top; y < c.bottom; ++y)
@@ -75,7 +72,7 @@ int main(int argc, char** argv) {
     const std::string dir = argv[1];
     // The manual shows the panel at 100 %, whatever zoom this user chose.
     setenv("XDG_CONFIG_HOME", (dir + "/no-settings").c_str(), 1);
-    auto* synth = new (std::nothrow) VstXSynth(&hostCallback, &createTarvikEditor);
+    auto* synth = new (std::nothrow) VstXSynth(&hostkit::versionCallback, &createTarvikEditor);
     if (synth == nullptr) return fail("no plug-in");
     AEffect* effect = synth->getAeffect();
     auto dispatch = [effect](VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr,

@@ -105,6 +105,10 @@ Options parseOptions(const std::vector<std::string>& args) {
 
         if (option == "--list")
             noValue(), options.list = true;
+        else if (option == "--force")
+            noValue(), options.force = true;
+        else if (option == "--ignore-program-changes")
+            noValue(), options.ignoreProgramChanges = true;
         else if (option == "--quiet")
             noValue(), options.quiet = true;
         else if (option == "--verbose")
@@ -128,7 +132,7 @@ Options parseOptions(const std::vector<std::string>& args) {
         else if (option == "--program")
             options.program = takeValue();
         else if (option == "--state")
-            options.statePath = takeValue();
+            options.statePaths.push_back(takeValue());
         else if (option == "--save-state")
             options.saveStatePath = takeValue();
         else if (option == "--tuning")
@@ -165,7 +169,8 @@ Options parseOptions(const std::vector<std::string>& args) {
     }
     AudioFormat named = options.format;
     const bool extensionKnown = !options.outputPath.empty() && formatFromExtension(options.outputPath, named);
-    if (options.outputPath.empty()) {
+    options.outputNamed = !options.outputPath.empty();
+    if (!options.outputNamed) {
         options.outputPath = defaultOutput(options.midiPath, options.format);
     } else if (!formatGiven) {
         if (!extensionKnown)
@@ -185,7 +190,8 @@ const char* usageText() {
 
 Renders a standard MIDI file (format 0 or 1, also wrapped in RIFF as .rmi)
 through a VST 2.4 instrument into a WAV or FLAC file. OUTPUT defaults to
-SONG.wav in the current directory. Numbers are decimal; "--" ends the options.
+SONG.wav in the current directory, which is not written over an existing file
+without --force (a named OUTPUT is). Numbers are decimal; "--" ends the options.
 
 Options:
   --plugin PATH       the plug-in (.so); default: Tarvik.so of this build, next to
@@ -195,15 +201,20 @@ Options:
   --tail SECONDS      longest tail after the song, rendered until exact silence
                       (default 30; 0 ends the file with the song)
   --gain DB           gain applied to the written audio (default 0; -60 to 60)
-  --program N|NAME    program to start from, by index or name (the first of equal
-                      names; a program change in the song still takes effect)
+  --program N|NAME    program to start from, by index or name in any letter case
+                      (the first of equal names); the song's own program changes
+                      still apply from where they stand in it
+  --ignore-program-changes
+                      leave out the song's program changes, so that --program,
+                      --set and --state hold for the whole song
   --set NAME=VALUE    set a parameter, by name or index, to a normalised value 0..1
                       (repeatable; applied after --state and --program)
   --polyphony N       Tarvik's number of voices, 1 to 20 (default: the state's, 16)
   --bend-range N      Tarvik's pitch-bend range in semitones, 1 to 12 (default: the
                       state's, 2)
   --state FILE        load the plug-in's state before rendering: a bank (.fxb), a
-                      program (.fxp) or a raw chunk, told apart by their contents
+                      program (.fxp, into the current program alone) or a raw chunk,
+                      told apart by their contents (repeatable, loaded in turn)
   --save-state FILE   save the plug-in's state after rendering: FILE.fxb as a bank,
                       FILE.fxp as a program, any other name as the raw chunk
   --tuning FILE.scl[,FILE.kbm]
@@ -213,6 +224,7 @@ Options:
                       flac16, flac24; default from OUTPUT's extension, which must
                       agree with it when it is .wav or .flac
   -o, --output FILE   the output file, as a second argument would give it
+  --force             let the OUTPUT derived from SONG replace an existing file
   --list              print the plug-in's parameters and programs (after --state,
                       --program and --set), then exit
   --quiet             no summary line

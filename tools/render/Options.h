@@ -16,8 +16,10 @@ public:
 struct Options {
     std::string midiPath;
     std::string outputPath;
-    std::string pluginPath;  // empty: look for Tarvik.so
-    std::string statePath;
+    bool outputNamed = false;             // given by the user, not derived from the MIDI file's name
+    bool force = false;                   // a derived output name may replace an existing file
+    std::string pluginPath;               // empty: look for Tarvik.so
+    std::vector<std::string> statePaths;  // loaded in turn: a bank, say, then a program into it
     std::string saveStatePath;
     std::string tuning;   // FILE.scl[,FILE.kbm] or 12-TET; empty keeps the state's
     std::string program;  // index or name; empty keeps the plug-in's choice
@@ -29,6 +31,7 @@ struct Options {
     int polyphony = 0;          // voices; 0 keeps the plug-in's (or the state's) choice
     int bendRange = 0;          // semitones; 0 keeps it
     AudioFormat format = AudioFormat::Wav24;
+    bool ignoreProgramChanges = false;  // the song's program changes are left out
     bool list = false;
     bool help = false;
     bool version = false;

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cstdio>
 
+#include "NameLookup.h"
+
 namespace {
 
 using hostkit::kHostVersion;
@@ -38,22 +40,6 @@ const char* callbackName(VstInt32 opcode) {
         case audioMasterEndEdit: return "audioMasterEndEdit";
         default: return "an opcode this host does not know";
     }
-}
-
-bool sameIgnoringCase(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
-// A whole decimal number in [0, count), or -1.
-int parseIndex(const std::string& text, int count) {
-    if (text.empty() || text.size() > 9) return -1;
-    for (char c : text)
-        if (!std::isdigit(static_cast<unsigned char>(c))) return -1;
-    const int index = std::stoi(text);
-    return index < count ? index : -1;
 }
 
 }  // namespace
@@ -138,27 +124,12 @@ std::string PluginHost::paramName(int index) { return readString(effGetParamName
 std::string PluginHost::paramDisplay(int index) { return readString(effGetParamDisplay, index); }
 std::string PluginHost::paramLabel(int index) { return readString(effGetParamLabel, index); }
 
-int PluginHost::findByName(const std::string& nameOrIndex, int count,
-                           std::string (PluginHost::*nameOf)(int)) {
-    std::vector<std::string> names;
-    for (int i = 0; i < count; ++i) names.push_back((this->*nameOf)(i));
-    for (int i = 0; i < count; ++i)
-        if (names[static_cast<size_t>(i)] == nameOrIndex) return i;
-    int match = -1;
-    for (int i = 0; i < count; ++i) {
-        if (!sameIgnoringCase(names[static_cast<size_t>(i)], nameOrIndex)) continue;
-        if (match >= 0) return -1;  // ambiguous
-        match = i;
-    }
-    return match >= 0 ? match : parseIndex(nameOrIndex, count);
-}
-
 int PluginHost::findParameter(const std::string& nameOrIndex) {
-    return findByName(nameOrIndex, numParams(), &PluginHost::paramName);
+    return hostkit::findParameter(instance, nameOrIndex);
 }
 
 int PluginHost::findProgram(const std::string& nameOrIndex) {
-    return findByName(nameOrIndex, numPrograms(), &PluginHost::programName);
+    return hostkit::findProgram(instance, nameOrIndex);
 }
 
 void PluginHost::start() {

@@ -67,7 +67,7 @@ public:
     void setProgram(int index) { dispatch(effSetProgram, 0, index); }
     int currentProgram() { return static_cast<int>(dispatch(effGetProgram)); }
 
-    // Exact name first, then a unique case-insensitive match, then a decimal index; -1 if none.
+    // By hostkit::findByNameOrNumber's rule; -1 if none.
     int findParameter(const std::string& nameOrIndex);
     int findProgram(const std::string& nameOrIndex);
 
@@ -91,7 +91,6 @@ public:
 private:
     void logCallback(VstInt32 opcode, void* ptr);
     std::string readString(VstInt32 opcode, VstInt32 index);
-    int findByName(const std::string& nameOrIndex, int count, std::string (PluginHost::*nameOf)(int));
 
     hostkit::PluginLibrary library;
     hostkit::PluginInstance instance;  // closed before the library goes

@@ -1,5 +1,8 @@
 // tarvik-render: renders a MIDI file through a VST 2.4 instrument into an audio file.
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cmath>
@@ -9,6 +12,7 @@
 
 #include "AudioWriter.h"
 #include "FileBytes.h"
+#include "Instrument.h"
 #include "MidiFile.h"
 #include "Options.h"
 #include "PluginLibrary.h"
@@ -57,6 +61,16 @@ std::string idText(VstInt32 id) {
     return std::string("'") + chars + "'";
 }
 
+// What the plug-in's panel shows for parameter i: Tarvik's own read-out with
+// its unit (its host-facing display is the raw value), else the plug-in's
+// display and label.
+std::string valueText(PluginHost& host, int i) {
+    if (!statefiles::isTarvik(host.plugin())) return host.paramDisplay(i) + " " + host.paramLabel(i);
+    char text[32];
+    Instrument::parameterText(i, host.getParameter(i), text, sizeof text);
+    return text;
+}
+
 void printList(PluginHost& host) {
     std::printf("%s (vendor \"%s\", product \"%s\", id %s, version %d)\n", host.effectName().c_str(),
                 host.vendorString().c_str(), host.productString().c_str(), idText(host.uniqueId()).c_str(),
@@ -66,8 +80,7 @@ void printList(PluginHost& host) {
         std::printf("%s\n", statefiles::voiceSettingsText(host.plugin()).c_str());
     std::printf("%d parameters:\n", host.numParams());
     for (int i = 0; i < host.numParams(); ++i) {
-        const std::string display = host.paramDisplay(i) + " " + host.paramLabel(i);
-        std::printf("%4d  %-20s %-24s %.6f\n", i, host.paramName(i).c_str(), display.c_str(),
+        std::printf("%4d  %-20s %-24s %.6f\n", i, host.paramName(i).c_str(), valueText(host, i).c_str(),
                     static_cast<double>(host.getParameter(i)));
     }
     std::printf("%d programs (current %d):\n", host.numPrograms(), host.currentProgram());
@@ -75,12 +88,11 @@ void printList(PluginHost& host) {
 }
 
 void applySettings(PluginHost& host, const Options& options) {
-    if (!options.statePath.empty() || !options.saveStatePath.empty()) {
+    if (!options.statePaths.empty() || !options.saveStatePath.empty()) {
         if (!host.hasChunks()) throw std::runtime_error("the plug-in does not keep its state in chunks");
     }
-    if (!options.statePath.empty())
-        statefiles::loadState(host.plugin(), options.statePath,
-                              readFileBytes(options.statePath, statefiles::kMaxStateFileBytes));
+    for (const std::string& path : options.statePaths)
+        statefiles::loadState(host.plugin(), path, readFileBytes(path, statefiles::kMaxStateFileBytes));
     if ((options.polyphony > 0 || options.bendRange > 0) && !statefiles::isTarvik(host.plugin()))
         throw std::runtime_error("--polyphony and --bend-range are settings of Tarvik only");
     statefiles::setVoiceSettings(host.plugin(), options.polyphony, options.bendRange);
@@ -118,11 +130,24 @@ void warnIfNotInstrument(PluginHost& host, const std::string& path) {
         warn(path + " is not an instrument (it may render silence)");
 }
 
+// Anything at the path, a dangling link too.
+bool pathExists(const std::string& path) {
+    struct stat info {};
+    return lstat(path.c_str(), &info) == 0;
+}
+
 double decibels(double level) { return level > 0.0 ? 20.0 * std::log10(level) : -INFINITY; }
 
 int render(const Options& options) {
-    const MidiSong song = readMidiFile(options.midiPath);
+    if (!options.outputNamed && !options.force && pathExists(options.outputPath))
+        throw std::runtime_error(options.outputPath +
+                                 " exists; name the output to replace it, or add --force");
+    MidiSong song = readMidiFile(options.midiPath);
     for (const std::string& warning : song.warnings) warn(options.midiPath + ": " + warning);
+    if (options.ignoreProgramChanges)
+        song.messages.erase(std::remove_if(song.messages.begin(), song.messages.end(),
+                                           [](const MidiMessage& m) { return (m.data[0] & 0xF0) == 0xC0; }),
+                            song.messages.end());
     if (song.lengthSeconds > kMaxSongSeconds)
         throw MidiError(options.midiPath + ": the song lasts " + std::to_string(song.lengthSeconds / 3600.0) +
                         " hours, more than the 6 allowed");

@@ -27,8 +27,6 @@
 #include "PluginInstance.h"
 #include "VstXSynth.h"
 
-extern "C" AEffect* VSTPluginMain(audioMasterCallback audioMaster);
-
 // Every allocation of the process is counted, so the audio calls can be shown to make none.
 namespace {
 std::atomic<uint64_t> allocations{0};
@@ -91,7 +89,7 @@ struct Totals {
 class Soak {
 public:
     Soak(uint64_t seed, double bound) : random(seed), events(kMaxEvents), peaks(bound) {
-        if (instance.create(&VSTPluginMain) != hostkit::PluginInstance::Created::ok)
+        if (instance.create(&shellEntry) != hostkit::PluginInstance::Created::ok)
             fail("the plug-in did not load");
         instance.prepare(static_cast<float>(kRate), kMaxBlock);
         instance.resume();
@@ -222,7 +220,7 @@ private:
                         std::fprintf(stderr,
                                      "tarvik-soak: session %llu: key %d active, released %d, levels %g %g\n",
                                      static_cast<unsigned long long>(totals.sessions), v.key, v.released,
-                                     static_cast<double>(v.eg1Level), static_cast<double>(v.eg2Level));
+                                     static_cast<double>(v.eg1.level), static_cast<double>(v.eg2.level));
                 fail("the sound did not end after every note was released");
             }
             const bool silent = render(512);

@@ -2,7 +2,7 @@
 // would: loads the plug-in binary through VSTPluginMain, opens its editor in
 // an X11 top-level window and calls effEditIdle until the window is closed.
 //
-//   tarvik-viewer [--program N] [--seconds S] [--] [plugin.so]
+//   tarvik-viewer [--program N|NAME] [--seconds S] [--] [plugin.so]
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -14,21 +14,22 @@
 #include <string>
 #include <thread>
 
+#include "NameLookup.h"
 #include "PluginInstance.h"
 #include "TarvikVersion.h"
 
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: tarvik-viewer [--program N] [--seconds S] [--] [PLUGIN.so]\n"
+    "Usage: tarvik-viewer [--program N|NAME] [--seconds S] [--] [PLUGIN.so]\n"
     "\n"
     "Shows the plug-in's panel in a window of its own (default: Tarvik.so of this build).\n"
     "\n"
     "Options:\n"
-    "  --program N    the program to show, by number (Tarvik: 0 to 95)\n"
-    "  --seconds S    close the window after S seconds (default: when it is closed)\n"
-    "  --version      print the version and exit\n"
-    "  -h, --help     this text\n";
+    "  --program N|NAME  the program to show, by number (Tarvik: 0 to 95) or name (any letter case)\n"
+    "  --seconds S       close the window after S seconds (default: when it is closed)\n"
+    "  --version         print the version and exit\n"
+    "  -h, --help        this text\n";
 
 // The viewer's window follows the panel's size when it asks (a zoom chosen
 // in its option menu), as a host that can resize does.
@@ -81,7 +82,7 @@ bool parseDecimal(const std::string& text, bool whole, double& value) {
 
 int main(int argc, char** argv) {
     std::string path = TARVIK_VIEWER_DEFAULT_PLUGIN;
-    int program = -1;
+    std::string program;   // empty: the plug-in's own
     double seconds = 0.0;  // 0: until the window is closed
     bool optionsEnded = false, pathGiven = false;
     for (int i = 1; i < argc; ++i) {
@@ -112,10 +113,8 @@ int main(int argc, char** argv) {
         } else if (arg == "--") {
             optionsEnded = true;
         } else if (arg == "--program") {
-            if (!parseDecimal(value, true, number) || number > 1e6)
-                return usageError("bad value for --program: '" + value +
-                                  "' (expected a program number, 0 to 95 for Tarvik)");
-            program = static_cast<int>(number);
+            if (value.empty()) return usageError("option --program needs a program number or name");
+            program = value;
         } else if (arg == "--seconds") {
             if (!parseDecimal(value, false, number))
                 return usageError("bad value for --seconds: '" + value +
@@ -139,13 +138,17 @@ int main(int argc, char** argv) {
         return 1;
     }
     plugin.prepare(44100.0f, 512);
-    const int programs = plugin.aeffect()->numPrograms;
-    if (program >= programs) {
-        std::fprintf(stderr, "tarvik-viewer: unknown program %d (the plug-in has programs 0-%d)\n", program,
-                     programs - 1);
-        return 2;
+    if (!program.empty()) {
+        const int index = hostkit::findProgram(plugin, program);
+        if (index < 0) {
+            std::fprintf(
+                stderr,
+                "tarvik-viewer: unknown program '%s' (the plug-in has programs 0-%d, or give a name)\n",
+                program.c_str(), plugin.aeffect()->numPrograms - 1);
+            return 2;
+        }
+        plugin.dispatch(effSetProgram, 0, index);
     }
-    if (program >= 0) plugin.dispatch(effSetProgram, 0, program);
 
     const ERect* rect = plugin.editorRect();
     const int width = rect ? rect->right - rect->left : 748;

@@ -15,7 +15,9 @@
 #include <vector>
 
 #include "CDrawContext.h"
+#include "HostCallback.h"
 #include "Offscreen.h"
+#include "PluginInstance.h"
 #include "SettingsHome.h"
 #include "VstAbi.h"
 
@@ -24,7 +26,6 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -35,8 +36,6 @@
 extern char** environ;
 
 namespace {
-
-using PluginEntry = AEffect* (*)(audioMasterCallback);
 
 // The plug-in keeps its settings in a folder of this test's, gone at the end.
 const std::string kSettingsHome = testsupport::ownSettingsHome("tarvik-x11-settings");
@@ -57,11 +56,15 @@ struct ReportedEdit {
 };
 std::vector<ReportedEdit> reportedEdits;
 
-VstIntPtr VSTCALLBACK hostCallback(AEffect*, VstInt32 opcode, VstInt32 index, VstIntPtr value, void*,
-                                   float opt) {
-    if (opcode == audioMasterBeginEdit || opcode == audioMasterAutomate || opcode == audioMasterEndEdit)
-        reportedEdits.push_back({opcode, index, opt});
-    if (opcode == audioMasterSizeWindow) {
+// What the host answers: it records edits and resizes its window when the plug-in asks.
+class WindowAnswers final : public hostkit::HostCallback {
+public:
+    VstIntPtr answer(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
+                     float opt) override {
+        if (opcode == audioMasterBeginEdit || opcode == audioMasterAutomate || opcode == audioMasterEndEdit)
+            reportedEdits.push_back({opcode, index, opt});
+        if (opcode != audioMasterSizeWindow)
+            return HostCallback::answer(effect, opcode, index, value, ptr, opt);
         hostWindow.asked += std::to_string(index) + "x" + std::to_string(value) + " ";
         if (!hostWindow.display) return 0;
         XResizeWindow(hostWindow.display, hostWindow.window, static_cast<unsigned>(index),
@@ -69,34 +72,30 @@ VstIntPtr VSTCALLBACK hostCallback(AEffect*, VstInt32 opcode, VstInt32 index, Vs
         XSync(hostWindow.display, False);
         return 1;
     }
-    return opcode == audioMasterVersion ? 2400 : 0;
-}
+};
 
 // The plug-in binary, loaded as a host loads it.
 class PluginBinary {
 public:
     PluginBinary() {
-        library = dlopen(TARVIK_PLUGIN_PATH, RTLD_NOW | RTLD_LOCAL);
-        if (!library) return;
-        auto entry = reinterpret_cast<PluginEntry>(dlsym(library, "VSTPluginMain"));
-        effect = entry ? entry(&hostCallback) : nullptr;
-        if (!effect) return;
-        dispatch(effOpen);
-        dispatch(effSetSampleRate, 0, 0, nullptr, 44100.0f);
-        dispatch(effSetBlockSize, 0, 512);
-    }
-    ~PluginBinary() {
-        if (effect) dispatch(effClose);
-        if (library) dlclose(library);
+        if (!library.open(TARVIK_PLUGIN_PATH) || library.entry() == nullptr) return;
+        if (instance.create(library.entry(), &answers) != hostkit::PluginInstance::Created::ok) return;
+        instance.prepare(44100.0f, 512);
+        effect = instance.aeffect();
     }
     VstIntPtr dispatch(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr,
                        float opt = 0.0f) const {
-        return effect->dispatcher(effect, opcode, index, value, ptr, opt);
+        return instance.dispatch(opcode, index, value, ptr, opt);
     }
-    float parameter(VstInt32 index) const { return effect->getParameter(effect, index); }
+    float parameter(VstInt32 index) const { return instance.getParameter(index); }
+    std::string error() const { return library.lastError(); }
 
-    void* library = nullptr;
     AEffect* effect = nullptr;
+
+private:
+    hostkit::PluginLibrary library;  // outlives the instance
+    WindowAnswers answers;
+    hostkit::PluginInstance instance;
 };
 
 std::string findProgram(const char* name) {
@@ -154,7 +153,7 @@ public:
 
 TEST(PluginBinary, CarriesTheEditor) {
     PluginBinary plugin;
-    ASSERT_NE(plugin.effect, nullptr) << dlerror();
+    ASSERT_NE(plugin.effect, nullptr) << plugin.error();
     EXPECT_NE(plugin.effect->flags & effFlagsHasEditor, 0);
     ERect* rect = nullptr;
     ASSERT_EQ(plugin.dispatch(effEditGetRect, 0, 0, &rect), 1);

@@ -453,7 +453,8 @@ def listed_state(run, chunk):
     text = run.step("tarvik-render --list (saved state)",
                     [run.args.render, "--plugin", run.args.vst, "--state", path, "--list"])
     program = re.search(r"programs \(current (\d+)\)", text)
-    value = re.search(r"^\s*%d\s+%s\s+([0-9.]+)" % (EDIT_PARAM, re.escape(EDIT_NAME)), text, re.M)
+    # The raw value ends the line, after the panel's text.
+    value = re.search(r"^\s*%d\s+%s\s.*?([0-9.]+)\s*$" % (EDIT_PARAM, re.escape(EDIT_NAME)), text, re.M)
     if not program or not value:
         raise Failure("tarvik-render --list did not show the saved program and %s:\n%s" % (EDIT_NAME, text))
     return int(program.group(1)), float(value.group(1))
