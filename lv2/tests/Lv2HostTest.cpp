@@ -182,6 +182,19 @@ TEST(Lv2Presets, EveryPresetIsItsProgramAndSounds) {
     }
 }
 
+// The host's saved state, through the Turtle a host writes into its session; null if none.
+LilvState* throughSession(Lv2Host& host) {
+    LilvState* state = host.saveState();
+    if (state == nullptr) return nullptr;
+    Lv2World& w = world();
+    char* text = lilv_state_to_string(w.world, w.urids.mapFeature(), w.urids.unmapFeature(), state,
+                                      "urn:tarvik-test:session", nullptr);
+    lilv_state_free(state);
+    LilvState* saved = lilv_state_new_from_string(w.world, w.urids.mapFeature(), text);
+    lilv_free(text);
+    return saved;
+}
+
 TEST(Lv2State, ARestoredSessionBringsBackEditedProgramsAndSettings) {
     constexpr uint32_t kBlock = 256, kFrames = 24576;
     const auto script = notes(kBlock, kFrames);
@@ -196,15 +209,7 @@ TEST(Lv2State, ARestoredSessionBringsBackEditedProgramsAndSettings) {
     Lv2Host a(world(), 48000.0, kBlock);
     a.runBlock(ScriptBlock{{}, {{0, {0xC0, 7}}}}, kBlock, ignored);
     a.runBlock(ScriptBlock{{{0, 0.3f}, {20, 0.15f}, {45, 0.9f}}, {}}, kBlock, ignored);
-    LilvState* state = a.saveState();
-    ASSERT_NE(state, nullptr);
-    // Through the Turtle a host writes into its session.
-    Lv2World& w = world();
-    char* text = lilv_state_to_string(w.world, w.urids.mapFeature(), w.urids.unmapFeature(), state,
-                                      "urn:tarvik-test:session", nullptr);
-    lilv_state_free(state);
-    LilvState* saved = lilv_state_new_from_string(w.world, w.urids.mapFeature(), text);
-    lilv_free(text);
+    LilvState* saved = throughSession(a);
     ASSERT_NE(saved, nullptr);
     const Stereo edited = a.play(afterProgram(7), kBlock);
 
@@ -388,14 +393,7 @@ TEST(Lv2Panel, ATaughtControllerAndThePedalOptionComeBackWithTheSession) {
     for (const Received& r : a.takeNotifications())
         if (r.m.type == u.playing) told = r.m.number == 0;
     EXPECT_TRUE(told) << "the panel was not told the pedal is ignored";
-    LilvState* state = a.saveState();
-    ASSERT_NE(state, nullptr);
-    Lv2World& w = world();
-    char* text = lilv_state_to_string(w.world, w.urids.mapFeature(), w.urids.unmapFeature(), state,
-                                      "urn:tarvik-test:session", nullptr);
-    lilv_state_free(state);
-    LilvState* saved = lilv_state_new_from_string(w.world, w.urids.mapFeature(), text);
-    lilv_free(text);
+    LilvState* saved = throughSession(a);
     ASSERT_NE(saved, nullptr);
 
     Lv2Host b(world(), 48000.0, kBlock);

@@ -53,6 +53,16 @@ tuning::KeyboardMap keyboardMap(const std::string& text) {
     return parsed.value;
 }
 
+struct Refusal {
+    const char* text;
+    const char* error;
+};
+
+template <size_t N, typename Parse>
+void expectRefusals(const Refusal (&cases)[N], Parse parse) {
+    for (const Refusal& c : cases) EXPECT_EQ(parse(c.text).error, c.error) << c.text;
+}
+
 TEST(ScalaScale, ReadsCentsRatiosAndTheOctaveLine) {
     const tuning::Scale s = scale(kJust);
     EXPECT_EQ(s.description, "Five-limit just intonation");
@@ -67,10 +77,7 @@ TEST(ScalaScale, ReadsCentsRatiosAndTheOctaveLine) {
 }
 
 TEST(ScalaScale, RefusesBadFilesWithTheLine) {
-    const struct {
-        const char* text;
-        const char* error;
-    } cases[] = {
+    const Refusal cases[] = {
         {"", "no description line: not a scale"},
         {"! only a comment\n", "no description line: not a scale"},
         {"name\n", "line 1: the number of notes is missing"},
@@ -87,10 +94,7 @@ TEST(ScalaScale, RefusesBadFilesWithTheLine) {
         {"name\n1\n-1200.0\n", "line 3: the last note, the period, is not above the first"},
         {"name\n1\n1/1\n", "line 3: the last note, the period, is not above the first"},
     };
-    for (const auto& c : cases) {
-        const auto parsed = tuning::parseScale(c.text);
-        EXPECT_EQ(parsed.error, c.error) << c.text;
-    }
+    expectRefusals(cases, tuning::parseScale);
 }
 
 TEST(ScalaScale, TakesTenThousandNotes) {
@@ -118,10 +122,7 @@ TEST(KeyboardMap, ReadsItsFieldsAndLeavesMissingEntriesUnmapped) {
 }
 
 TEST(KeyboardMap, RefusesBadFilesWithTheLine) {
-    const struct {
-        const char* text;
-        const char* error;
-    } cases[] = {
+    const Refusal cases[] = {
         {"", "the file is empty: not a keyboard map"},
         {"! nothing but comments\n", "line 1: the map size is missing"},
         {"-1\n", "line 1: the map size is not a whole number from 0 to 65536"},
@@ -134,10 +135,7 @@ TEST(KeyboardMap, RefusesBadFilesWithTheLine) {
          "line 7: the degree of the formal octave is not a whole number from 0 to 16777216"},
         {"2\n0\n127\n60\n69\n440\n2\n0\n-1\n", "line 9: '-1' is not a scale degree or x"},
     };
-    for (const auto& c : cases) {
-        const auto parsed = tuning::parseKeyboardMap(c.text);
-        EXPECT_EQ(parsed.error, c.error) << c.text;
-    }
+    expectRefusals(cases, tuning::parseKeyboardMap);
 }
 
 TEST(KeyPitchTable, MapsDegreesClampsAndSilences) {
