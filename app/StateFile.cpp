@@ -211,8 +211,9 @@ bool replaceFile(const std::string& path, const std::vector<unsigned char>& byte
 
 bool canReplace(const std::string& path, std::string& error) {
     struct stat info {};
-    if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
-        error = "cannot save to " + path + ": it is a folder";
+    // Saving renames over the name: a device or a FIFO there would be replaced, not written to.
+    if (stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+        error = "cannot save to " + path + ": it is " + kindOf(info.st_mode);
         return false;
     }
     if (access(directoryOf(path).c_str(), W_OK | X_OK) != 0) {

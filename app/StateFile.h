@@ -43,7 +43,8 @@ bool writeStateFile(const std::string& path, uint32_t pluginId, const std::vecto
 // The same discipline for any file: written beside it and renamed over it.
 bool replaceFile(const std::string& path, const std::vector<unsigned char>& bytes, std::string& error);
 // Whether replaceFile() can be expected to succeed: the folder exists and
-// may be written, and the name is not a folder's. False with `error` set.
+// may be written, and the name is free or a regular file's (not a folder,
+// device or FIFO, which the rename would replace). False with `error` set.
 bool canReplace(const std::string& path, std::string& error);
 // The whole file, at most maxBytes. False with a one-line `error` naming it.
 bool readFile(const std::string& path, size_t maxBytes, std::vector<unsigned char>& bytes,

@@ -1,6 +1,6 @@
 #include "CKeyboardCtrl.h"
 
-#include "ADEditor.h"
+#include "PanelEditor.h"
 
 using namespace VSTGUI;
 using namespace editorlayout;
@@ -50,11 +50,11 @@ void copyPart(CDrawContext* context, const CBitmap* octave, const CRect& part, C
 
 }  // namespace
 
-CKeyboardCtrl::CKeyboardCtrl(const CRect& size, CControlListener* listener, int32_t tag, ADEditor* editor)
+CKeyboardCtrl::CKeyboardCtrl(const CRect& size, CControlListener* listener, int32_t tag, PanelEditor* editor)
     : CKnob(size, listener, tag), editor(editor) {}
 
 void CKeyboardCtrl::draw(CDrawContext* context) {
-    for (int32_t k = 0; k < ADEditor::kKeyCount; ++k) {
+    for (int32_t k = 0; k < PanelEditor::kKeyCount; ++k) {
         const bool pressed = editor->isKeyPressed(k);
         if (!pressed && !editor->isKeyDirty(k)) continue;  // the background shows it released
         editor->clearKeyDirty(k);
@@ -77,7 +77,7 @@ void CKeyboardCtrl::draw(CDrawContext* context) {
 CMouseEventResult CKeyboardCtrl::onMouseDown(CPoint& where, const int32_t& /*buttons*/) {
     releaseHeldKey();  // a second button pressed while the first is held
     pressedKey = editor->playKey(where.h, where.v);
-    if (pressedKey >= 0 && pressedKey < ADEditor::kKeyCount) {
+    if (pressedKey >= 0 && pressedKey < PanelEditor::kKeyCount) {
         editor->markKey(pressedKey, true);
         holding = true;
     }
@@ -92,11 +92,11 @@ CMouseEventResult CKeyboardCtrl::onMouseUp(CPoint& /*where*/, const int32_t& /*b
 bool CKeyboardCtrl::releaseHeldKey() {
     if (!holding) return false;
     holding = false;
-    if (pressedKey >= 0 && pressedKey < ADEditor::kKeyCount) editor->releaseKey(pressedKey);
+    if (pressedKey >= 0 && pressedKey < PanelEditor::kKeyCount) editor->releaseKey(pressedKey);
     return true;
 }
 
-int32_t ADEditor::playKey(CCoord x, CCoord y) {
+int32_t PanelEditor::playKey(CCoord x, CCoord y) {
     const Rect& keyboard = kControlRects[kTagKeyboard];
     const CCoord dx = x - keyboard.left, dy = y - keyboard.top;
     if (dx < 0 || dy < 0) return -1;
@@ -112,7 +112,7 @@ int32_t ADEditor::playKey(CCoord x, CCoord y) {
     return key;
 }
 
-void ADEditor::releaseKey(int32_t key) {
+void PanelEditor::releaseKey(int32_t key) {
     if (key < 0 || key >= kKeyCount) return;
     markKey(key, false);
     if (controls[kTagKeyboard]) controls[kTagKeyboard]->invalid();

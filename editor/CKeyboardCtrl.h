@@ -6,12 +6,12 @@
 
 #include "CKnob.h"
 
-class ADEditor;
+class PanelEditor;
 
 class CKeyboardCtrl : public VSTGUI::CKnob {
 public:
     CKeyboardCtrl(const VSTGUI::CRect& size, VSTGUI::CControlListener* listener, int32_t tag,
-                  ADEditor* editor);
+                  PanelEditor* editor);
 
     void draw(VSTGUI::CDrawContext* context) override;
     VSTGUI::CMouseEventResult onMouseDown(VSTGUI::CPoint& where, const int32_t& buttons) override;
@@ -23,5 +23,5 @@ public:
 private:
     int32_t pressedKey = -1;  // key index 0..59 found at the last press, -1 for none
     bool holding = false;     // a press is waiting for its release
-    ADEditor* editor;
+    PanelEditor* editor;
 };

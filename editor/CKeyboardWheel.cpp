@@ -1,6 +1,6 @@
 #include "CKeyboardWheel.h"
 
-#include "ADEditor.h"
+#include "PanelEditor.h"
 
 using namespace VSTGUI;
 
@@ -10,8 +10,8 @@ constexpr CCoord kFrameRows = 74;  // rows per frame
 constexpr float kCentre = 0.5f;    // the pitch wheel's rest: no bend
 }  // namespace
 
-CKeyboardWheel::CKeyboardWheel(const CRect& size, CControlListener* listener, int32_t tag, ADEditor* editor,
-                               bool isPitch)
+CKeyboardWheel::CKeyboardWheel(const CRect& size, CControlListener* listener, int32_t tag,
+                               PanelEditor* editor, bool isPitch)
     : CKnob(size, listener, tag), isPitch(isPitch), editor(editor) {}
 
 int CKeyboardWheel::frameFor(float value) {

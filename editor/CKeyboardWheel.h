@@ -5,12 +5,12 @@
 
 #include "CKnob.h"
 
-class ADEditor;
+class PanelEditor;
 
 class CKeyboardWheel : public VSTGUI::CKnob {
 public:
     CKeyboardWheel(const VSTGUI::CRect& size, VSTGUI::CControlListener* listener, int32_t tag,
-                   ADEditor* editor, bool isPitch);
+                   PanelEditor* editor, bool isPitch);
 
     void draw(VSTGUI::CDrawContext* context) override;
     VSTGUI::CMouseEventResult onMouseDown(VSTGUI::CPoint& where, const int32_t& buttons) override;
@@ -25,5 +25,5 @@ public:
 private:
     bool isPitch;
     bool dragging = false;
-    ADEditor* editor;
+    PanelEditor* editor;
 };

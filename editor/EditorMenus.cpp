@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <iterator>
 
-#include "ADEditor.h"
+#include "PanelEditor.h"
 #include "ProgramRecord.h"
 #include "Zoom.h"
 
@@ -34,7 +34,7 @@ COptionMenu* makeCountMenu(CControlListener* listener, int32_t tag, int32_t coun
 
 }  // namespace
 
-void ADEditor::fillProgramMenu() {
+void PanelEditor::fillProgramMenu() {
     auto* menu = static_cast<COptionMenu*>(controls[kTagProgramMenu]);
     if (!menu) return;
     menu->removeAllEntry();
@@ -47,7 +47,7 @@ void ADEditor::fillProgramMenu() {
     markCurrent(menu, link.getProgram());
 }
 
-void ADEditor::buildOptionMenus(COptionMenu* optionMenu) {
+void PanelEditor::buildOptionMenus(COptionMenu* optionMenu) {
     if (!optionMenu) return;
     bendRangeMenu =
         makeCountMenu(this, kTagBendRangeMenu, kMaxBendRange, "%d semitones", link.getBendRange());
@@ -62,7 +62,7 @@ void ADEditor::buildOptionMenus(COptionMenu* optionMenu) {
 
 // The zoom shown, checked; a choice the host could not make room for says
 // when it applies, and is the one checked.
-void ADEditor::fillZoomMenu() {
+void PanelEditor::fillZoomMenu() {
     if (!zoomMenu) return;
     zoomMenu->removeAllEntry();
     int32_t current = 0;

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "ADEditor.h"
+#include "PanelEditor.h"
 #include "Zoom.h"
 
 using namespace VSTGUI;
@@ -40,9 +40,9 @@ std::string parameterLabel(EditorLink& link, int32_t index) {
 
 }  // namespace
 
-bool ADEditor::isLearnable(int32_t tag) { return tag >= 0 && tag < kHostParamCount; }
+bool PanelEditor::isLearnable(int32_t tag) { return tag >= 0 && tag < kHostParamCount; }
 
-void ADEditor::buildPlayingMenus(COptionMenu* optionMenu) {
+void PanelEditor::buildPlayingMenus(COptionMenu* optionMenu) {
     pedalMenu = new COptionMenu(CRect(), this, kTagPedalMenu, nullptr, nullptr, kCheckStyle);
     pedalMenu->addEntry("On");
     pedalMenu->addEntry("Ignored");
@@ -56,7 +56,7 @@ void ADEditor::buildPlayingMenus(COptionMenu* optionMenu) {
 }
 
 // The menus show what the link holds now; the tuning list is the folder's.
-void ADEditor::fillPlayingMenus() {
+void PanelEditor::fillPlayingMenus() {
     if (pedalMenu) {
         const int32_t entry = link.sustainPedalOn() ? 0 : 1;
         pedalMenu->setCurrent(entry);
@@ -106,7 +106,7 @@ void ADEditor::fillPlayingMenus() {
     }
 }
 
-bool ADEditor::contextClick(int32_t tag, const CPoint& where) {
+bool PanelEditor::contextClick(int32_t tag, const CPoint& where) {
     if (!frame || !isLearnable(tag) || !learnMenu) return false;
     learnTag = tag;
     learnMenu->removeAllEntry();
@@ -124,14 +124,14 @@ bool ADEditor::contextClick(int32_t tag, const CPoint& where) {
     return true;
 }
 
-bool ADEditor::keyDown(int32_t key) {
+bool PanelEditor::keyDown(int32_t key) {
     if (key != kEscapeKey || link.learningParameter() < 0) return false;
     link.cancelLearn();
     return true;
 }
 
 // A choice in one of the menus above; false for another tag.
-bool ADEditor::choosePlaying(int32_t tag, int32_t entry) {
+bool PanelEditor::choosePlaying(int32_t tag, int32_t entry) {
     switch (tag) {
         case kTagPedalMenu: link.setSustainPedalOn(entry == 0); break;
         case kTagTuningMenu: {

@@ -9,6 +9,7 @@
 
 #include "ChorusTaps.h"
 #include "RunSizes.h"
+#include "TarvikMath.h"
 #include "WideVectors.h"
 
 #if defined(__SSE2__)
@@ -465,9 +466,13 @@ Chorus::Chorus() {
             chorusLine[s][c].reset(new float[static_cast<size_t>(chorusLineLength)]());
 }
 
-void Chorus::setTone(float a1, float b0) {
-    toneA1 = a1;
-    toneB0 = b0;
+// The tone filter: a one-pole low-pass at 3500 Hz, by the bilinear transform.
+void Chorus::setSampleRate(float rate) {
+    constexpr float kToneHz = 3500.0f;
+    const double twiceRate = 2.0 * rate;
+    const float w = static_cast<float>(twiceRate * tmath::atan(tmath::kPi * kToneHz / rate));
+    toneA1 = static_cast<float>((w - twiceRate) / (w + twiceRate));
+    toneB0 = static_cast<float>(w / (w + twiceRate));
 }
 
 void Chorus::reset() {

@@ -19,9 +19,9 @@ struct Plan;
 struct Chorus {
     Chorus();
 
-    // The tone filter's one-pole coefficients at the engine's rate, and the
+    // The tone filter's coefficients at the engine's rate (Hz), and the
     // triangle table (kModTableSize entries) the sweep reads.
-    void setTone(float a1, float b0);
+    void setSampleRate(float rate);
     void setTriangle(const float* table) { triangleTable = table; }
     // Clears the lines and the tone filter (a program change, all notes off).
     void reset();

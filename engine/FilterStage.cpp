@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "RunSizes.h"
+#include "Tables.h"
 #include "Tarvik850.h"
 #include "WideVectors.h"
 

@@ -12,19 +12,24 @@ namespace {
 
 constexpr float kRoom = kGuardCeiling - kGuardKnee;
 
-// Whether any of the samples lies beyond the knee or is NaN.
-bool anyBeyondKnee(const float* samples, int32_t count) {
+// Whether any sample of the two runs lies beyond the knee or is NaN.
+bool anyBeyondKnee(const float* a, const float* b, int32_t count) {
     int32_t i = 0;
     bool beyond = false;
 #if defined(__SSE2__)
     const __m128 knee = _mm_set1_ps(kGuardKnee);
     const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
     __m128 flags = _mm_setzero_ps();
-    for (; i + 4 <= count; i += 4)  // "not less or equal" holds for NaN too
-        flags = _mm_or_ps(flags, _mm_cmpnle_ps(_mm_and_ps(_mm_loadu_ps(samples + i), magnitude), knee));
+    for (; i + 4 <= count; i += 4) {  // "not less or equal" holds for NaN too
+        const __m128 x = _mm_and_ps(_mm_loadu_ps(a + i), magnitude);
+        const __m128 y = _mm_and_ps(_mm_loadu_ps(b + i), magnitude);
+        flags = _mm_or_ps(flags, _mm_cmpnle_ps(_mm_max_ps(x, y), knee));
+        flags = _mm_or_ps(flags, _mm_cmpunord_ps(x, y));  // max would drop a NaN of one side
+    }
     beyond = _mm_movemask_ps(flags) != 0;
 #endif
-    for (; i < count; ++i) beyond = beyond || !(std::fabs(samples[i]) <= kGuardKnee);
+    for (; i < count; ++i)
+        beyond = beyond || !(std::fabs(a[i]) <= kGuardKnee) || !(std::fabs(b[i]) <= kGuardKnee);
     return beyond;
 }
 
@@ -42,8 +47,14 @@ float guardSample(float x) {
 }
 
 void guardSamples(float* samples, int32_t count) {
-    if (!anyBeyondKnee(samples, count)) return;
+    if (!anyBeyondKnee(samples, samples, count)) return;
     for (int32_t i = 0; i < count; ++i) samples[i] = guardSample(samples[i]);
+}
+
+void guardChannels(float* left, float* right, int32_t count) {
+    if (!anyBeyondKnee(left, right, count)) return;
+    guardSamples(left, count);
+    if (right != left) guardSamples(right, count);
 }
 
 }  // namespace guard

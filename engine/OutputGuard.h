@@ -21,5 +21,7 @@ float guardSample(float x);
 
 // count samples in place.
 void guardSamples(float* samples, int32_t count);
+// Both channels of count frames in place; they may be one array.
+void guardChannels(float* left, float* right, int32_t count);
 
 }  // namespace guard

@@ -103,13 +103,17 @@ void Tarvik850::setParameter(int32_t index, float x) {
     if (index >= kOsc1Semi && index <= kOsc2Lvl) {
         const bool first = index <= kOsc1Lvl;
         switch (kOsc1Semi + (index - (first ? kOsc1Semi : kOsc2Semi))) {
-            case kOsc1Semi: (first ? semi1 : semi2) = semitones(kRows[index], x); break;
-            case kOsc1Fine: (first ? fine1 : fine2) = fineUnits(kRows[index], x); break;
-            case kOsc1Mix:
-                (first ? mix1 : mix2) = romMix(x);
-                rebuildWaves();
+            case kOsc1Semi:
+                (first ? oscillators.semi1 : oscillators.semi2) = semitones(kRows[index], x);
                 break;
-            default: (first ? level1 : level2) = oscillatorLevel(unit(x)); break;
+            case kOsc1Fine:
+                (first ? oscillators.fine1 : oscillators.fine2) = fineUnits(kRows[index], x);
+                break;
+            case kOsc1Mix:
+                (first ? oscillators.mix1 : oscillators.mix2) = romMix(x);
+                oscillators.rebuildWaves();
+                break;
+            default: (first ? oscillators.level1 : oscillators.level2) = oscillatorLevel(unit(x)); break;
         }
         return;
     }
@@ -117,12 +121,12 @@ void Tarvik850::setParameter(int32_t index, float x) {
     if (index >= kEg2Atk && index <= kEg2Rel) return envelope(eg2, index, kEg2Atk);
     if (index >= kEg3Atk && index <= kEg3Rel) return envelope(filter.eg3, index, kEg3Atk);
     if (index >= kOsc1Foot2 && index <= kOsc1Foot16) {
-        setFootageBit(footageMask1, index - kOsc1Foot2, x);
-        return rebuildWaves();
+        setFootageBit(oscillators.footageMask1, index - kOsc1Foot2, x);
+        return oscillators.rebuildWaves();
     }
     if (index >= kOsc2Foot2 && index <= kOsc2Foot16) {
-        setFootageBit(footageMask2, index - kOsc2Foot2, x);
-        return rebuildWaves();
+        setFootageBit(oscillators.footageMask2, index - kOsc2Foot2, x);
+        return oscillators.rebuildWaves();
     }
 
     switch (index) {

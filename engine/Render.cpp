@@ -178,8 +178,8 @@ void voiceFrames(const Tarvik850& e, VoiceRun& r, const SliceConstants& k, bool 
 
     uint32_t phases1[kRunFrames + 7], phases2[kRunFrames + 7];  // room for the fill's overrun
     const bool wide = wideVectors.load(std::memory_order_relaxed);
-    phasesFromSegments(r.osc1, e.phaseIncTable, segments, segmentCount, first, n, phases1, wide);
-    phasesFromSegments(r.osc2, e.phaseIncTable, segments, segmentCount, first, n, phases2, wide);
+    phasesFromSegments(r.osc1, e.oscillators.phaseIncTable, segments, segmentCount, first, n, phases1, wide);
+    phasesFromSegments(r.osc2, e.oscillators.phaseIncTable, segments, segmentCount, first, n, phases2, wide);
 
     float own1[kRunFrames], own2[kRunFrames];
     const float* u1 = own1;
@@ -206,8 +206,10 @@ void voiceFrames(const Tarvik850& e, VoiceRun& r, const SliceConstants& k, bool 
 void startNote(const Tarvik850& e, Voice& voice, VoiceRun& r) {
     voice.startOffset = -1;
     voice.released = 0;
-    const OscillatorStart o1 = oscillatorStart(voice, e.semi1, e.fine1, e.level1, e.waveLevel1, e.tuning());
-    const OscillatorStart o2 = oscillatorStart(voice, e.semi2, e.fine2, e.level2, e.waveLevel2, e.tuning());
+    const OscillatorStart o1 = oscillatorStart(voice, e.oscillators.semi1, e.oscillators.fine1,
+                                               e.oscillators.level1, e.oscillators.waveLevel1, e.tuning());
+    const OscillatorStart o2 = oscillatorStart(voice, e.oscillators.semi2, e.oscillators.fine2,
+                                               e.oscillators.level2, e.oscillators.waveLevel2, e.tuning());
     r.osc1 = {o1.phase, o1.pitch, o1.wave, o1.amp};
     r.osc2 = {o2.phase, o2.pitch, o2.wave, o2.amp};
     envelopeStart(r.eg1, e.eg1);
@@ -450,6 +452,5 @@ void Tarvik850::renderSlice(int32_t count, float* left, float* right) {
     filter.endSlice(count);
     chorus.process(count, left, right, active, &chorusPlan);
     chorus.endSlice();
-    guard::guardSamples(left, count);
-    if (right != left) guard::guardSamples(right, count);
+    guard::guardChannels(left, right, count);
 }

@@ -3,12 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "TarvikMath.h"
+#include "Tables.h"
 
 Tarvik850::Tarvik850(const ProgramRecord* factoryBank) {
-    waveBuf1.reset(new int16_t[kWaveLevels * kWaveBand]());
-    waveBuf2.reset(new int16_t[kWaveLevels * kWaveBand]());
-
     if (factoryBank != nullptr) std::memcpy(programs, factoryBank, sizeof(programs));
     initParameters(kParamTableSize, programs[0].values);
     paramValues[param::kPitchWheel] = 0.5f;  // at rest
@@ -29,15 +26,17 @@ Tarvik850::~Tarvik850() = default;
 
 void Tarvik850::setSampleRate(double rate) {
     if (!(rate > 0.0 && rate <= 1.0e7)) return;  // not an audio rate (or NaN): keep the current one
-    buildPitchTables(rate);
+    const SharedTables& shared = sharedTables();
+    modulation.setSine(shared.sine);
+    chorus.setTriangle(shared.triangle);
+    filter.setTables(shared.cutoff, shared.keyTrack);
+    oscillators.setSampleRate(rate);
     sampleRate = static_cast<float>(rate);
     phasePerHz = static_cast<float>(4294967296.0 / rate);
     modulation.setPhasePerHz(phasePerHz);
-    float toneA1 = 0.0f, toneB0 = 0.0f;
-    onePoleCoefficients(3500.0f, toneA1, toneB0);
-    chorus.setTone(toneA1, toneB0);
+    chorus.setSampleRate(sampleRate);
     filter.setSampleRate(rate);
-    buildCutoffTable();
+    oscillators.rebuildWaves();
 }
 
 void Tarvik850::reset() {
@@ -51,8 +50,8 @@ void Tarvik850::reset() {
         // (which would make it start at a jump).
         v.eg1.phase = Releasing;
         v.eg2.phase = Releasing;
-        v.wave1 = waveLevel1[0];
-        v.wave2 = waveLevel2[0];
+        v.wave1 = oscillators.waveLevel1[0];
+        v.wave2 = oscillators.waveLevel2[0];
     }
     modulation.mgPhase = 0;
     filter.reset();
@@ -64,13 +63,12 @@ void Tarvik850::setProgram(int32_t index) {
     currentProgram = index;
     reset();
     const ProgramRecord& record = programs[index];
-    wavesHeld = true;
+    oscillators.holdWaves();
     for (int32_t i = 0; i < kHostParamCount; ++i) {
         paramValues[static_cast<size_t>(i)] = record.values[i];
         setParameter(i, record.values[i]);
     }
-    wavesHeld = false;
-    rebuildWaves();
+    oscillators.releaseWaves();
 }
 
 void Tarvik850::setPolyphony(int32_t count) { polyphony = std::clamp<int32_t>(count, 0, kMaxVoices); }

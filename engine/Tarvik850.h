@@ -1,5 +1,5 @@
 // The sound engine. Single-threaded: no operation may run while render runs;
-// the plug-in shell serialises every call (see plugin/).
+// the instrument core serialises every call (see instrument/Handover.h).
 #pragma once
 
 #include <cstdint>
@@ -10,8 +10,10 @@
 #include "KeyPitches.h"
 #include "ModulationGenerator.h"
 #include "Module.h"
+#include "Oscillators.h"
 #include "Parameters.h"
 #include "RunSizes.h"
+#include "Tables.h"
 #include "Voice.h"
 #include "WideVectors.h"
 
@@ -20,15 +22,6 @@ struct Plan;
 }
 
 constexpr int kMaxVoices = 20;
-constexpr int kWaveLevels = 10;
-constexpr int kWaveLength = 2048;
-// A wave band in its buffer: its samples, then its sample 0 again, so the
-// sample after any index of the band is one read away, 2047 included.
-constexpr int kWaveBand = kWaveLength + 1;
-constexpr int kPitchTableSize = 18432;  // 12 octaves of 1536 pitch units
-constexpr int kCutoffTableSize = 4096;  // rows, one per 1/4096 of the cutoff control
-constexpr int kKeyTrackSize = 144;      // keys 0..143: 127 and the octave a Semi setting adds
-constexpr int kModTableSize = 2049;     // the modulation sine: 2048 steps plus a copy of entry 0
 
 class Tarvik850 : public Module {
 public:
@@ -72,13 +65,6 @@ public:
     void render(int32_t count, float* const outputs[2]);
 
     // --- Internal operations, one block of the signal path per source file ---
-    // Tables.cpp
-    void buildPitchTables(double rate);
-    void buildCutoffTable();
-    void rebuildWaves();
-    bool wavesHeld = false;  // while a program applies: one rebuild at its end instead of one per setting
-    int32_t wavesBuilt[4] = {-1, -1, -1, -1};  // footage mask and mix of each buffer as last mixed
-    void onePoleCoefficients(float frequency, float& a1, float& b0) const;
     // ParameterMapping.cpp
     float expMap(float x, int32_t row) const;
     float envelopeRate(float x, int32_t row) const;
@@ -100,12 +86,10 @@ public:
     Chorus chorus;
     ModulationGenerator modulation;
     FilterStage filter;
+    Oscillators oscillators;
 
     // --- Fields, in the documented order ---
     float lastVelocityAmp = 0.0f;
-    std::unique_ptr<int16_t[]> waveBuf1, waveBuf2;  // kWaveLevels bands of kWaveBand samples each
-    int16_t* waveLevel1[kWaveLevels] = {};
-    int16_t* waveLevel2[kWaveLevels] = {};
     // A slice's per-frame values (modulation, cutoff rows, noisy inputs) live
     // on the stack, a run of kSliceRun frames at a time, not in fields.
     int32_t currentKey = 60;
@@ -115,11 +99,6 @@ public:
     EnvelopeSettings eg1{}, eg2{};
     int32_t multiTrigger = 0;
     uint8_t allReleased = 1;
-    int32_t mix1 = 0, mix2 = 0;
-    float level1 = 0.0f, level2 = 0.0f;
-    int32_t semi1 = 0, semi2 = 0;
-    int32_t fine1 = 0, fine2 = 0;
-    uint8_t footageMask1 = 0, footageMask2 = 0;
     Voice voices[kMaxVoices] = {};
     float phasePerHz = 0.0f;
     ProgramRecord programs[kNumPrograms] = {};
@@ -129,8 +108,4 @@ public:
     uint8_t pedalHonoured = 1;
     uint8_t tuned = 0;
     KeyPitches keyPitches{};
-
-    // Tables: the rate-independent ones are shared by every engine in the
-    // process and built once; phaseIncTable belongs to this engine.
-    uint32_t phaseIncTable[kPitchTableSize] = {};
 };

@@ -104,8 +104,10 @@ void loadValues(const hostkit::PluginInstance& plugin, const std::string& path,
     if (!preset.programs.empty() && preset.programs.front().values.size() != static_cast<size_t>(parameters))
         throw std::runtime_error(
             parameterCountError(path, preset.programs.front().values.size(), parameters));
-    const int current =
-        preset.currentProgram >= 0 && preset.currentProgram < programs ? preset.currentProgram : 0;
+    // A bank that names no current program (format version 1) keeps the plug-in's.
+    const int current = preset.currentProgram >= 0 && preset.currentProgram < programs
+                            ? preset.currentProgram
+                            : currentProgram(plugin);
     if (isTarvik(plugin)) {
         std::vector<uint8_t> chunk = plugin.chunk();
         for (size_t p = 0; p < preset.programs.size(); ++p)

@@ -12,7 +12,7 @@ enum CommandKind : uint32_t {
     kCmdSetProgram,
     kCmdSetProgramName,
     kCmdCopyProgram,
-    kCmdStoreLiveValues,  // getChunk: live values 0..58 into a program's record
+    kCmdStoreLiveValues,  // saveState: live values 0..58 into a program's record
     kCmdLoadChunk,        // followed by the whole bank, 96 records
     kCmdSetSampleRate,
     kCmdBend,

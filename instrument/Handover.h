@@ -1,15 +1,15 @@
 // How calls from the host's threads reach the single-threaded engine.
 //
-// The engine (and the shell's bank copy inside it) is touched only by whoever
-// holds the ownership flag, EngineLock. The audio thread (processEvents,
-// processReplacing, process, and host automation made on that thread) only
-// ever try-acquires it: it never locks, waits, allocates or calls the system.
+// The engine (and the bank inside it) is touched only by whoever holds the
+// ownership flag, EngineLock. The audio thread (queueMidi, queueParameter,
+// process, processAdding, and host automation made on that thread) only ever
+// try-acquires it: it never locks, waits, allocates or calls the system.
 //
-// Calls from any other thread (UI, chunk, program names, the editor):
+// Calls from any other thread (UI, state, program names, the panel):
 //  1. take uiMutex, which serialises them among themselves (never the audio
 //     thread);
-//  2. update the shadow state at once, so the reading calls (getParameter,
-//     getProgram, program names, getChunk) see them: the parameter mirror and
+//  2. update the shadow state at once, so the reading calls (parameter,
+//     program, program names, saveState) see them: the parameter mirror and
 //     the current-program and chunk-header cells (SharedCell, readable from
 //     any thread) and the shadow bank (read and written under uiMutex only);
 //  3. push a command into CommandRing, a single-producer single-consumer
@@ -19,7 +19,7 @@
 //     the flag themselves (spinning: they are not the audio thread), drain
 //     the ring into the engine, and release it.
 // Calls made on the audio thread itself (the thread of the latest audio
-// call: MIDI inside processEvents, host automation between blocks) try the
+// call: MIDI as it is queued, host automation between blocks) try the
 // flag and act at once; if it is taken they wait in the audio thread's own
 // event queue (MidiIntake.cpp) until the next block that gets the engine.
 // Whoever owns the flag drains the ring in order before anything else, so

@@ -1,7 +1,7 @@
 // The VST side of the composition root: the panel, linked to the instrument
 // through PanelLink and shown to the host through the kit's VST bridge. Only
 // the plug-in binary and the editor's tests link this.
-#include "ADEditor.h"
+#include "PanelEditor.h"
 #include "PanelLink.h"
 #include "PluginGUIEditor.h"
 #include "VstXSynth.h"
@@ -16,9 +16,9 @@ struct LinkHolder {
     PanelLink panelLink;
 };
 
-class VstPanel final : private LinkHolder, public ADEditor {
+class VstPanel final : private LinkHolder, public PanelEditor {
 public:
-    explicit VstPanel(Instrument& instrument) : LinkHolder(instrument), ADEditor(panelLink) {}
+    explicit VstPanel(Instrument& instrument) : LinkHolder(instrument), PanelEditor(panelLink) {}
 };
 
 }  // namespace

@@ -409,6 +409,8 @@ TEST_F(Standalone, EveryFailureIsOneLineAndANonZeroExit) {
         {{"--no-gui", "--load", temp.path("none.fxb")}, 1, "cannot read " + temp.path("none.fxb")},
         {{"--no-gui", "--load", fifo}, 1, "cannot read " + fifo + ": it is not a regular file"},
         {{"--no-gui", "--save", "/nonexistent/x.fxb"}, 1, "cannot save to /nonexistent/x.fxb"},
+        {{"--no-gui", "--save", "/dev/null"}, 1, "cannot save to /dev/null: it is a device"},
+        {{"--no-gui", "--save", fifo}, 1, "cannot save to " + fifo + ": it is a FIFO"},
         {{"--load"}, 2, "--load needs a value"},
         {{"--no-gui", "--midi-in", "nobody:out"}, 1, "there is no JACK port 'nobody:out'"},
         {{"--no-gui", "--midi-in", probe->midiPort().substr(0, probe->midiPort().find(':')) + ":in_left"},

@@ -9,11 +9,11 @@
 #include <cstring>
 #include <new>
 
-#include "ADEditor.h"
 #include "EditorLink.h"
 #include "FactoryBank.h"
 #include "Lv2Layout.h"
 #include "Messages.h"
+#include "PanelEditor.h"
 #include "Parameters.h"
 
 // Last: Xlib's macros would clash with the kit's headers.
@@ -144,7 +144,7 @@ struct Panel {
     Panel(LV2UI_Write_Function write, LV2UI_Controller controller, LV2_URID_Map* map)
         : link(write, controller, map), editor(link) {}
     Lv2Link link;
-    ADEditor editor;
+    PanelEditor editor;
 };
 
 const void* findFeature(const LV2_Feature* const* features, const char* uri) {
@@ -211,7 +211,7 @@ void cleanup(LV2UI_Handle handle) {
 void portEvent(LV2UI_Handle handle, uint32_t port, uint32_t size, uint32_t format, const void* buffer) {
     auto* panel = static_cast<Panel*>(handle);
     Lv2Link& link = panel->link;
-    ADEditor& editor = panel->editor;
+    PanelEditor& editor = panel->editor;
     if (port < lv2layout::kEventsPort && format == 0 && size == sizeof(float)) {
         const int32_t index = static_cast<int32_t>(port - lv2layout::kFirstControlPort);
         std::memcpy(&link.values[index], buffer, sizeof(float));

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "ADEditor.h"
 #include "CFrame.h"
+#include "PanelEditor.h"
 #include "PluginGUIEditor.h"
 #include "SettingsHome.h"
 #include "TestHost.h"
@@ -94,8 +94,8 @@ protected:
     void closeEditor() { host.dispatch(effEditClose); }
     void idle() { host.dispatch(effEditIdle); }
 
-    ADEditor& editor() const {
-        return *static_cast<ADEditor*>(static_cast<PluginGUIEditor*>(synth->getEditor())->getEditor());
+    PanelEditor& editor() const {
+        return *static_cast<PanelEditor*>(static_cast<PluginGUIEditor*>(synth->getEditor())->getEditor());
     }
     CFrame& frame() const { return *editor().getFrame(); }
     CControl* control(int32_t tag) const { return editor().getControl(tag); }

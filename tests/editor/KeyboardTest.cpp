@@ -89,14 +89,14 @@ TEST_F(Keyboard, PressedKeysAreDrawnFromTheOctaveImages) {
 TEST_F(Keyboard, MidiNotesAreShownAndCleared) {
     midi({{0x90, 23, 100}, {0x90, 24, 100}, {0x91, 60, 1}, {0x9F, 83, 127}, {0x90, 84, 100}});
     idle();
-    for (int k = 0; k < ADEditor::kKeyCount; ++k)
+    for (int k = 0; k < PanelEditor::kKeyCount; ++k)
         EXPECT_EQ(editor().isKeyPressed(k), k == 0 || k == 36 || k == 59) << k;
     const CBitmap* whiteDown = editor().getBitmap(editorlayout::kWhitePressed);
     EXPECT_EQ(pixel(kX0 + 4 * 126 + 120, kY0 + 80), whiteDown->getPixel(120, 80));  // note 83, B
 
     midi({{0x80, 24, 0}, {0x90, 60, 0}, {0x80, 23, 0}});
     idle();
-    for (int k = 0; k < ADEditor::kKeyCount; ++k) EXPECT_EQ(editor().isKeyPressed(k), k == 59) << k;
+    for (int k = 0; k < PanelEditor::kKeyCount; ++k) EXPECT_EQ(editor().isKeyPressed(k), k == 59) << k;
     const CBitmap* panel = editor().getBitmap(editorlayout::kBackground);
     EXPECT_EQ(pixel(kX0 + 4, kY0 + 80), panel->getPixel(kX0 + 4, kY0 + 80));
 }

@@ -1,8 +1,8 @@
 // Knobs as a mouse turns them: the plug-in's parameter follows, and the
 // shared value display shows the value below the knob while it is dragged.
 #include "CKnob.h"
-#include "CMyParamDisplay.h"
 #include "EditorFixture.h"
+#include "ValueReadout.h"
 #include "ValueText.h"
 
 using namespace editortest;
@@ -21,7 +21,7 @@ protected:
     }
     float knob() const { return control(kCutoff)->getValue(); }
     float parameter() const { return synth->getParameter(kCutoff); }
-    CMyParamDisplay& display() const { return *editor().getValueDisplay(); }
+    ValueReadout& display() const { return *editor().getValueDisplay(); }
 };
 
 TEST_F(KnobDrag, LinearDragSetsTheParameter200PixelsForTheRange) {

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "ADEditor.h"
 #include "CFrame.h"
 #include "COptionMenu.h"
 #include "EditorFixture.h"
+#include "PanelEditor.h"
 
 namespace {
 
@@ -90,7 +90,7 @@ protected:
     }
 
     RecordingLink link;
-    ADEditor editor{link};
+    PanelEditor editor{link};
 };
 
 TEST_F(EditorOnALink, ShowsWhatTheLinkHolds) {

@@ -5,11 +5,11 @@
 #include <cstdio>
 #include <fstream>
 
-#include "CMyParamDisplay.h"
 #include "CPopupMenu.h"
 #include "EditorFixture.h"
 #include "Offscreen.h"
 #include "PanelBitmaps.h"
+#include "ValueReadout.h"
 #include "Zoom.h"
 
 using namespace editortest;
@@ -166,7 +166,7 @@ TEST_P(Zoom, AKnobDragOf200UnitsCoversTheRange) {
     movePixel(CPoint(start.h, start.v - unitsUp200));
     EXPECT_EQ(synth->getParameter(kCutoff), 1.0f);
     // The value display sits below the knob in units, drawn where the zoom puts it.
-    CMyParamDisplay* display = editor().getValueDisplay();
+    ValueReadout* display = editor().getValueDisplay();
     ASSERT_TRUE(display->isVisible());
     const CRect shown = display->getViewSize();
     EXPECT_EQ(shown, CRect(504, 94, 555, 110));
@@ -304,7 +304,7 @@ TEST_F(ZoomChoice, EveryInstanceOpensAtTheSavedChoice) {
     idle();
     ASSERT_EQ(secondHost.dispatch(effEditOpen), 1);
     auto* secondEditor =
-        static_cast<ADEditor*>(static_cast<PluginGUIEditor*>(second->getEditor())->getEditor());
+        static_cast<PanelEditor*>(static_cast<PluginGUIEditor*>(second->getEditor())->getEditor());
     EXPECT_EQ(secondEditor->getBitmap(editorlayout::kBackground),
               editor().getBitmap(editorlayout::kBackground));
     secondHost.dispatch(effEditClose);

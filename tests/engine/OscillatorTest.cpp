@@ -44,7 +44,7 @@ TEST_F(Oscillators, PitchAndBandAtNoteStart) {
         set(engine, harness::kOsc1Fine, c.fine);
         const Voice& v = play(c.key);
         EXPECT_EQ(v.pitch1, c.pitch) << int{c.key};
-        EXPECT_EQ(v.wave1, engine.waveLevel1[c.band]) << int{c.key};
+        EXPECT_EQ(v.wave1, engine.oscillators.waveLevel1[c.band]) << int{c.key};
     }
 }
 
@@ -164,7 +164,7 @@ TEST_F(Oscillators, SemitoneAndOctaveSteps) {
         engine.noteOn(c.key, 100, 0);
         const harness::Stereo out = render(engine, 44100);
         const double f = audio::frequencyByZeroCrossings(audio::slice(out.left, 2000, 44100), 44100.0);
-        const double a4 = engine.phaseIncTable[69 * 128] * 44100.0 / 4294967296.0;
+        const double a4 = engine.oscillators.phaseIncTable[69 * 128] * 44100.0 / 4294967296.0;
         EXPECT_NEAR(f / a4, c.ratio, 2e-5) << int{c.key};
     }
 }
@@ -181,8 +181,8 @@ TEST_F(Oscillators, BendIsSmoothedPerVoiceAtAbout10Hz) {
     const harness::Stereo out = render(engine, 44100);
     // Two semitones up, to within the one pitch unit the smoother may settle short.
     const double f = audio::frequencyByZeroCrossings(out.left, 44100.0);
-    EXPECT_GT(f, engine.phaseIncTable[62 * 128 - 1] * 44100.0 / 4294967296.0 - 0.01);
-    EXPECT_LT(f, engine.phaseIncTable[62 * 128] * 44100.0 / 4294967296.0 + 0.01);
+    EXPECT_GT(f, engine.oscillators.phaseIncTable[62 * 128 - 1] * 44100.0 / 4294967296.0 - 0.01);
+    EXPECT_LT(f, engine.oscillators.phaseIncTable[62 * 128] * 44100.0 / 4294967296.0 + 0.01);
 }
 
 // A low note bent far down, or a high one far up, reads the end of
@@ -193,7 +193,7 @@ TEST_F(Oscillators, PitchPlusOffsetIsClampedToTheTable) {
     engine.noteOn(0, 100, 0);
     render(engine, 1000);
     EXPECT_EQ(engine.voices[0].pitch1, 0);
-    EXPECT_EQ(engine.voices[0].phase1, 1000u * engine.phaseIncTable[0]);
+    EXPECT_EQ(engine.voices[0].phase1, 1000u * engine.oscillators.phaseIncTable[0]);
 
     set(engine, harness::kOsc1Semi, 1.0f);
     engine.reset();
@@ -203,7 +203,7 @@ TEST_F(Oscillators, PitchPlusOffsetIsClampedToTheTable) {
     EXPECT_TRUE(audio::allFinite(out.left));
     const uint32_t before = engine.voices[0].phase1;
     render(engine, 1);
-    EXPECT_EQ(engine.voices[0].phase1 - before, engine.phaseIncTable[kPitchTableSize - 1]);
+    EXPECT_EQ(engine.voices[0].phase1 - before, engine.oscillators.phaseIncTable[kPitchTableSize - 1]);
 }
 
 }  // namespace

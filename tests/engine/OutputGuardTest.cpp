@@ -17,7 +17,6 @@
 namespace {
 
 using guard::guardSample;
-using guard::guardSamples;
 using guard::kGuardCeiling;
 using guard::kGuardKnee;
 
@@ -54,17 +53,20 @@ TEST(OutputGuard, NothingNonFinitePasses) {
     for (const auto& c : cases) EXPECT_FLOAT_EQ(guardSample(c.in), c.out) << c.in;
 }
 
-// A run whose only offending sample sits in the vector loop or in its tail.
+// A run whose only offending sample sits in the vector loop or in its tail,
+// on either channel.
 TEST(OutputGuard, FindsAnOffendingSampleAnywhereInARun) {
     for (int32_t count : {1, 4, 7, 256})
         for (int32_t at = 0; at < count; ++at)
-            for (float bad : {std::nanf(""), 50.0f, -50.0f}) {
-                std::vector<float> run(static_cast<size_t>(count), 0.25f);
-                run[static_cast<size_t>(at)] = bad;
-                guardSamples(run.data(), count);
-                EXPECT_EQ(run[static_cast<size_t>(at)], guardSample(bad)) << count << " " << at;
-                EXPECT_EQ(run[0 == at ? count - 1 : 0], count == 1 ? guardSample(bad) : 0.25f);
-            }
+            for (float bad : {std::nanf(""), 50.0f, -50.0f})
+                for (int side = 0; side < 2; ++side) {
+                    std::vector<float> run[2] = {std::vector<float>(static_cast<size_t>(count), 0.25f),
+                                                 std::vector<float>(static_cast<size_t>(count), -0.5f)};
+                    run[side][static_cast<size_t>(at)] = bad;
+                    guard::guardChannels(run[0].data(), run[1].data(), count);
+                    EXPECT_EQ(run[side][static_cast<size_t>(at)], guardSample(bad)) << count << " " << at;
+                    EXPECT_EQ(run[1 - side][static_cast<size_t>(at)], side == 0 ? -0.5f : 0.25f);
+                }
 }
 
 // Resonance, modulation of the cutoff, the wheel, chorus feedback and volume

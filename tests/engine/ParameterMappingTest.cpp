@@ -36,10 +36,10 @@ TEST_P(Mapping, GivesTheDocumentedValue) {
         EXPECT_NEAR(c.field(engine), c.expected, c.tolerance);
 }
 
-double semi1(const Tarvik850& e) { return e.semi1; }
-double fine1(const Tarvik850& e) { return e.fine1; }
-double mix1(const Tarvik850& e) { return e.mix1; }
-double level1(const Tarvik850& e) { return e.level1; }
+double semi1(const Tarvik850& e) { return e.oscillators.semi1; }
+double fine1(const Tarvik850& e) { return e.oscillators.fine1; }
+double mix1(const Tarvik850& e) { return e.oscillators.mix1; }
+double level1(const Tarvik850& e) { return e.oscillators.level1; }
 double attack1(const Tarvik850& e) { return e.eg1.rates[0]; }
 double release2(const Tarvik850& e) { return e.eg2.releaseRate; }
 double resonance(const Tarvik850& e) { return e.filter.resonance; }
@@ -115,8 +115,8 @@ TEST(MappingEdges, FootageDependsOnlyOnTheSign) {
                  {33, -0.5f, 1, 0},  {39, 1.0f, 1, 8},  {36, 1e-30f, 1, 9}};
     for (const auto& s : steps) {
         engine.setParameter(s.index, s.x);
-        EXPECT_EQ(engine.footageMask1, s.mask1) << s.index;
-        EXPECT_EQ(engine.footageMask2, s.mask2) << s.index;
+        EXPECT_EQ(engine.oscillators.footageMask1, s.mask1) << s.index;
+        EXPECT_EQ(engine.oscillators.footageMask2, s.mask2) << s.index;
     }
 }
 

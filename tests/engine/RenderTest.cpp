@@ -126,7 +126,7 @@ TEST_F(Render, VoicesAbovePolyphonyAreFrozen) {
     engine.setPolyphony(4);
     render(engine, 500);
     EXPECT_EQ(engine.voices[2].age, 1500u);  // continues where it stopped
-    EXPECT_EQ(engine.voices[2].phase1, frozen[0].phase1 + 500u * engine.phaseIncTable[67 * 128]);
+    EXPECT_EQ(engine.voices[2].phase1, frozen[0].phase1 + 500u * engine.oscillators.phaseIncTable[67 * 128]);
 }
 
 TEST_F(Render, PolyphonyZeroProcessesNoVoice) {
@@ -147,8 +147,8 @@ TEST_F(Render, DualVoiceMirrorsPanAndDetune) {
     const harness::Stereo out = render(engine, 44100);
     EXPECT_EQ(engine.voices[0].pitch1, 69 * 128 + 10);
     EXPECT_EQ(engine.voices[1].pitch1, 69 * 128 - 10);
-    const double up = engine.phaseIncTable[69 * 128 + 10] * 44100.0 / 4294967296.0;
-    const double down = engine.phaseIncTable[69 * 128 - 10] * 44100.0 / 4294967296.0;
+    const double up = engine.oscillators.phaseIncTable[69 * 128 + 10] * 44100.0 / 4294967296.0;
+    const double down = engine.oscillators.phaseIncTable[69 * 128 - 10] * 44100.0 / 4294967296.0;
     EXPECT_NEAR(audio::frequencyByZeroCrossings(audio::slice(out.right, 2000, 44100), 44100.0), up, 0.01);
     EXPECT_NEAR(audio::frequencyByZeroCrossings(audio::slice(out.left, 2000, 44100), 44100.0), down, 0.01);
     // Hard right: sqrt(2) x the gain on one side, nothing of that oscillator on the other.
@@ -161,8 +161,8 @@ TEST_F(Render, DualVoicesBeatAtTheirFrequencyDifference) {
     set(engine, harness::kOsc1Fine, (64 + 10) / 128.0f);
     engine.noteOn(69, 100, 0);
     const harness::Stereo out = render(engine, 3 * 44100);
-    const double up = engine.phaseIncTable[69 * 128 + 10] * 44100.0 / 4294967296.0;
-    const double down = engine.phaseIncTable[69 * 128 - 10] * 44100.0 / 4294967296.0;
+    const double up = engine.oscillators.phaseIncTable[69 * 128 + 10] * 44100.0 / 4294967296.0;
+    const double down = engine.oscillators.phaseIncTable[69 * 128 - 10] * 44100.0 / 4294967296.0;
     const audio::Signal power = audio::powerEnvelope(audio::slice(out.left, 4410, 3 * 44100), 441);
     const double beat = audio::frequencyByZeroCrossings(audio::slice(power, 1000, power.size()), 44100.0);
     EXPECT_NEAR(beat, up - down, 0.02);  // about 3.97 Hz

@@ -17,7 +17,7 @@ const int16_t* romSet(const int16_t* rom, int set) { return rom + set * kWaveRom
 TEST(Tables, ExactEntries) {
     Tarvik850 engine(nullptr);
     engine.setSampleRate(44100.0);
-    EXPECT_EQ(engine.phaseIncTable[69 * 128], 42852270u);  // A above middle C
+    EXPECT_EQ(engine.oscillators.phaseIncTable[69 * 128], 42852270u);  // A above middle C
     EXPECT_EQ(engine.filter.keyTrackTable[60], 1.0f);
     EXPECT_EQ(engine.filter.keyTrackTable[72], 2.0f);
     EXPECT_EQ(engine.filter.keyTrackTable[48], 0.5f);
@@ -38,7 +38,8 @@ TEST(Tables, PhaseStepsDoubleEachOctave) {
     // Each octave is computed from the first (one truncation), so an octave up
     // is twice the step to within the truncation of one entry.
     for (int n : {0, 700, 1535, 5000, 16000})
-        EXPECT_NEAR(static_cast<double>(engine.phaseIncTable[n + 1536]), 2.0 * engine.phaseIncTable[n], 2.0)
+        EXPECT_NEAR(static_cast<double>(engine.oscillators.phaseIncTable[n + 1536]),
+                    2.0 * engine.oscillators.phaseIncTable[n], 2.0)
             << n;
 }
 
@@ -48,7 +49,7 @@ TEST(Tables, SharedTablesAreShared) {
     b.setSampleRate(96000.0);
     EXPECT_EQ(a.modulation.sineTable, b.modulation.sineTable);
     EXPECT_EQ(a.filter.cutoffTable, b.filter.cutoffTable);
-    EXPECT_NE(a.phaseIncTable[8832], b.phaseIncTable[8832]);
+    EXPECT_NE(a.oscillators.phaseIncTable[8832], b.oscillators.phaseIncTable[8832]);
 }
 
 struct WaveCase {
@@ -67,17 +68,18 @@ TEST_P(RebuildWaves, MixesTheRomsPerSample) {
     for (int bit = 0; bit < 4; ++bit)
         harness::set(engine, harness::kOsc1Foot2 + bit, (c.mask >> bit) & 1 ? 1.0f : 0.0f);
     harness::set(engine, harness::kOsc1Mix, c.mixValue);
-    const int m = engine.mix1;
+    const int m = engine.oscillators.mix1;
     const int16_t* a = romSet(waveRomA, c.mask);
     const int16_t* b = romSet(waveRomB, c.mask);
     int mismatches = 0;
     for (int level = 0; level < kWaveLevels; ++level) {
-        ASSERT_EQ(engine.waveLevel1[level], engine.waveBuf1.get() + level * kWaveBand);
-        EXPECT_EQ(engine.waveLevel1[level][kWaveLength], engine.waveLevel1[level][0]);
+        ASSERT_EQ(engine.oscillators.waveLevel1[level],
+                  engine.oscillators.waveBuf1.get() + level * kWaveBand);
+        EXPECT_EQ(engine.oscillators.waveLevel1[level][kWaveLength], engine.oscillators.waveLevel1[level][0]);
         for (int j = 0; j < kWaveLength; ++j) {
             const int i = level * kWaveLength + j;
             const double mixed = (a[i] * (128.0 - m) + b[i] * static_cast<double>(m)) / 128.0;
-            mismatches += engine.waveLevel1[level][j] != static_cast<int16_t>(std::trunc(mixed));
+            mismatches += engine.oscillators.waveLevel1[level][j] != static_cast<int16_t>(std::trunc(mixed));
         }
     }
     EXPECT_EQ(mismatches, 0);
@@ -95,8 +97,8 @@ TEST(RebuildWavesEdges, MaskZeroIsSilentWhateverTheMix) {
         harness::set(engine, harness::kOsc1Mix, mix);
         harness::set(engine, param::kOsc2Mix, mix);
         for (int i = 0; i < kWaveLevels * kWaveBand; ++i) {
-            ASSERT_EQ(engine.waveBuf1[i], 0) << mix;
-            ASSERT_EQ(engine.waveBuf2[i], 0) << mix;
+            ASSERT_EQ(engine.oscillators.waveBuf1[i], 0) << mix;
+            ASSERT_EQ(engine.oscillators.waveBuf2[i], 0) << mix;
         }
     }
 }
@@ -107,7 +109,7 @@ TEST(RebuildWavesEdges, Mix64TruncatesTowardZero) {
     harness::prepare(engine);
     for (int bit = 0; bit < 4; ++bit) harness::set(engine, harness::kOsc1Foot2 + bit, 1.0f);
     harness::set(engine, harness::kOsc1Mix, 0.5f);
-    ASSERT_EQ(engine.mix1, 64);
+    ASSERT_EQ(engine.oscillators.mix1, 64);
     const int16_t* a = romSet(waveRomA, 15);
     const int16_t* b = romSet(waveRomB, 15);
     int oddNegative = 0;
@@ -115,7 +117,7 @@ TEST(RebuildWavesEdges, Mix64TruncatesTowardZero) {
         const int sum = a[i] + b[i];
         if (sum < 0 && sum % 2 != 0) {
             ++oddNegative;
-            ASSERT_EQ(engine.waveLevel1[i / kWaveLength][i % kWaveLength], (sum + 1) / 2) << i;
+            ASSERT_EQ(engine.oscillators.waveLevel1[i / kWaveLength][i % kWaveLength], (sum + 1) / 2) << i;
         }
     }
     EXPECT_GT(oddNegative, 0);
@@ -148,9 +150,15 @@ TEST(Construction, PolyphonyClamps) {
 
 // Everything a rate change builds, compared between two engines.
 void expectSameRateState(Tarvik850& a, Tarvik850& b) {
-    EXPECT_EQ(std::memcmp(a.phaseIncTable, b.phaseIncTable, sizeof(a.phaseIncTable)), 0);
-    EXPECT_EQ(std::memcmp(a.waveBuf1.get(), b.waveBuf1.get(), kWaveLevels * kWaveBand * sizeof(int16_t)), 0);
-    EXPECT_EQ(std::memcmp(a.waveBuf2.get(), b.waveBuf2.get(), kWaveLevels * kWaveBand * sizeof(int16_t)), 0);
+    EXPECT_EQ(std::memcmp(a.oscillators.phaseIncTable, b.oscillators.phaseIncTable,
+                          sizeof(a.oscillators.phaseIncTable)),
+              0);
+    EXPECT_EQ(std::memcmp(a.oscillators.waveBuf1.get(), b.oscillators.waveBuf1.get(),
+                          kWaveLevels * kWaveBand * sizeof(int16_t)),
+              0);
+    EXPECT_EQ(std::memcmp(a.oscillators.waveBuf2.get(), b.oscillators.waveBuf2.get(),
+                          kWaveLevels * kWaveBand * sizeof(int16_t)),
+              0);
     EXPECT_EQ(a.sampleRate, b.sampleRate);
     EXPECT_EQ(a.phasePerHz, b.phasePerHz);
     EXPECT_EQ(a.chorus.toneA1, b.chorus.toneA1);
@@ -182,11 +190,11 @@ TEST(Construction, TwoRateChangesEqualOne) {
 TEST(Construction, NonsenseRatesAreIgnored) {
     Tarvik850 engine(nullptr);
     engine.setSampleRate(48000.0);
-    const uint32_t step = engine.phaseIncTable[8832];
+    const uint32_t step = engine.oscillators.phaseIncTable[8832];
     for (double rate : {0.0, -44100.0, std::nan(""), 1.0 / 0.0}) {
         engine.setSampleRate(rate);
         EXPECT_EQ(engine.sampleRate, 48000.0f);
-        EXPECT_EQ(engine.phaseIncTable[8832], step);
+        EXPECT_EQ(engine.oscillators.phaseIncTable[8832], step);
     }
 }
 

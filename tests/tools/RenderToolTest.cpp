@@ -409,18 +409,24 @@ TEST_F(RenderTool, StateTravelsAsBankProgramOrRawChunk) {
         EXPECT_EQ(fileBytes(path("b.fxp")).substr(56), program.substr(56)) << "the same values";
     }
 
-    // A bank of parameter values, format version 2: its programs from the first, and its current one.
+    // Banks of parameter values fill their programs from the first. One of format version 2 selects its
+    // current program; one of version 1 names none, and the current program stays (7, of a.fxb).
     std::string renamed = program;
     renamed.replace(28, 4, "Wide");
-    writeBytes(path("values.fxb"), "CcnK" + be(uint32_t(148 + 2 * program.size())) + "FxBk" + be(2) + "QDWM" +
-                                       be(1) + be(2) + be(1) + std::string(124, '\0') + program + renamed);
-    const RunResult values = run({"--list", "--state", path("values.fxb")});
-    ASSERT_EQ(values.exitCode, 0) << values.err;
-    EXPECT_NE(values.out.find("(current 1)"), std::string::npos);
-    EXPECT_NE(values.out.find("\n   0  Spacious Pad\n   1  Wideious Pad\n   2  Lucid Dreams\n"),
-              std::string::npos)
-        << values.out;
-    EXPECT_NE(listLine(values.out, "Volume").find("0.125000"), std::string::npos);
+    for (const auto& [version, current] :
+         {std::pair<uint32_t, const char*>{2, "(current 1)"}, {1, "(current 7)"}}) {
+        writeBytes(path("values.fxb"), "CcnK" + be(uint32_t(148 + 2 * program.size())) + "FxBk" +
+                                           be(version) + "QDWM" + be(1) + be(2) + be(version == 2 ? 1 : 0) +
+                                           std::string(124, '\0') + program + renamed);
+        const RunResult values = run({"--list", "--state", path("a.fxb"), "--state", path("values.fxb")});
+        ASSERT_EQ(values.exitCode, 0) << values.err;
+        EXPECT_NE(values.out.find(current), std::string::npos) << version;
+        EXPECT_NE(values.out.find("\n   0  Spacious Pad\n   1  Wideious Pad\n   2  Lucid Dreams\n"),
+                  std::string::npos)
+            << values.out;
+        EXPECT_NE(values.out.find("\n8 voices, pitch-bend range 12 semitones\n"), std::string::npos);
+        EXPECT_NE(listLine(values.out, "Volume").find("0.125000"), std::string::npos);
+    }
 }
 
 // A tuning joins the state, in a bank file too (a program file holds one

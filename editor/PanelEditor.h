@@ -34,11 +34,11 @@
 
 class CKeyboardCtrl;
 class CKeyboardWheel;
-class CMyParamDisplay;
+class ValueReadout;
 
 struct PanelBitmapSet;
 
-class ADEditor : public GUIEditor, public VSTGUI::CControlListener, public EditorHooks {
+class PanelEditor : public GUIEditor, public VSTGUI::CControlListener, public EditorHooks {
 public:
     static constexpr int kKeyCount = 60;                // keys 0..59 play notes 24..83
     static constexpr int32_t kTagZoomMenu = 102;        // the option menu's third submenu
@@ -50,8 +50,8 @@ public:
     static constexpr int kWatchedIndices = param::kBendRange + 1;  // store indices 0..66
 
     // link: not owned; outlives the editor.
-    explicit ADEditor(EditorLink& link);
-    ~ADEditor() override;
+    explicit PanelEditor(EditorLink& link);
+    ~PanelEditor() override;
 
     // Host user-interface thread.
     bool open(void* parentWindow) override;
@@ -105,7 +105,7 @@ public:
 
     // The window's parts; null while it is closed (or for tags without a control).
     VSTGUI::CControl* getControl(int32_t tag) const;
-    CMyParamDisplay* getValueDisplay() const { return frame ? valueDisplay : nullptr; }
+    ValueReadout* getValueDisplay() const { return frame ? valueDisplay : nullptr; }
     VSTGUI::COptionMenu* getBendRangeMenu() const { return frame ? bendRangeMenu : nullptr; }
     VSTGUI::COptionMenu* getPolyphonyMenu() const { return frame ? polyphonyMenu : nullptr; }
     VSTGUI::COptionMenu* getZoomMenu() const { return frame ? zoomMenu : nullptr; }
@@ -148,7 +148,7 @@ private:
     std::shared_ptr<const PanelBitmapSet> bitmaps;
     std::atomic<uint8_t> keyPressed[kKeyCount];                // 1 while shown pressed
     std::atomic<uint8_t> keyDirty[kKeyCount];                  // 1 until drawn in its current state
-    CMyParamDisplay* valueDisplay = nullptr;                   // owned by the frame
+    ValueReadout* valueDisplay = nullptr;                      // owned by the frame
     VSTGUI::CControl* controls[editorlayout::kTagCount] = {};  // owned by the frame
 
     // Written by the hooks (any thread), taken by idle.

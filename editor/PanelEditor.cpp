@@ -1,6 +1,6 @@
 // The editor's window: construction, open and close, idle, and the routing
 // of control changes to the plug-in.
-#include "ADEditor.h"
+#include "PanelEditor.h"
 
 #include <cmath>
 #include <iterator>
@@ -9,13 +9,13 @@
 #include "CKeyboardCtrl.h"
 #include "CKeyboardWheel.h"
 #include "CKnob.h"
-#include "CMorvathKnob.h"
 #include "CMyOptionMenu.h"
-#include "CMyParamDisplay.h"
 #include "CSplashScreen.h"
 #include "CSwitches.h"
 #include "PanelBitmaps.h"
+#include "PanelKnob.h"
 #include "Parameters.h"
+#include "ValueReadout.h"
 #include "Zoom.h"
 
 using namespace VSTGUI;
@@ -60,7 +60,7 @@ std::shared_ptr<const PanelBitmapSet> sharedBitmaps(int zoom) {
 }  // namespace
 
 // The pictures are made when the host first asks the size or opens the window.
-ADEditor::ADEditor(EditorLink& link) : link(link) {
+PanelEditor::PanelEditor(EditorLink& link) : link(link) {
     rect = getUnitRect();
     for (int k = 0; k < kKeyCount; ++k) {
         keyPressed[k].store(0, std::memory_order_relaxed);
@@ -70,27 +70,27 @@ ADEditor::ADEditor(EditorLink& link) : link(link) {
 }
 
 // Without close: the plug-in is being destroyed, so nothing may be sent to it.
-ADEditor::~ADEditor() {
+PanelEditor::~PanelEditor() {
     delete frame;
     frame = nullptr;
 }
 
-CBitmap* ADEditor::getBitmap(BitmapSlot slot) const {
+CBitmap* PanelEditor::getBitmap(BitmapSlot slot) const {
     return bitmaps ? bitmaps->bitmaps[slot].get() : nullptr;
 }
 
-CRect ADEditor::getUnitRect() const {
+CRect PanelEditor::getUnitRect() const {
     const CBitmap* panel = getBitmap(kBackground);
     return CRect(0, 0, panel ? panel->getWidth() : kPanelWidth, panel ? panel->getHeight() : kPanelHeight);
 }
 
-void ADEditor::applyZoom(int newZoom) {
+void PanelEditor::applyZoom(int newZoom) {
     zoom = isZoomLevel(newZoom) ? newZoom : 100;
     bitmaps = sharedBitmaps(zoom);
     rect = VSTGUI::toPixels(getUnitRect(), zoom);
 }
 
-const CRect& ADEditor::getRect() {
+const CRect& PanelEditor::getRect() {
     if (!frame) {
         const CRect units = getUnitRect();
         applyZoom(zoomsetting::chosen(nullptr, units.width(), units.height()));
@@ -99,7 +99,7 @@ const CRect& ADEditor::getRect() {
     return rect;
 }
 
-bool ADEditor::open(void* parentWindow) {
+bool PanelEditor::open(void* parentWindow) {
     if (frame) close();
     const CRect units = getUnitRect();
     int newZoom = zoomsetting::chosen(parentWindow, units.width(), units.height());
@@ -112,7 +112,7 @@ bool ADEditor::open(void* parentWindow) {
     return openAt(parentWindow, newZoom);
 }
 
-bool ADEditor::openAt(void* parentWindow, int newZoom) {
+bool PanelEditor::openAt(void* parentWindow, int newZoom) {
     applyZoom(newZoom);
     pendingZoom = 0;
     refusedZoom = 0;
@@ -128,10 +128,10 @@ bool ADEditor::openAt(void* parentWindow, int newZoom) {
     return true;
 }
 
-void ADEditor::addControls() {
+void PanelEditor::addControls() {
     frame->setBackground(getBitmap(kBackground));
     setKnobMode(kLinearMode);
-    valueDisplay = new CMyParamDisplay(CRect(10, 10, 100, 20), nullptr, 0);
+    valueDisplay = new ValueReadout(CRect(10, 10, 100, 20), nullptr, 0);
 
     // The window shows what the plug-in holds now, and changes none of it.
     for (int32_t tag = 0; tag < kTagCount; ++tag) {
@@ -149,13 +149,13 @@ void ADEditor::addControls() {
     buildOptionMenus(dynamic_cast<COptionMenu*>(controls[kTagOptionMenu]));
 }
 
-void ADEditor::releaseHeldGestures() {
+void PanelEditor::releaseHeldGestures() {
     // A press whose release will never come must not leave a note or a bend behind.
     if (auto* keyboard = dynamic_cast<CKeyboardCtrl*>(controls[kTagKeyboard])) keyboard->releaseHeldKey();
     if (auto* wheel = dynamic_cast<CKeyboardWheel*>(controls[kTagPitchWheel])) wheel->releaseHeldDrag();
 }
 
-void ADEditor::forgetControls() {
+void PanelEditor::forgetControls() {
     for (CControl*& control : controls) control = nullptr;
     valueDisplay = nullptr;
     bendRangeMenu = nullptr;
@@ -166,7 +166,7 @@ void ADEditor::forgetControls() {
     controllerMenu = nullptr;
 }
 
-void ADEditor::close() {
+void PanelEditor::close() {
     if (frame) releaseHeldGestures();
     GUIEditor::close();
     sizeTold = false;
@@ -175,7 +175,7 @@ void ADEditor::close() {
 
 // The same window at another zoom: the views are made anew over the new
 // pictures, and the frame keeps its window (a host may hold on to it).
-void ADEditor::rezoom(int newZoom) {
+void PanelEditor::rezoom(int newZoom) {
     releaseHeldGestures();
     frame->dismissPopup();
     frame->setModalView(nullptr);
@@ -187,7 +187,7 @@ void ADEditor::rezoom(int newZoom) {
     addControls();
 }
 
-void ADEditor::idle() {
+void PanelEditor::idle() {
     if (frame && pendingZoom) {
         // Here, not inside the menu's report: the menu goes with the views.
         const int newZoom = pendingZoom;
@@ -198,7 +198,7 @@ void ADEditor::idle() {
     GUIEditor::idle();
 }
 
-void ADEditor::chooseZoom(int newZoom) {
+void PanelEditor::chooseZoom(int newZoom) {
     if (!isZoomLevel(newZoom)) return;
     zoomsetting::save(newZoom);  // a settings file that cannot be written only loses the choice
     if (!frame) {
@@ -227,25 +227,25 @@ bool isParameterTag(int32_t tag) { return (tag >= 0 && tag < kHostParamCount) ||
 
 }  // namespace
 
-void ADEditor::beginEdit(int32_t tag) {
+void PanelEditor::beginEdit(int32_t tag) {
     if (isParameterTag(tag)) link.beginEdit(tag);
 }
 
-void ADEditor::endEdit(int32_t tag) {
+void PanelEditor::endEdit(int32_t tag) {
     if (isParameterTag(tag)) link.endEdit(tag);
 }
 
-CControl* ADEditor::getControl(int32_t tag) const {
+CControl* PanelEditor::getControl(int32_t tag) const {
     return frame && tag >= 0 && tag < kTagCount ? controls[tag] : nullptr;
 }
 
-CControl* ADEditor::makeControl(int32_t tag) {
+CControl* PanelEditor::makeControl(int32_t tag) {
     const CRect r = toRect(kControlRects[tag]);
     switch (param::kRows[tag].kind) {
         case kKindKnob: {
             auto* knob =
-                new CMorvathKnob(CRect(r.left, r.top, r.left + kKnobWidth, r.top + kKnobHeight), this, tag,
-                                 kKnobFrames, kKnobFrameRows, getBitmap(kKnobStrip), CPoint(), valueDisplay);
+                new PanelKnob(CRect(r.left, r.top, r.left + kKnobWidth, r.top + kKnobHeight), this, tag,
+                              kKnobFrames, kKnobFrameRows, getBitmap(kKnobStrip), CPoint(), valueDisplay);
             knob->setZoomFactor(kKnobZoom);
             return knob;
         }
@@ -274,7 +274,7 @@ CControl* ADEditor::makeControl(int32_t tag) {
     }
 }
 
-void ADEditor::valueChanged(CControl* control) {
+void PanelEditor::valueChanged(CControl* control) {
     if (!control) return;
     const int32_t tag = control->getTag();
     const float value = control->getValue();
@@ -319,13 +319,15 @@ void ADEditor::valueChanged(CControl* control) {
     }
 }
 
-void ADEditor::setParameter(int32_t index, float /*value*/) {
+void PanelEditor::setParameter(int32_t index, float /*value*/) {
     if (index >= 0 && index < kWatchedIndices) parameterChanged[index].store(true, std::memory_order_release);
 }
 
-void ADEditor::programChanged(int32_t /*program*/) { programPending.store(true, std::memory_order_release); }
+void PanelEditor::programChanged(int32_t /*program*/) {
+    programPending.store(true, std::memory_order_release);
+}
 
-void ADEditor::noteDisplay(int32_t note, bool on) {
+void PanelEditor::noteDisplay(int32_t note, bool on) {
     // Recorded even while the window is closed, so it reopens showing the notes that sound.
     const int32_t key = note - kLowestNote;
     if (key < 0 || key >= kKeyCount) return;
@@ -333,26 +335,26 @@ void ADEditor::noteDisplay(int32_t note, bool on) {
     keysChanged.store(true, std::memory_order_release);
 }
 
-bool ADEditor::isKeyPressed(int32_t key) const {
+bool PanelEditor::isKeyPressed(int32_t key) const {
     return key >= 0 && key < kKeyCount && keyPressed[key].load(std::memory_order_acquire) != 0;
 }
 
-bool ADEditor::isKeyDirty(int32_t key) const {
+bool PanelEditor::isKeyDirty(int32_t key) const {
     return key >= 0 && key < kKeyCount && keyDirty[key].load(std::memory_order_acquire) != 0;
 }
 
-void ADEditor::markKey(int32_t key, bool pressed) {
+void PanelEditor::markKey(int32_t key, bool pressed) {
     if (key < 0 || key >= kKeyCount) return;
     keyPressed[key].store(pressed ? 1 : 0, std::memory_order_release);
     keyDirty[key].store(1, std::memory_order_release);
 }
 
-void ADEditor::clearKeyDirty(int32_t key) {
+void PanelEditor::clearKeyDirty(int32_t key) {
     if (key >= 0 && key < kKeyCount) keyDirty[key].store(0, std::memory_order_release);
 }
 
 // User-interface thread, window open: the hooks' flags become control values.
-void ADEditor::applyPendingChanges() {
+void PanelEditor::applyPendingChanges() {
     if (programPending.exchange(false, std::memory_order_acq_rel)) {
         fillProgramMenu();
         fillPlayingMenus();  // a loaded state brings its own
@@ -365,7 +367,7 @@ void ADEditor::applyPendingChanges() {
         controls[kTagKeyboard]->setDirty();
 }
 
-void ADEditor::showParameter(int32_t index) {
+void PanelEditor::showParameter(int32_t index) {
     const float value = link.getParameter(index);
     if (index < kHostParamCount || index == kTagPitchWheel) {
         if (index < kTagCount && controls[index]) controls[index]->setValue(value);

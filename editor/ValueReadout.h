@@ -4,7 +4,7 @@
 
 #include "CParamDisplay.h"
 
-class CMyParamDisplay : public VSTGUI::CParamDisplay {
+class ValueReadout : public VSTGUI::CParamDisplay {
 public:
     using CParamDisplay::CParamDisplay;
 

@@ -1,7 +1,7 @@
-#include "CMorvathKnob.h"
+#include "PanelKnob.h"
 
 #include "CFrame.h"
-#include "CMyParamDisplay.h"
+#include "ValueReadout.h"
 #include "ValueText.h"
 
 using namespace VSTGUI;
@@ -13,12 +13,12 @@ constexpr CCoord kDisplayGap = 24;     // pixels from the knob's bottom to the d
 constexpr CCoord kDisplayHeight = 16;  // pixels
 }  // namespace
 
-CMorvathKnob::CMorvathKnob(const CRect& size, CControlListener* listener, int32_t tag, int32_t subPixmaps,
-                           CCoord heightOfOneImage, CBitmap* background, const CPoint& offset,
-                           CMyParamDisplay* display)
+PanelKnob::PanelKnob(const CRect& size, CControlListener* listener, int32_t tag, int32_t subPixmaps,
+                     CCoord heightOfOneImage, CBitmap* background, const CPoint& offset,
+                     ValueReadout* display)
     : CAnimKnob(size, listener, tag, subPixmaps, heightOfOneImage, background, offset), display(display) {}
 
-CMouseEventResult CMorvathKnob::onMouseDown(CPoint& where, const int32_t& buttons) {
+CMouseEventResult PanelKnob::onMouseDown(CPoint& where, const int32_t& buttons) {
     const bool showing = display != nullptr && (buttons & kLButton);
     if (showing) {
         display->setViewSize(CRect(size.left - kDisplayWiden, size.bottom + kDisplayGap,
@@ -37,19 +37,19 @@ CMouseEventResult CMorvathKnob::onMouseDown(CPoint& where, const int32_t& button
     return result;
 }
 
-CMouseEventResult CMorvathKnob::onMouseMoved(CPoint& where, const int32_t& buttons) {
+CMouseEventResult PanelKnob::onMouseMoved(CPoint& where, const int32_t& buttons) {
     const CMouseEventResult result = CAnimKnob::onMouseMoved(where, buttons);
     if ((buttons & kLButton) && display != nullptr) showValue();
     return result;
 }
 
-CMouseEventResult CMorvathKnob::onMouseUp(CPoint& where, const int32_t& buttons) {
+CMouseEventResult PanelKnob::onMouseUp(CPoint& where, const int32_t& buttons) {
     if (display != nullptr) display->setVisible(false);
     if (frame) frame->invalid();  // the background repaints where the display was
     return CAnimKnob::onMouseUp(where, buttons);
 }
 
-void CMorvathKnob::showValue() {
+void PanelKnob::showValue() {
     char text[256];
     formatValueText(tag, getValue(), text, sizeof text);
     display->setText(text);

@@ -5,14 +5,14 @@
 
 #include "CKnob.h"
 
-class CMyParamDisplay;
+class ValueReadout;
 
-class CMorvathKnob : public VSTGUI::CAnimKnob {
+class PanelKnob : public VSTGUI::CAnimKnob {
 public:
     // display: the editor's shared value display, not owned.
-    CMorvathKnob(const VSTGUI::CRect& size, VSTGUI::CControlListener* listener, int32_t tag,
-                 int32_t subPixmaps, VSTGUI::CCoord heightOfOneImage, VSTGUI::CBitmap* background,
-                 const VSTGUI::CPoint& offset, CMyParamDisplay* display);
+    PanelKnob(const VSTGUI::CRect& size, VSTGUI::CControlListener* listener, int32_t tag, int32_t subPixmaps,
+              VSTGUI::CCoord heightOfOneImage, VSTGUI::CBitmap* background, const VSTGUI::CPoint& offset,
+              ValueReadout* display);
 
     VSTGUI::CMouseEventResult onMouseDown(VSTGUI::CPoint& where, const int32_t& buttons) override;
     VSTGUI::CMouseEventResult onMouseUp(VSTGUI::CPoint& where, const int32_t& buttons) override;
@@ -21,5 +21,5 @@ public:
 private:
     void showValue();
 
-    CMyParamDisplay* display;
+    ValueReadout* display;
 };

@@ -1,12 +1,12 @@
-#include "CMyParamDisplay.h"
+#include "ValueReadout.h"
 
 #include <cstdio>
 
-void CMyParamDisplay::draw(VSTGUI::CDrawContext* context) {
+void ValueReadout::draw(VSTGUI::CDrawContext* context) {
     drawPlate(context);
     drawText(context, text);
 }
 
-void CMyParamDisplay::setText(const char* newText) {
+void ValueReadout::setText(const char* newText) {
     std::snprintf(text, sizeof text, "%s", newText != nullptr ? newText : "");
 }
