@@ -62,7 +62,12 @@ void Instrument::setTuning(const KeyPitches* pitches, const char* name) {
     std::lock_guard<std::mutex> lock(uiMutex);
     PlayingSettings s = playingSettings();
     s.tuned = pitches != nullptr;
-    if (pitches != nullptr) s.pitches = *pitches;
+    // As the state reads them back: what is saved loads to itself.
+    if (pitches != nullptr)
+        for (int key = 0; key < 128; ++key) {
+            const int32_t p = pitches->pitch[key];
+            s.pitches.pitch[key] = p < 0 ? kKeyPitchSilent : std::min(p, kMaxKeyPitch);
+        }
     std::memset(s.tuningName, 0, sizeof s.tuningName);
     if (pitches != nullptr && name != nullptr) std::strncpy(s.tuningName, name, kTuningNameSize - 1);
     applyPlayingSettings(s, true);
