@@ -377,22 +377,26 @@ TEST(Lv2Panel, KeysAndProgramsFromThePanelPlayAsMidiAndProgramChangesDo) {
 }
 
 // Controller 21 taught to Flt-Frq from the panel drives it, and the binding
-// comes back with a session the host saved, as does the pedal option.
-TEST(Lv2Panel, ATaughtControllerAndThePedalOptionComeBackWithTheSession) {
+// comes back with a session the host saved, as do the pedal option and a
+// tuning the panel sent (taken on the host's worker).
+TEST(Lv2Panel, ATaughtControllerThePedalOptionAndATuningComeBackWithTheSession) {
     constexpr uint32_t kBlock = 256;
     messages::Urids u;
     u.map(world().urids.mapFeature());
     Stereo ignored;
+    KeyPitches narrow;
+    for (int key = 0; key < 128; ++key) narrow.pitch[key] = key * 100;
     Lv2Host a(world(), 48000.0, kBlock);
-    a.runRaw(
-        panelSequence({{0, [&](LV2_Atom_Forge& f) { return messages::writeIndexed(f, u, u.learn, 20); }},
-                       {1, [&](LV2_Atom_Forge& f) { return messages::writeIndexed(f, u, u.pedal, 0); }}}),
-        kBlock, ignored);
+    a.runRaw(panelSequence(
+                 {{0, [&](LV2_Atom_Forge& f) { return messages::writeIndexed(f, u, u.learn, 20); }},
+                  {1, [&](LV2_Atom_Forge& f) { return messages::writeIndexed(f, u, u.pedal, 0); }},
+                  {2, [&](LV2_Atom_Forge& f) { return messages::writeTuning(f, u, &narrow, "Narrow"); }}}),
+             kBlock, ignored);
     a.runBlock(ScriptBlock{{}, {{0, {0xB0, 21, 10}}}}, kBlock, ignored);
     bool told = false;
     for (const Received& r : a.takeNotifications())
-        if (r.m.type == u.playing) told = r.m.number == 0;
-    EXPECT_TRUE(told) << "the panel was not told the pedal is ignored";
+        if (r.m.type == u.playing) told = r.m.number == 0 && r.name == "Narrow";
+    EXPECT_TRUE(told) << "the panel was not told the pedal is ignored and the tuning's name";
     LilvState* saved = throughSession(a);
     ASSERT_NE(saved, nullptr);
 
@@ -405,6 +409,9 @@ TEST(Lv2Panel, ATaughtControllerAndThePedalOptionComeBackWithTheSession) {
     readStateExtension(chunk.data(), chunk.size(), playing);
     EXPECT_EQ(playing.learned[21], 20);
     EXPECT_TRUE(playing.pedalIgnored);
+    EXPECT_TRUE(playing.tuned);
+    EXPECT_STREQ(playing.tuningName, "Narrow");
+    EXPECT_EQ(playing.pitches.pitch[127], 12700);
     float value = 0.0f;
     std::memcpy(&value, chunk.data() + 48 + 32 + 4 * 20, sizeof value);  // program 0's Flt-Frq
     EXPECT_EQ(value, 100 / 127.0f);

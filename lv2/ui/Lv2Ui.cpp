@@ -15,6 +15,7 @@
 #include "Messages.h"
 #include "PanelEditor.h"
 #include "Parameters.h"
+#include "TuningFiles.h"
 
 // Last: Xlib's macros would clash with the kit's headers.
 #include <X11/Xlib.h>
@@ -101,6 +102,20 @@ public:
         pedalOn = on;
         sendIndexed(urids.pedal, on ? 1 : 0);
     }
+    // Read here; the plug-in takes it on the host's worker thread.
+    bool loadTuning(const std::string& scalePath, const std::string& mapPath, std::string& message) override {
+        const tuning::Parsed<tuning::Tuning> tuned = readTuningFiles(scalePath, mapPath);
+        message = tuned.error;
+        if (tuned.ok())
+            send([&] {
+                return messages::writeTuning(forge, urids, &tuned.value.pitches, tuned.value.name.c_str());
+            });
+        return tuned.ok();
+    }
+    void resetTuning() override {
+        send([&] { return messages::writeTuning(forge, urids, nullptr, ""); });
+    }
+    std::string tuningName() override { return tuning; }
 
     void sayHello() {
         send([&] { return messages::writeHello(forge, urids); });
@@ -113,6 +128,7 @@ public:
     int32_t polyphony = 16, bendRange = 2;
     bool pedalOn = true;
     int32_t learning = -1;
+    std::string tuning;  // the plug-in's tuning's name; empty: 12-TET
     const LV2UI_Resize* resize = nullptr;
     const LV2UI_Touch* touch = nullptr;
 
@@ -127,7 +143,7 @@ private:
 
     template <typename Writer>
     void send(Writer writeMessage) {
-        alignas(8) uint8_t buffer[256];
+        alignas(8) uint8_t buffer[1024];  // the largest message is a tuning
         lv2_atom_forge_set_buffer(&forge, buffer, sizeof buffer);
         if (!writeMessage()) return;
         const auto* atom = reinterpret_cast<const LV2_Atom*>(buffer);
@@ -240,6 +256,7 @@ void portEvent(LV2UI_Handle handle, uint32_t port, uint32_t size, uint32_t forma
     } else if (m.type == u.playing) {
         link.pedalOn = m.number != 0;
         link.learning = m.index;
+        link.tuning = m.name != nullptr ? std::string(m.name, m.nameLength) : std::string();
         editor.programChanged(link.program);  // the menus show it
     } else if (m.type == u.programName && m.number >= 0 && m.number < kNumPrograms && m.name != nullptr) {
         const uint32_t n =
