@@ -127,7 +127,8 @@ int main(int argc, char** argv) {
     playing.learned[21] = param::kFltFrq;
     playing.pedalIgnored = true;
     playing.tuned = true;
-    for (int key = 0; key < 128; ++key) playing.pitches.pitch[key] = key % 12 == 1 ? kKeyPitchSilent : key * 120;
+    for (int key = 0; key < 128; ++key)
+        playing.pitches.pitch[key] = key % 12 == 1 ? kKeyPitchSilent : key * 120;
     std::strcpy(playing.tuningName, "seed");
     Bytes extended = real;
     extended.resize(real.size() + kExtensionSize);

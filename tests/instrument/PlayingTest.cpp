@@ -81,8 +81,8 @@ TEST(PlayingState, DefaultsKeepThePlainLayoutAndTheRestRoundTrips) {
     source.learnController(param::kFltFrq);
     controller(source, 0, 21, 30);
     source.setSustainPedalOn(false);
-    const auto nineteen =
-        tuning::tuningFromTexts("19.scl", "19 equal\n1\n63.1578947\n", "", "");  // one step of 19-EDO, repeated
+    const auto nineteen = tuning::tuningFromTexts("19.scl", "19 equal\n1\n63.1578947\n", "",
+                                                  "");  // one step of 19-EDO, repeated
     ASSERT_TRUE(nineteen.ok()) << nineteen.error;
     source.setTuning(&nineteen.value.pitches, nineteen.value.name.c_str());
     const std::vector<uint8_t> extended = saved(source);
