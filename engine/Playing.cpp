@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "Tarvik850.h"
+#include "SynthEngine.h"
 
 namespace {
 
@@ -10,29 +10,29 @@ constexpr int32_t kPedalDown = 64;  // controller values from here up hold notes
 
 }  // namespace
 
-void Tarvik850::setSustainPedal(int32_t value, int32_t offset) {
-    const bool wasDown = sustainPedal >= kPedalDown;
-    sustainPedal = static_cast<uint8_t>(std::clamp<int32_t>(value, 0, 127));
-    if (wasDown && sustainPedal < kPedalDown) releasePedalHeld(offset);
+void SynthEngine::setSustainPedal(int32_t value, int32_t offset) {
+    const bool wasDown = sustainPedal() >= kPedalDown;
+    storeSustainPedal(static_cast<uint8_t>(std::clamp<int32_t>(value, 0, 127)));
+    if (wasDown && sustainPedal() < kPedalDown) releasePedalHeld(offset);
 }
 
-void Tarvik850::honourSustainPedal(bool honoured) {
+void SynthEngine::honourSustainPedal(bool honoured) {
     pedalHonoured = honoured ? 1 : 0;
     if (!honoured) releasePedalHeld(0);
 }
 
-void Tarvik850::releasePedalHeld(int32_t offset) {
+void SynthEngine::releasePedalHeld(int32_t offset) {
     offset = std::max<int32_t>(offset, 0);
-    for (Voice& voice : voices) {
+    for (Voice& voice : pool.voices) {
         if (voice.pedalHeld == 0) continue;
         voice.pedalHeld = 0;
         if (voice.active != 0) voice.releaseOffset = offset;
     }
 }
 
-bool Tarvik850::pedalHolds() const { return pedalHonoured != 0 && sustainPedal >= kPedalDown; }
+bool SynthEngine::pedalHolds() const { return pedalHonoured != 0 && sustainPedal() >= kPedalDown; }
 
-void Tarvik850::setKeyPitches(const KeyPitches* pitches) {
+void SynthEngine::setKeyPitches(const KeyPitches* pitches) {
     tuned = pitches != nullptr ? 1 : 0;
     if (pitches == nullptr) return;
     for (int key = 0; key < 128; ++key) {

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "Parameters.h"
-#include "Tarvik850.h"
+#include "SynthEngine.h"
 #include "TarvikMath.h"
 
 namespace {

@@ -8,14 +8,18 @@
 #                              their editor in a window under Xvfb against the Linux panel, and run
 #                              the host-habits scenarios on all three builds with their editors in
 #                              real windows
-#   scripts/tarvik.sh release  build the three plug-in binaries into dist/, with the factory bank,
-#                              install notes and licences
+#   scripts/tarvik.sh package  build the Debian package into dist/ and check it with lintian
+#   scripts/tarvik.sh release  build dist/: the .deb, the Windows installer, the Linux archive,
+#                              the changelog's entry and SHA256SUMS, reproducibly
+#   scripts/tarvik.sh package-check  build the release, install and remove each package (the
+#                              .deb on this machine, the installer under wine), build it again
+#                              in other folders and compare
 #   scripts/tarvik.sh format   check that every C++ source is laid out as .clang-format says
 #   scripts/tarvik.sh deps     only install the Debian packages
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${TARVIK_JOBS:-$(nproc 2>/dev/null || echo 2)}  # TARVIK_JOBS caps it on a shared machine
 build_type=${TARVIK_BUILD_TYPE:-Release}
 werror=${TARVIK_WERROR:-OFF}
 
@@ -126,10 +130,10 @@ base=${TARVIK_BUILD_BASE:-$root/build}
 
 # Runs one step; on failure names it (the tool has printed its reason) and
 # counts it, so one run reports every failing step.
-failed_steps=()
+failed_steps=() step_label=windows
 step() {
   local name=$1; shift
-  "$@" || { echo "windows: $name failed" >&2; failed_steps+=("$name"); }
+  "$@" || { echo "$step_label: $name failed" >&2; failed_steps+=("$name"); }
 }
 
 # The panel bitmaps must be BITMAP resources 104, 106, 107, 109, 110..114, 118
@@ -147,18 +151,21 @@ check_resources() {
   [ "$ids" = "$want" ] || { echo "missing panel bitmaps in $dll" >&2; return 1; }
 }
 
-# Cross-builds both DLLs and checks their exports, imports and resources.
+# Cross-builds both DLLs and checks their exports, imports and resources, in
+# $1-win32 and $1-win64 ($base-win32 and $base-win64 by default).
 build_windows() {
   install_packages "${windows_packages[@]}"
-  local bits prefix dll
+  local trees=${1:-$base} bits prefix dll tree
   for bits in 32 64; do
-    cmake -S "$root" -B "$base-win$bits" -DCMAKE_BUILD_TYPE=Release -DTARVIK_WERROR="$werror" \
-      -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw$bits.cmake" -DTARVIK_BUILD_TESTS=OFF
-    cmake --build "$base-win$bits" -j "$jobs" --target Tarvik tarvik-wintest
+    tree=$trees-win$bits
+    cmake -S "$root" -B "$tree" -DCMAKE_BUILD_TYPE=Release -DTARVIK_WERROR="$werror" \
+      -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw$bits.cmake" -DTARVIK_BUILD_TESTS=OFF \
+      -DCMAKE_C_FLAGS="$(prefix_map_flags "$tree")" -DCMAKE_CXX_FLAGS="$(prefix_map_flags "$tree")"
+    cmake --build "$tree" -j "$jobs" --target Tarvik tarvik-wintest
     if [ "$bits" = 32 ]; then prefix=i686-w64-mingw32; dll=Tarvik.dll
     else prefix=x86_64-w64-mingw32; dll=Tarvik64.dll; fi
-    "$root/scripts/check-dll.sh" "$prefix-objdump" "$base-win$bits/plugin/$dll"
-    check_resources "$prefix-windres" "$base-win$bits/plugin/$dll"
+    "$root/scripts/check-dll.sh" "$prefix-objdump" "$tree/plugin/$dll"
+    check_resources "$prefix-windres" "$tree/plugin/$dll"
   done
 }
 
@@ -283,68 +290,145 @@ cmd_windows() {
   echo "windows: all checks passed in $((SECONDS - started)) s"
 }
 
-# dist/: the three plug-in binaries and an install note for each system.
-cmd_release() {
-  local started=$SECONDS dist="$root/dist" version
-  install_packages "${build_packages[@]}"
-  build_windows
-  cmake -S "$root" -B "$base-release" -DCMAKE_BUILD_TYPE=Release -DTARVIK_WERROR="$werror" \
-    -DTARVIK_BUILD_TESTS=OFF -DTARVIK_BUILD_TOOLS=ON
-  cmake --build "$base-release" -j "$jobs" --target Tarvik tarvik-render
-  "$root/scripts/check-so.sh" "$base-release/plugin/Tarvik.so"
-  rm -rf "$dist"
-  mkdir -p "$dist"
-  cp "$base-win32/plugin/Tarvik.dll" "$base-win64/plugin/Tarvik64.dll" "$dist/"
-  strip --strip-unneeded -o "$dist/Tarvik.so" "$base-release/plugin/Tarvik.so"
-  # The factory bank as the plug-in holds it at start, as a standard bank file.
-  "$base-release/tools/render/tarvik-render" --plugin "$dist/Tarvik.so" --list \
-    --save-state "$dist/Tarvik Factory Bank.fxb" >/dev/null
-  cp -r "$root/LICENSE" "$root/THIRD-PARTY.md" "$root/CHANGELOG.md" "$root/licenses" "$dist/"
+# What building the packages needs (checking them needs the test tools and wine too).
+package_packages=(dpkg-dev lintian python3-markdown nsis imagemagick)
+
+# Release builds leave no build path in the binaries, so two builds of one
+# commit in different folders give the same bytes.
+prefix_map_flags() {
+  echo "-ffile-prefix-map=$root=. -ffile-prefix-map=$1=build"
+}
+
+# The native faces, the application and the renderer in a release tree of
+# their own: hardened, with no fallback to the build tree's plug-in.
+build_release_tree() {
+  local tree=$1 flags
+  flags="$(prefix_map_flags "$tree") -fstack-protector-strong -D_FORTIFY_SOURCE=2"
+  cmake -S "$root" -B "$tree" -DCMAKE_BUILD_TYPE=Release -DTARVIK_WERROR="$werror" \
+    -DTARVIK_BUILD_TESTS=OFF -DTARVIK_BUILD_TOOLS=ON -DTARVIK_APP_BUILD_TREE_PLUGIN=OFF \
+    -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
+    -DCMAKE_EXE_LINKER_FLAGS="-Wl,-z,relro,-z,now" -DCMAKE_SHARED_LINKER_FLAGS="-Wl,-z,relro,-z,now" \
+    -DCMAKE_MODULE_LINKER_FLAGS="-Wl,-z,relro,-z,now" >/dev/null
+  cmake --build "$tree" -j "$jobs"
+  "$root/scripts/check-so.sh" "$tree/plugin/Tarvik.so"
+}
+
+# The factory bank as the plug-in holds it at start, as a standard bank file.
+write_factory_bank() {
+  local tree=$1 out=$2
+  "$tree/tools/render/tarvik-render" --plugin "$tree/plugin/Tarvik.so" --list --save-state "$out" >/dev/null
+}
+
+# Packages are stamped with the commit's time (or the SOURCE_DATE_EPOCH given).
+commit_time() {
+  echo "${SOURCE_DATE_EPOCH:-$(git -C "$root" log -1 --format=%ct)}"
+}
+
+# The Debian package from a release tree into $2, checked by lintian.
+make_deb() {
+  local tree=$1 out=$2 deb
+  write_factory_bank "$tree" "$tree/Tarvik Factory Bank.fxb"
+  deb=$(SOURCE_DATE_EPOCH=$(commit_time) "$root/packaging/make-deb.sh" "$tree" "$tree/Tarvik Factory Bank.fxb" "$out")
+  lint_deb "$deb"
+}
+
+# Errors fail; warnings are listed in packaging/lintian-kept.txt with the
+# reason each is kept, and any other one fails too.
+lint_deb() {
+  local report tag unexpected=0
+  report=$(lintian --pedantic --tag-display-limit 0 "$1" 2>&1 | grep -v 'running with root privileges' || true)
+  [ -z "$report" ] || printf '%s\n' "$report"
+  while read -r tag; do
+    grep -q "^$tag " "$root/packaging/lintian-kept.txt" || { echo "lintian: $tag is not expected" >&2; unexpected=1; }
+  done < <(printf '%s\n' "$report" | awk '$1 ~ /^[EW]:$/ {print $3}' | sort -u)
+  if printf '%s\n' "$report" | grep -q '^E:'; then echo "lintian: errors in $1" >&2; return 1; fi
+  return "$unexpected"
+}
+
+cmd_package() {
+  install_packages "${build_packages[@]}" "${package_packages[@]}"
+  build_release_tree "$base-release"
+  mkdir -p "$root/dist"
+  make_deb "$base-release" "$root/dist"
+  ls -l "$root"/dist/*.deb
+}
+
+# Every tree a release is made of: the native one, $1-release, and the
+# Windows ones, $1-win32 and $1-win64, with every face they build.
+build_release_trees() {
+  build_windows "$1"
+  cmake --build "$1-win32" -j "$jobs"
+  cmake --build "$1-win64" -j "$jobs"
+  build_release_tree "$1-release"
+}
+
+# The release from the trees $1-* into $2: the .deb, the Linux archive, the
+# Windows installer, the changelog's entry and the checksums.
+make_release() {
+  local tree=$1-release out=$2 version
+  rm -rf "$out"
+  mkdir -p "$out"
+  make_deb "$tree" "$out"
+  SOURCE_DATE_EPOCH=$(commit_time) "$root/packaging/make-tarball.sh" "$tree" "$tree/Tarvik Factory Bank.fxb" "$out" >/dev/null
+  SOURCE_DATE_EPOCH=$(commit_time) "$root/packaging/windows/make-installer.sh" "$1-win32" "$1-win64" \
+    "$tree/Tarvik Factory Bank.fxb" "$tree/app/icons/tarvik-256.png" "$out" >/dev/null
   version=$(sed -n 's/^project(Tarvik VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
-  cat >"$dist/INSTALL-Windows.txt" <<NOTE
-Tarvik $version for Windows: a VST 2.4 instrument (synthesizer)
+  {
+    echo "# Tarvik $version"
+    awk -v v="$version" '/^## / {on = ($2 == v); next} on' "$root/CHANGELOG.md"
+  } >"$out/CHANGES-$version.md"
+  (cd "$out" && find . -maxdepth 1 -type f ! -name SHA256SUMS -printf '%P\n' | LC_ALL=C sort |
+     xargs -d '\n' sha256sum >SHA256SUMS)
+}
 
-Which file
-  Tarvik.dll    for 32-bit hosts (any 32-bit Windows, or a 32-bit host on 64-bit Windows)
-  Tarvik64.dll  for 64-bit hosts (most hosts on 64-bit Windows)
-A host loads only plug-ins of its own bitness: copy the file that matches yours.
-Both need nothing but the DLLs that come with Windows.
-
-Where hosts look
-  Hosts scan the VST 2 plug-in folders named in their plug-in preferences. Common ones:
-    64-bit hosts:  C:\\Program Files\\VSTPlugins
-    32-bit hosts:  C:\\Program Files (x86)\\VSTPlugins
-  Some hosts take the folder from the registry: HKEY_LOCAL_MACHINE\\SOFTWARE\\VST,
-  value VSTPluginsPath.
-Copy the DLL there, rescan plug-ins in the host, and Tarvik appears as an instrument
-by Morvath Audio. To remove it, delete the DLL.
-
-The factory sounds
-  Tarvik Factory Bank.fxb holds the 96 factory programs as a standard bank file: load it
-  with the host's bank or preset menu to get them back after editing.
-NOTE
-  cat >"$dist/INSTALL-Linux.txt" <<NOTE
-Tarvik $version for Linux: a VST 2.4 instrument (synthesizer)
-
-Which file
-  Tarvik.so  for 64-bit x86 hosts. Its panel opens in the host's X11 window and needs
-             libX11 (Debian: libx11-6), which every desktop has.
-
-Where hosts look
-  Linux VST 2 hosts scan, most of them in this order:
-    \$VST_PATH                            a colon-separated list of folders, where the host reads it
-    ~/.vst                               the user's own plug-ins
-    /usr/local/lib/vst, /usr/lib/vst     for all users
-Copy Tarvik.so into one of them (mkdir -p ~/.vst && cp Tarvik.so ~/.vst/), rescan
-plug-ins in the host, and Tarvik appears as an instrument by Morvath Audio.
-
-The factory sounds
-  Tarvik Factory Bank.fxb holds the 96 factory programs as a standard bank file: load it
-  with the host's bank or preset menu to get them back after editing.
-NOTE
-  (cd "$dist" && sha256sum Tarvik.dll Tarvik64.dll Tarvik.so "Tarvik Factory Bank.fxb" >SHA256SUMS)
-  ls -l "$dist"
+# dist/: the packages of this commit.
+cmd_release() {
+  local started=$SECONDS
+  install_packages "${build_packages[@]}" "${package_packages[@]}"
+  build_release_trees "$base"
+  make_release "$base" "$root/dist"
+  [ -z "$(git -C "$root" status --porcelain --untracked-files=no 2>/dev/null)" ] ||
+    echo "release: the tree has changes not committed; the packages carry the last commit's time" >&2
+  ls -l "$root/dist"
   echo "release: dist/ ready in $((SECONDS - started)) s"
+}
+
+# The release, then each package installed and removed: the .deb on this
+# machine, the archive for a fresh user, the installer under wine; then a
+# second build of the same commit in other folders must give the same bytes.
+cmd_package_check() {
+  local started=$SECONDS
+  cmd_deps
+  install_wine
+  cmd_release
+  failed_steps=() step_label=package-check
+  local deb tarball setup
+  deb=$(echo "$root"/dist/tarvik_*_amd64.deb)
+  tarball=$(echo "$root"/dist/tarvik-*-linux-x86_64.tar.gz)
+  setup=$(echo "$root"/dist/tarvik-*-setup.exe)
+  step "the .deb installed and purged" as_root "$root/packaging/check-deb.sh" "$deb"
+  step "the archive installed for a user" "$root/packaging/check-tarball.sh" "$tarball"
+  # 64-bit Windows, then 32-bit Windows in a prefix of its own.
+  local arch
+  trap stop_all EXIT
+  for arch in win64 win32; do
+    WINEARCH=$arch start_wine "$base-package/wine-$arch"
+    step "the installer under wine ($arch)" "$root/packaging/windows/check-installer.sh" "$arch" "$setup" \
+      "$base-win32/tests/windows/tarvik-wintest.exe" "$base-win64/tests/windows/tarvik-wintest.exe" \
+      "$base-win32/plugin/Tarvik.dll" "$base-win64/plugin/Tarvik64.dll"
+    stop_wine
+  done
+  stop_all
+  trap - EXIT
+  build_release_trees "$base-package/rebuild"
+  make_release "$base-package/rebuild" "$base-package/rebuild-dist"
+  step "a second build gives the same packages" diff -u "$root/dist/SHA256SUMS" "$base-package/rebuild-dist/SHA256SUMS"
+  if [ ${#failed_steps[@]} -gt 0 ]; then
+    echo "package-check: ${#failed_steps[@]} step(s) failed after $((SECONDS - started)) s:" >&2
+    printf '  %s\n' "${failed_steps[@]}" >&2
+    return 1
+  fi
+  echo "package-check: all checks passed in $((SECONDS - started)) s"
 }
 
 case "${1:-}" in
@@ -353,6 +437,8 @@ case "${1:-}" in
   demo) cmd_demo ;;
   test) cmd_test ;;
   windows) cmd_windows ;;
+  package) cmd_package ;;
   release) cmd_release ;;
-  *) sed -n '2,14p' "$0"; exit 2 ;;
+  package-check) cmd_package_check ;;
+  *) sed -n '2,18p' "$0"; exit 2 ;;
 esac

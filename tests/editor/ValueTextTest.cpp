@@ -69,7 +69,7 @@ TEST(ValueText, UnitsSwitchAtAThousand) {
 
 TEST(ValueText, CutoffIsTheEnginesTableRatio) {
     TestHost host;  // the engine's tables exist once it has a sample rate
-    const float* table = host.synth().engine.filter.cutoffTable;
+    const float* table = host.synth().engine.filterStage().cutoffTable;
     ASSERT_NE(table, nullptr);
     for (int n = 1; n <= 4096; ++n)
         ASSERT_EQ(cutoffHertz(n / 4096.0f), 20000.0f * table[4096 - n] / table[0]) << n;

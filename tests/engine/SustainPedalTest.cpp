@@ -22,10 +22,10 @@ TEST_F(Pedal, HoldsReleasedNotesUntilItLifts) {
     render(engine, 4410);
     engine.noteOff(60, 0, 0);
     EXPECT_GT(level(8820), 0.1);  // still sounding well past its note-off
-    EXPECT_EQ(engine.voices[0].released, 0);
+    EXPECT_EQ(engine.voice(0).released, 0);
     engine.setSustainPedal(30, 200);  // below 64: up
     render(engine, 4410);
-    EXPECT_EQ(engine.voices[0].released, 1);
+    EXPECT_EQ(engine.voice(0).released, 1);
     EXPECT_EQ(level(4410), 0.0);  // the shortest release is long over
 }
 
@@ -37,25 +37,25 @@ TEST_F(Pedal, ReStruckNoteTakesAVoiceAndBothLiftTogether) {
     engine.noteOff(60, 0, 30);
     engine.noteOn(64, 100, 40);  // held down by hand, not by the pedal
     render(engine, 1000);
-    EXPECT_EQ(engine.voices[0].key, 60);
-    EXPECT_EQ(engine.voices[1].key, 60);
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(engine.voices[i].released, 0) << i;
+    EXPECT_EQ(engine.voice(0).key, 60);
+    EXPECT_EQ(engine.voice(1).key, 60);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(engine.voice(i).released, 0) << i;
     engine.setSustainPedal(0, 0);
     render(engine, 10);
-    EXPECT_EQ(engine.voices[0].released, 1);
-    EXPECT_EQ(engine.voices[1].released, 1);
-    EXPECT_EQ(engine.voices[2].released, 0);
+    EXPECT_EQ(engine.voice(0).released, 1);
+    EXPECT_EQ(engine.voice(1).released, 1);
+    EXPECT_EQ(engine.voice(2).released, 0);
     // A note pressed again after the pedal lifted is not held by the old press.
     engine.setSustainPedal(127, 0);
     engine.noteOff(64, 0, 0);
     engine.allNotesOff();
     render(engine, 10);
-    for (const Voice& v : engine.voices) EXPECT_EQ(v.active, 0);
+    for (const Voice& v : engine.voicePool().voices) EXPECT_EQ(v.active, 0);
     engine.setSustainPedal(0, 0);
 }
 
 TEST_F(Pedal, IgnoredRendersAsWithoutThePedal) {
-    auto song = [](Tarvik850& e, bool pedal) {
+    auto song = [](SynthEngine& e, bool pedal) {
         e.noteOn(60, 100, 0);
         e.noteOn(67, 90, 50);
         if (pedal) e.setSustainPedal(127, 10);
@@ -67,7 +67,7 @@ TEST_F(Pedal, IgnoredRendersAsWithoutThePedal) {
         harness::append(out, render(e, 3000));
         return out;
     };
-    const auto plain = std::make_unique<Tarvik850>(nullptr);
+    const auto plain = std::make_unique<SynthEngine>(nullptr);
     harness::prepare(*plain);
     const harness::Stereo expected = song(*plain, false);
     engine.honourSustainPedal(false);
@@ -85,10 +85,10 @@ TEST_F(Pedal, IgnoringItReleasesWhatItHolds) {
     render(engine, 100);
     engine.noteOff(60, 0, 0);
     render(engine, 100);
-    EXPECT_EQ(engine.voices[0].released, 0);
+    EXPECT_EQ(engine.voice(0).released, 0);
     engine.honourSustainPedal(false);
     render(engine, 100);
-    EXPECT_EQ(engine.voices[0].released, 1);
+    EXPECT_EQ(engine.voice(0).released, 1);
 }
 
 }  // namespace

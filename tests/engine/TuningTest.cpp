@@ -215,7 +215,7 @@ TEST_F(TunedEngine, JustScaleWithAMapPlaysEachKeyWithinHalfACent) {
     EXPECT_EQ(audio::peak(render(engine, 4410).left), 0.0);
     // Back to 12-TET: A is the engine's own again.
     engine.setKeyPitches(nullptr);
-    EXPECT_NEAR(play(69), engine.oscillators.phaseIncTable[69 * 128] * 44100.0 / 4294967296.0, 0.01);
+    EXPECT_NEAR(play(69), engine.oscillatorBank().phaseIncTable[69 * 128] * 44100.0 / 4294967296.0, 0.01);
 }
 
 }  // namespace

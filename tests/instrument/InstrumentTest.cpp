@@ -51,7 +51,7 @@ TEST(Instrument, TimedParameterCutsTheBlockWhereItLies) {
         unchanged.queueMidi(0, kNoteOn, 3);
         play(unchanged, plain, 256);
         EXPECT_FALSE(a == plain) << c.index << ": the change must be heard";
-        EXPECT_EQ(timed.engine.paramValues[static_cast<size_t>(c.index)], c.value);
+        EXPECT_EQ(timed.engine.paramValue(c.index), c.value);
     }
 }
 
@@ -82,7 +82,7 @@ TEST(Instrument, MidiShorterThanItsKindOrOfOtherKindsIsIgnored) {
         Stereo out;
         play(instrument, out, 64);
         int active = 0;
-        for (const Voice& v : instrument.engine.voices) active += v.active != 0;
+        for (const Voice& v : instrument.engine.voicePool().voices) active += v.active != 0;
         EXPECT_EQ(active, 0) << c.what;
         EXPECT_EQ(instrument.program(), 0) << c.what;
     }

@@ -72,7 +72,7 @@ TEST(Parameters, GetReturnsExactlyTheLastValueSet) {
     for (float v : {0.123456f, 1.0f, 0.0f, 2.0f, -1.0f}) {
         e->setParameter(e, param::kEg1Sus, v);
         EXPECT_EQ(e->getParameter(e, param::kEg1Sus), v);
-        EXPECT_EQ(host.synth().engine.paramValues[param::kEg1Sus], v);
+        EXPECT_EQ(host.synth().engine.paramValue(param::kEg1Sus), v);
     }
 }
 
@@ -84,7 +84,7 @@ TEST(Parameters, NonFiniteValuesAreIgnored) {
                       -std::numeric_limits<float>::infinity()}) {
         e->setParameter(e, param::kEg1Sus, bad);
         EXPECT_EQ(e->getParameter(e, param::kEg1Sus), 0.25f);
-        EXPECT_EQ(host.synth().engine.paramValues[param::kEg1Sus], 0.25f);
+        EXPECT_EQ(host.synth().engine.paramValue(param::kEg1Sus), 0.25f);
     }
 }
 
@@ -139,7 +139,7 @@ TEST(ControllerMap, ControllersMoveTheirParameters) {
             {{0xB0, static_cast<unsigned char>(c.controller), static_cast<unsigned char>(c.value)}});
         EXPECT_EQ(host.effect->getParameter(host.effect, c.param), static_cast<float>(c.value / 127.0))
             << "controller " << c.controller;
-        EXPECT_EQ(host.synth().engine.paramValues[c.param], static_cast<float>(c.value / 127.0));
+        EXPECT_EQ(host.synth().engine.paramValue(c.param), static_cast<float>(c.value / 127.0));
     }
 }
 
@@ -182,18 +182,21 @@ TEST(ControllerMap, SustainActsAtItsFrameAndBothAllOffControllersSilence) {
     for (const bool before : {true, false}) {
         host.sendMidi({{0x90, 60, 100, 0}, {0xB3, 64, 99, before ? 50 : 150}, {0x80, 60, 0, 100}});
         host.render(512);
-        EXPECT_EQ(synth.engine.sustainPedal, 99);
-        EXPECT_EQ(synth.engine.voices[0].released, before ? 0 : 1) << before;
+        EXPECT_EQ(synth.engine.sustainPedal(), 99);
+        EXPECT_EQ(synth.engine.voice(0).released, before ? 0 : 1) << before;
         host.sendMidi({{0xB0, 64, 0}});
         host.render(512);
-        EXPECT_EQ(synth.engine.voices[0].released, 1) << before;
+        EXPECT_EQ(synth.engine.voice(0).released, 1) << before;
     }
     for (unsigned char controller : {123, 120}) {
-        synth.engine.voices[0].active = 1;
-        synth.engine.voices[19].active = 1;
+        // Every voice sounding, the last one above the 16 in use.
+        synth.engine.setPolyphony(20);
+        for (int key = 40; key < 60; ++key) synth.engine.noteOn(static_cast<int8_t>(key), 100, 0);
+        synth.engine.setPolyphony(16);
+        ASSERT_EQ(synth.engine.voice(19).active, 1);
         host.sendMidi({{0xB0, controller, 0}});
-        EXPECT_EQ(synth.engine.voices[0].active, 0) << int(controller);
-        EXPECT_EQ(synth.engine.voices[19].active, 0) << int(controller);
+        EXPECT_EQ(synth.engine.voice(0).active, 0) << int(controller);
+        EXPECT_EQ(synth.engine.voice(19).active, 0) << int(controller);
     }
 }
 
