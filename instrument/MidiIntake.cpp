@@ -35,8 +35,9 @@ void Instrument::queueMidi(int32_t frame, const uint8_t* bytes, uint32_t size) {
     if (status == 0xB0) learnFrom(data1 & 0x7F);
     if (isNote(status)) {
         queueEvent(QueuedEvent{frame, status, data1, data2, 0, 0.0f}, owned);
-    } else if (status == 0xB0 && (data1 & 0x7F) == 64) {
-        // The pedal holds the notes released after it, so it takes its place among them.
+    } else if (status == 0xB0 && (data1 & 0x7F) == 64 && pedalOn.load(std::memory_order_relaxed)) {
+        // The pedal holds the notes released after it, so it takes its place among them;
+        // ignored, it acts at once as any controller does, and cuts no slice.
         queueEvent(QueuedEvent{frame, kTimedPedal, data1, static_cast<uint8_t>(data2 & 0x7F), 0, 0.0f},
                    owned);
     } else if (owned) {

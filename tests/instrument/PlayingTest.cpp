@@ -73,6 +73,29 @@ TEST(MidiLearn, TheNextControllerMovedDrivesTheParameter) {
     EXPECT_EQ(saved(instrument).size(), static_cast<size_t>(kChunkSize));
 }
 
+// Ignored, the pedal changes no sample, though its events still take their
+// frames among the notes.
+TEST(SustainPedal, IgnoredRendersAsASongWithoutIt) {
+    auto song = [](bool pedal) {
+        Instrument instrument;
+        instrument.setSustainPedalOn(false);
+        std::vector<float> left(4 * 512), right(4 * 512);
+        for (int block = 0; block < 4; ++block) {
+            const uint8_t on[3] = {0x90, static_cast<uint8_t>(60 + block), 100};
+            const uint8_t off[3] = {0x80, static_cast<uint8_t>(60 + block), 0};
+            const uint8_t down[3] = {0xB0, 64, 127}, up[3] = {0xB0, 64, 0};
+            instrument.queueMidi(10, on, 3);
+            if (pedal) instrument.queueMidi(77, down, 3);
+            instrument.queueMidi(300, off, 3);
+            if (pedal) instrument.queueMidi(401, up, 3);
+            float* const outputs[2] = {left.data() + 512 * block, right.data() + 512 * block};
+            instrument.process(outputs, 512);
+        }
+        return std::make_pair(left, right);
+    };
+    EXPECT_EQ(song(true), song(false));
+}
+
 TEST(PlayingState, DefaultsKeepThePlainLayoutAndTheRestRoundTrips) {
     Instrument source;
     const std::vector<uint8_t> plain = saved(source);
