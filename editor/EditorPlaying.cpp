@@ -1,36 +1,17 @@
 // What a player sets from the panel: MIDI learn (a right-click on a
 // control, or the option menu), the sustain pedal option and the tuning,
 // whose scales the option menu lists from the user's tunings folder.
-#include <algorithm>
-#include <cctype>
 #include <cstdio>
-#include <filesystem>
-#include <system_error>
 
 #include "PanelEditor.h"
-#include "Zoom.h"
+#include "ScaleFolder.h"
 
 using namespace VSTGUI;
 using namespace editorlayout;
 
 namespace {
 
-constexpr int32_t kMaxListedScales = 64;
-
-// Beside the settings file: $XDG_CONFIG_HOME/tarvik/tunings (else
-// ~/.config/tarvik/tunings), %APPDATA%\Tarvik\tunings on Windows.
-std::string tuningsFolder() {
-    const std::string settings = zoomsetting::settingsPath();
-    const size_t slash = settings.find_last_of("/\\");
-    if (slash == std::string::npos) return "";
-    return settings.substr(0, slash + 1) + "tunings";
-}
-
-bool endsWith(std::string name, const char* ending) {
-    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
-    const std::string end(ending);
-    return name.size() > end.size() && name.compare(name.size() - end.size(), end.size(), end) == 0;
-}
+constexpr size_t kMaxListedScales = 64;
 
 std::string parameterLabel(EditorLink& link, int32_t index) {
     char name[EditorLink::kTextSize] = "";
@@ -64,25 +45,18 @@ void PanelEditor::fillPlayingMenus() {
     }
     if (tuningMenu) {
         tuningMenu->removeAllEntry();
-        scaleFiles.clear();
-        const std::string folder = tuningsFolder();
-        std::error_code error;
-        if (!folder.empty())
-            for (const auto& entry : std::filesystem::directory_iterator(folder, error))
-                if (entry.is_regular_file(error) && endsWith(entry.path().filename().string(), ".scl"))
-                    scaleFiles.push_back(entry.path().string());
-        std::sort(scaleFiles.begin(), scaleFiles.end());
-        if (scaleFiles.size() > static_cast<size_t>(kMaxListedScales)) scaleFiles.resize(kMaxListedScales);
+        scaleFiles = scalefolder::list(kMaxListedScales);
+        const std::string folder = scalefolder::path();
         const std::string current = link.tuningName();
         tuningMenu->addEntry("12-TET");
         tuningMenu->checkEntry(0, current.empty());
         bool shown = current.empty();
-        for (const std::string& path : scaleFiles) {
-            std::string text = std::filesystem::path(path).filename().string();
-            if (std::filesystem::exists(std::filesystem::path(path).replace_extension(".kbm"), error))
-                text += " with its .kbm";
+        for (const scalefolder::ScaleFile& file : scaleFiles) {
+            const size_t slash = file.scale.find_last_of("/\\");
+            std::string text = slash == std::string::npos ? file.scale : file.scale.substr(slash + 1);
+            if (!file.map.empty()) text += " with its .kbm";
             tuningMenu->addEntry(text.c_str());
-            if (!current.empty() && path == loadedScale) {
+            if (!current.empty() && file.scale == loadedScale) {
                 tuningMenu->checkEntry(tuningMenu->getNbEntries() - 1, true);
                 shown = true;
             }
@@ -91,8 +65,7 @@ void PanelEditor::fillPlayingMenus() {
             tuningMenu->addEntry(current.c_str());
             tuningMenu->checkEntry(tuningMenu->getNbEntries() - 1, true);
         }
-        tuningMenu->addEntry(
-            ("Scales (.scl, .kbm beside) from " + (folder.empty() ? "nowhere" : folder)).c_str());
+        if (!folder.empty()) tuningMenu->addEntry(("Scales (.scl, .kbm beside) from " + folder).c_str());
         if (!tuningMessage.empty()) tuningMenu->addEntry(("Not loaded: " + tuningMessage).c_str());
     }
     if (controllerMenu) {
@@ -140,14 +113,8 @@ bool PanelEditor::choosePlaying(int32_t tag, int32_t entry) {
                 link.resetTuning();
                 loadedScale.clear();
             } else if (entry - 1 < static_cast<int32_t>(scaleFiles.size())) {
-                const std::string& scale = scaleFiles[static_cast<size_t>(entry - 1)];
-                std::string map = std::filesystem::path(scale).replace_extension(".kbm").string();
-                std::error_code error;
-                if (!std::filesystem::exists(map, error)) map.clear();
-                if (link.loadTuning(scale, map, tuningMessage))
-                    loadedScale = scale;
-                else
-                    std::fprintf(stderr, "Tarvik: %s\n", tuningMessage.c_str());
+                const scalefolder::ScaleFile& file = scaleFiles[static_cast<size_t>(entry - 1)];
+                if (link.loadTuning(file.scale, file.map, tuningMessage)) loadedScale = file.scale;
             }
             break;  // the folder's line rescans it
         }

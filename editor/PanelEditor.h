@@ -31,6 +31,7 @@
 #include "EditorLink.h"
 #include "GUIEditor.h"
 #include "Parameters.h"
+#include "ScaleFolder.h"
 
 class CKeyboardCtrl;
 class CKeyboardWheel;
@@ -134,9 +135,9 @@ private:
     VSTGUI::COptionMenu* tuningMenu = nullptr;      // owned by the option menu
     VSTGUI::COptionMenu* controllerMenu = nullptr;  // owned by the option menu
     std::unique_ptr<VSTGUI::COptionMenu> learnMenu;
-    int32_t learnTag = -1;                // the control whose learn menu is open
-    int32_t lastTouched = -1;             // the control last moved, for the option menu's learn entries
-    std::vector<std::string> scaleFiles;  // the tuning menu's scales, in its order
+    int32_t learnTag = -1;     // the control whose learn menu is open
+    int32_t lastTouched = -1;  // the control last moved, for the option menu's learn entries
+    std::vector<VSTGUI::scalefolder::ScaleFile> scaleFiles;  // the tuning menu's scales, in its order
     std::string loadedScale, tuningMessage;
     VSTGUI::COptionMenu* bendRangeMenu = nullptr;  // tag 100, owned by the option menu
     VSTGUI::COptionMenu* polyphonyMenu = nullptr;  // tag 101, owned by the option menu

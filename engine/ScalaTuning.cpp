@@ -44,13 +44,50 @@ std::string_view firstWord(std::string_view line) {
     return line.substr(0, line.find_first_of(" \t"));
 }
 
-template <typename T>
-bool whole(std::string_view word, T& value) {
+bool whole(std::string_view word, int64_t& value) {
     if (word.empty()) return false;
     if (word.front() == '+') word.remove_prefix(1);  // from_chars takes no plus sign
     const char* end = word.data() + word.size();
     const auto [ptr, ec] = std::from_chars(word.data(), end, value);
     return ec == std::errc() && ptr == end;
+}
+
+// A decimal number, [+-]digits[.digits][e[+-]digits], read the same in every
+// locale and every standard library (some have no floating-point from_chars).
+bool whole(std::string_view word, double& value) {
+    size_t i = 0;
+    const bool negative = i < word.size() && word[i] == '-';
+    if (i < word.size() && (word[i] == '-' || word[i] == '+')) ++i;
+    uint64_t mantissa = 0;
+    int64_t exponent = 0, digits = 0;
+    bool point = false;
+    for (; i < word.size(); ++i) {
+        const char c = word[i];
+        if (c == '.' && !point) {
+            point = true;
+        } else if (c >= '0' && c <= '9') {
+            ++digits;
+            if (mantissa < 100000000000000000ull) {
+                mantissa = mantissa * 10 + static_cast<uint64_t>(c - '0');
+                if (point) --exponent;
+            } else if (!point) {
+                ++exponent;  // digits beyond what the mantissa holds only scale it
+            }
+        } else {
+            break;
+        }
+    }
+    if (digits == 0) return false;
+    if (i < word.size() && (word[i] == 'e' || word[i] == 'E')) {
+        int64_t power = 0;
+        if (!whole(word.substr(i + 1), power) || power < -400 || power > 400) return false;
+        exponent += power;
+        i = word.size();
+    }
+    if (i != word.size()) return false;
+    value = static_cast<double>(mantissa) * std::pow(10.0, static_cast<double>(exponent));
+    if (negative) value = -value;
+    return true;
 }
 
 std::string at(int32_t line, const std::string& what) { return "line " + std::to_string(line) + ": " + what; }
