@@ -184,7 +184,7 @@ cmd_noinline() {
   cmake --build "$dir" -j "$jobs" --target tarvik_engine_tests tarvik_golden_tests
   # Every test of the two programs built here; the rest of the suite is not built.
   ctest --test-dir "$dir" -j "$jobs" --output-on-failure --timeout 1200 \
-    -E '_NOT_BUILT$|^(plugin_exports|plugin_install_locations|plugin_host_.*|editor_script_offscreen.*|soak_fails_beyond_the_bound|lv2_.*)$'
+    -E '_NOT_BUILT$|^(plugin_exports|plugin_install_locations|plugin_host_.*|editor_script_offscreen.*|soak_fails_beyond_the_bound|lv2_.*|clap_.*|vst3_.*|web_.*)$'
 }
 
 cmd_soak() {
