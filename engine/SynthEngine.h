@@ -108,4 +108,5 @@ private:
     int32_t reserved = 0;          // the Reserved switch: no effect on the sound
     int32_t keptA = 0, keptB = 0;  // carried for the state chunk
     int32_t gridPosition = 0;      // frames rendered since the last line of kDecisionGrid
+    bool eventsPending = false;    // a note event or a new voice count since the last render call
 };

@@ -15,6 +15,7 @@ int32_t eventFrame(int32_t offset) { return std::max<int32_t>(offset, 0); }
 void SynthEngine::noteOn(int8_t key, int8_t velocity, int32_t offset) {
     const float v = static_cast<float>(velocity) / 128.0f;
     offset = eventFrame(offset);
+    eventsPending = true;
     pool.claim(key, velocity, offset, 1, polyphonyVoices, filter.filterVelSens);
     if (pool.dualVoice != 0) pool.claim(key, velocity, offset, 2, polyphonyVoices, filter.filterVelSens);
     pool.lastVelocity = v;
@@ -23,6 +24,7 @@ void SynthEngine::noteOn(int8_t key, int8_t velocity, int32_t offset) {
 
 void SynthEngine::noteOff(int8_t key, int8_t, int32_t offset) {
     offset = eventFrame(offset);
+    eventsPending = true;
     const int32_t count = std::clamp(polyphonyVoices, 0, kMaxVoices);
     for (int32_t i = 0; i < count; ++i) {
         Voice& voice = pool.voices[i];
