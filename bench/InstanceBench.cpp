@@ -42,7 +42,7 @@ void BM_PluginCreateAndSetRate(benchmark::State& state) {
 }
 BENCHMARK(BM_PluginCreateAndSetRate)->Unit(benchmark::kMillisecond);
 
-// Heap bytes one engine holds after a rate change, apart from the shell.
+// Heap bytes one engine holds after a rate change, apart from the rest of the instrument.
 long long engineHeap(float rate) {
     const long long before = liveBytes.load();
     auto* engine = new SynthEngine(factoryBank());

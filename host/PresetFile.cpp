@@ -99,8 +99,10 @@ void putName(std::vector<uint8_t>& out, const std::string& name) {
     out.insert(out.end(), field, field + kProgramNameBytes);
 }
 
+// The field holds 27 characters and a terminator; a 28th in place of the terminator is dropped, as writing
+// would drop it.
 std::string nameAt(const uint8_t* field) {
-    return std::string(field, std::find(field, field + kProgramNameBytes, 0));
+    return std::string(field, std::find(field, field + kProgramNameBytes - 1, 0));
 }
 
 // One 'FxCk' program, whole: its outer header too.

@@ -14,6 +14,7 @@
 #   scripts/tarvik.sh package-check  build the release, install and remove each package (the
 #                              .deb on this machine, the installer under wine), build it again
 #                              in other folders and compare
+#   scripts/tarvik.sh web      build the web page (build/web) and serve it on http://127.0.0.1:8000/
 #   scripts/tarvik.sh format   check that every C++ source is laid out as .clang-format says
 #   scripts/tarvik.sh deps     only install the Debian packages
 set -euo pipefail
@@ -31,6 +32,11 @@ packages+=(ardour)  # the host tests run Ardour 7's headless session tools
 # subset of the above.
 build_packages=(build-essential cmake pkg-config libsndfile1-dev libstb-dev fonts-liberation libx11-dev lv2-dev
                 libjack-jackd2-dev)
+# The web page: Debian's clang 14 for wasm32 with its C and C++ libraries; its tests drive Debian's
+# Chromium headless from Node (puppeteer-core, installed by the tests into build/web-node).
+web_packages=(clang-14 lld-14 wasi-libc libc++-14-dev-wasm32 libc++abi-14-dev-wasm32 libclang-rt-14-dev-wasm32)
+packages+=("${web_packages[@]}" chromium)
+command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)  # a Node of its own keeps its npm
 windows_packages=(g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 binutils-mingw-w64-x86-64)
 
 as_root() {
@@ -91,6 +97,15 @@ cmd_test() {
   configure_native -DTARVIK_BUILD_TESTS=ON -DTARVIK_BUILD_BENCH=ON
   cmake --build "$root/build" -j "$jobs"
   ctest --test-dir "$root/build" -j "$jobs" --output-on-failure --timeout 900
+}
+
+# Python's server is enough: the page needs no headers of its own (no shared memory).
+cmd_web() {
+  install_packages "${build_packages[@]}" "${web_packages[@]}"
+  configure_native -DTARVIK_BUILD_WEB=ON
+  cmake --build "$root/build" -j "$jobs" --target tarvik_web
+  echo "web: serving $root/build/web on http://127.0.0.1:8000/ (Ctrl+C stops)"
+  exec python3 -m http.server 8000 --bind 127.0.0.1 --directory "$root/build/web"
 }
 
 # Wine runs the Windows test host headless, in a private prefix under the
@@ -436,9 +451,10 @@ case "${1:-}" in
   format) cmd_format ;;
   demo) cmd_demo ;;
   test) cmd_test ;;
+  web) cmd_web ;;
   windows) cmd_windows ;;
   package) cmd_package ;;
   release) cmd_release ;;
   package-check) cmd_package_check ;;
-  *) sed -n '2,18p' "$0"; exit 2 ;;
+  *) sed -n '2,19p' "$0"; exit 2 ;;
 esac

@@ -188,6 +188,10 @@ TEST(PresetFile, HandWrittenFilesLoad) {
     ASSERT_EQ(read.programs.size(), 1u);
     EXPECT_EQ(read.programs[0].name, "By Value");
     EXPECT_EQ(read.programs[0].values, ramp(59, 0.015f));
+    // A name that fills its field, terminator and all, keeps the 27 characters that are written back.
+    const Bytes full = handWrittenValues(0x5144574D, "Twenty-eight characters, no end", ramp(59, 0.0f));
+    ASSERT_TRUE(readPresetFile(full.data(), full.size(), kTarvikId, read, error)) << error;
+    EXPECT_EQ(read.programs[0].name, "Twenty-eight characters, no");
     const Bytes valuesBank =
         handWrittenValuesBank({values, handWrittenValues(0x5144574D, "Two", ramp(59, 0.01f))});
     ASSERT_TRUE(readPresetFile(valuesBank.data(), valuesBank.size(), kTarvikId, read, error)) << error;

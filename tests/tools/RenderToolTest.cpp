@@ -498,6 +498,9 @@ TEST_F(RenderTool, ViewerAnswersHelpVersionAndRefusesBadPrograms) {
         EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
     }
+    // A name in any letter case passes; with no display the window is what fails.
+    const RunResult named = run({"--program", "LUCID dreams", "--seconds", "0.1"}, TARVIK_VIEWER_EXE);
+    EXPECT_TRUE(named.exitCode == 0 || named.err == "tarvik-viewer: no X display\n") << named.err;
 }
 
 // Needs the plug-in shell: names, programs and the parameter table.
