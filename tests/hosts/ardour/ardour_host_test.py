@@ -63,6 +63,16 @@ class Hung(Failure):
     pass
 
 
+class Crashed(Failure):
+    """Ardour 7.3's session tools now and then abort on their own, whatever
+    the plug-in: "Port already exists" while the dummy backend starts, or a
+    signal out of its session teardown."""
+    pass
+
+
+ARDOUR_CRASH_MARKS = ("Port already exists",)
+
+
 def log(text):
     print(text, flush=True)
 
@@ -340,20 +350,22 @@ class Run:
         if hung:
             raise Hung("%s: %s; stopped\n%s" % (what, hung, text))
         if proc.returncode != 0:
-            raise Failure("%s failed (exit %d)\n%s" % (what, proc.returncode, text))
+            crashed = proc.returncode < 0 or any(mark in text for mark in ARDOUR_CRASH_MARKS)
+            raise (Crashed if crashed else Failure)("%s failed (exit %d)\n%s" % (what, proc.returncode, text))
         log("%s: %.1f s" % (what, time.monotonic() - started))
         return text
 
     def ardour_step(self, what, command, again=None, quiet_limit=None):
-        """An Ardour process, started again when it hangs: under load Ardour
-        7.3 now and then waits for good in its transport work."""
+        """An Ardour process, started again when it hangs or crashes on its
+        own: under load Ardour 7.3 now and then waits for good in its transport
+        work, or aborts while its backend starts."""
         for attempt in range(1, ATTEMPTS + 1):
             try:
                 return self.step(what, command, quiet_limit=quiet_limit)
-            except Hung as e:
+            except (Hung, Crashed) as e:
                 if attempt == ATTEMPTS:
-                    raise Failure("%s hung %d times; the last:\n%s" % (what, ATTEMPTS, e))
-                log("%s hung; starting it again" % what)
+                    raise Failure("%s hung or crashed %d times; the last:\n%s" % (what, ATTEMPTS, e))
+                log("%s %s; starting it again" % (what, "hung" if isinstance(e, Hung) else "crashed"))
                 if again:
                     again()
 
