@@ -27,10 +27,6 @@
 #include "VoicePool.h"
 #include "WideVectors.h"
 
-namespace chorusTaps {
-struct Plan;
-}
-
 class SynthEngine : public Module {
 public:
     // factoryBank: 96 records copied into the engine's bank; null in tests.
