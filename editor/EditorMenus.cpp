@@ -57,6 +57,7 @@ void PanelEditor::buildOptionMenus(COptionMenu* optionMenu) {
     zoomMenu = new COptionMenu(CRect(), this, kTagZoomMenu, nullptr, nullptr, kCheckStyle);
     optionMenu->addEntry(zoomMenu, "Zoom");
     fillZoomMenu();
+    buildPlayingMenus(optionMenu);
 }
 
 // The zoom shown, checked; a choice the host could not make room for says

@@ -94,9 +94,11 @@ size_t Instrument::saveState(const uint8_t*& data) {
     s.keptSettingB = keptBCell.asInt();
     s.optionByte = static_cast<uint8_t>(optionCell.bits());
     writeChunk(stateBuffer.get(), s, shadowBank);
+    // With every player's setting at its default the state keeps the plain layout, byte for byte.
+    const size_t extension = writeExtension(stateBuffer.get() + kChunkSize, playingSettings());
     settle();
     data = stateBuffer.get();
-    return kChunkSize;
+    return kChunkSize + extension;
 }
 
 StateLoad Instrument::loadState(const uint8_t* data, size_t size) {
@@ -116,6 +118,11 @@ StateLoad Instrument::loadState(const uint8_t* data, size_t size) {
     keptBCell.publish(c.seq, static_cast<uint32_t>(s.keptSettingB));
     optionCell.publish(c.seq, s.optionByte);
     pushCommand(kCmdLoadChunk, &c, sizeof c, shadowBank, sizeof shadowBank);
-    settle();
+    // A state without the extension (today's plain layout, the older one)
+    // means no taught controllers, the pedal on and 12-TET.
+    PlayingSettings playing;
+    readStateExtension(data, size, playing);
+    cancelLearn();
+    applyPlayingSettings(playing, true);
     return {true, ""};
 }

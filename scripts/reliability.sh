@@ -90,9 +90,9 @@ build_fuzzers() {
   cmake --build "$root/build-fuzz" -j "$jobs"
 }
 
-fuzzers=(fuzz_chunk fuzz_host fuzz_midifile fuzz_presetfile fuzz_lv2 fuzz_clap fuzz_vst3)
+fuzzers=(fuzz_chunk fuzz_host fuzz_midifile fuzz_presetfile fuzz_lv2 fuzz_clap fuzz_vst3 fuzz_scala)
 declare -A max_len=([fuzz_chunk]=40000 [fuzz_host]=16384 [fuzz_midifile]=16384 [fuzz_presetfile]=40000
-  [fuzz_lv2]=40000 [fuzz_clap]=40000 [fuzz_vst3]=40000)
+  [fuzz_lv2]=40000 [fuzz_clap]=40000 [fuzz_vst3]=40000 [fuzz_scala]=16384)
 
 # Runs every fuzzer at once for $1 seconds, each on the next core.
 # New inputs go to build-fuzz/corpus-<name>; the kept seeds are only read.

@@ -8,6 +8,7 @@
 #include <lv2/atom/forge.h>
 #include <lv2/options/options.h>
 #include <lv2/urid/urid.h>
+#include <lv2/worker/worker.h>
 
 #include <cstdint>
 #include <functional>
@@ -114,6 +115,8 @@ private:
     std::vector<uint64_t> atomBuffer;  // 8-byte aligned
     std::vector<uint64_t> notifyBuffer;
     std::vector<Received> received;
+    LV2_Worker_Schedule schedule{};
+    std::vector<std::vector<uint8_t>> jobs;  // scheduled in the last block
     messages::Urids msg;
     std::vector<float> left, right;
     int32_t blockLength;
