@@ -23,6 +23,7 @@ void SynthEngine::honourSustainPedal(bool honoured) {
 
 void SynthEngine::releasePedalHeld(int32_t offset) {
     offset = std::max<int32_t>(offset, 0);
+    eventsPending = true;
     for (Voice& voice : pool.voices) {
         if (voice.pedalHeld == 0) continue;
         voice.pedalHeld = 0;

@@ -28,10 +28,6 @@
 #include "VoicePool.h"
 #include "WideVectors.h"
 
-namespace chorusTaps {
-struct Plan;
-}
-
 class SynthEngine : public Module {
 public:
     // factoryBank: 96 records copied into the engine's bank; null in tests.
@@ -121,6 +117,7 @@ private:
     int32_t reserved = 0;          // the Reserved switch: no effect on the sound
     int32_t keptA = 0, keptB = 0;  // carried for the state chunk
     int32_t gridPosition = 0;      // frames rendered since the last line of kDecisionGrid
+    bool eventsPending = false;    // a note event or a new voice count since the last render call
     // Playing.cpp
     void releasePedalHeld(int32_t offset);
     bool pedalHolds() const;

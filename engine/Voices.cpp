@@ -16,6 +16,7 @@ void SynthEngine::noteOn(int8_t key, int8_t velocity, int32_t offset) {
     if (tuned != 0 && keyPitches.pitch[key & 127] == kKeyPitchSilent) return;  // a key the tuning leaves out
     const float v = static_cast<float>(velocity) / 128.0f;
     offset = eventFrame(offset);
+    eventsPending = true;
     pool.claim(key, velocity, offset, 1, polyphonyVoices, filter.filterVelSens);
     if (pool.dualVoice != 0) pool.claim(key, velocity, offset, 2, polyphonyVoices, filter.filterVelSens);
     pool.lastVelocity = v;
@@ -24,6 +25,7 @@ void SynthEngine::noteOn(int8_t key, int8_t velocity, int32_t offset) {
 
 void SynthEngine::noteOff(int8_t key, int8_t, int32_t offset) {
     offset = eventFrame(offset);
+    eventsPending = true;
     const int32_t count = std::clamp(polyphonyVoices, 0, kMaxVoices);
     const bool held = pedalHolds();
     for (int32_t i = 0; i < count; ++i) {
