@@ -67,7 +67,8 @@ public:
     // --- Parameters and programs. Any thread; on the audio thread they
     // neither lock nor wait. Indices: 0..58 the host parameters, 64 the
     // wheel, 65 polyphony and 66 bend range (n x 0.01), up to 128 stored.
-    // Non-finite values and other indices are ignored.
+    // Non-finite values and other indices are ignored; others are held to
+    // their range (heldValue) where they enter.
     void setParameter(int32_t index, float value);  // host automation: acts before the coming block
     float parameter(int32_t index) const;
     void setProgram(int32_t program);  // 0..95; others select nothing
@@ -97,8 +98,8 @@ public:
     // callback starts with other calls (host automation) makes this one first.
     void claimAudioThread() { enterAudioCall(); }
     // A note (0x8n, 0x9n) cuts the block at frame; controllers (0xBn),
-    // program changes (0xCn) and bend (0xEn) act at once; other messages
-    // and messages shorter than their kind are ignored. Offsets outside the
+    // program changes (0xCn) and bend (0xEn) act at once; other messages,
+    // messages shorter than their kind and data bytes above 127 are ignored. Offsets outside the
     // block count as its first or last frame.
     void queueMidi(int32_t frame, const uint8_t* bytes, uint32_t size);
     // A parameter change at frame: the block is cut there, as for a note.
@@ -107,6 +108,13 @@ public:
     // (processAdding). Null outputs or frames <= 0 render nothing.
     void process(float* const outputs[2], int32_t frames);
     void processAdding(float* const outputs[2], int32_t frames);
+
+    // A finite value of index as the store takes it: 0..highestValue (1, for
+    // "EG3-Slp" 2), polyphony 1..20
+    // voices and bend range 1..12 semitones (n x 0.01; a count outside is
+    // held to its nearest end's step). Values in range come back unchanged.
+    // Any thread; pure.
+    static float heldValue(int32_t index, float value);
 
     // --- The texts a host or a panel shows. Any thread; pure.
     // The parameter's name into text; empty for an index without one.

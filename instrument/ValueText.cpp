@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "ParameterTable.h"
 #include "Parameters.h"
 #include "Tarvik850.h"
 #include "TarvikMath.h"
@@ -41,7 +42,7 @@ float cutoffHertz(float v) {
 void formatValueText(int32_t tag, float v, char* out, size_t size) {
     if (out == nullptr || size == 0) return;
     if (!(v >= 0.0f)) v = 0.0f;  // also NaN: no text from undefined conversions
-    if (v > 1.0f) v = 1.0f;
+    if (v > highestValue(tag)) v = highestValue(tag);
     using param::Text;
     const param::Row& row = param::kRows[tag >= 0 && tag < kParamTableSize ? tag : param::kOptionMenu];
     switch (row.text) {

@@ -5,6 +5,7 @@
 #include <lv2/midi/midi.h>
 #include <lv2/state/state.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 
@@ -236,7 +237,8 @@ LV2_State_Status restoreWith(LilvInstance* instance, std::vector<Property>& prop
                 *size = p.value.size();
                 *type = p.type;
                 *flags = LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE;
-                return p.value.data();
+                // An empty value is there all the same, as a host hands it over.
+                return p.value.empty() ? static_cast<const void*>(&p) : p.value.data();
             }
         return nullptr;
     };
@@ -257,7 +259,8 @@ Bytes savedChunk(LilvInstance* instance) {
     return chunk;
 }
 
-TEST(Lv2State, PropertiesOfTheWrongTypeOrSizeChangeNothing) {
+// Each refused state says why in one line of the host's log and keeps what the instance had.
+TEST(Lv2State, PropertiesOfTheWrongTypeOrSizeAreRefusedAndChangeNothing) {
     constexpr uint32_t kBlock = 256, kFrames = 12288;
     UridTable& u = world().urids;
     const uint32_t chunkKey = u.map(lv2layout::kChunkUri), programKey = u.map(lv2layout::kProgramUri);
@@ -267,25 +270,45 @@ TEST(Lv2State, PropertiesOfTheWrongTypeOrSizeChangeNothing) {
     ASSERT_GT(original.size(), 48u);
 
     Bytes garbage(original.size(), 0xA5);
+    // A saved chunk of another program cut short: its header names program 7.
+    auto cut = [&](size_t size) {
+        Lv2Host other(world(), 48000.0, kBlock);
+        std::vector<Property> seven{{programKey, u.map(LV2_ATOM__Int), Bytes{7, 0, 0, 0}}};
+        EXPECT_EQ(restoreWith(other.instance(), seven), LV2_STATE_SUCCESS);
+        Bytes chunk = savedChunk(other.instance());
+        chunk.resize(size);
+        return Property{chunkKey, u.map(LV2_ATOM__Chunk), chunk};
+    };
+    const Property goodProgram{programKey, u.map(LV2_ATOM__Int), Bytes{7, 0, 0, 0}};
     struct Case {
         const char* what;
-        Property property;
+        std::vector<Property> properties;
         LV2_State_Status status;
     } cases[] = {
-        {"a chunk of another type", {chunkKey, u.map(LV2_ATOM__String), garbage}, LV2_STATE_ERR_BAD_TYPE},
-        {"a chunk shorter than its header",
-         {chunkKey, u.map(LV2_ATOM__Chunk), Bytes(10, 0xA5)},
-         LV2_STATE_SUCCESS},
-        {"a program as a float", {programKey, u.map(LV2_ATOM__Float), Bytes(4, 0)}, LV2_STATE_ERR_BAD_TYPE},
+        {"a chunk of another type", {{chunkKey, u.map(LV2_ATOM__String), garbage}}, LV2_STATE_ERR_BAD_TYPE},
+        {"a chunk of 0 bytes", {cut(0)}, LV2_STATE_ERR_UNKNOWN},
+        {"a chunk of 1 byte", {cut(1)}, LV2_STATE_ERR_UNKNOWN},
+        {"a chunk of 4 bytes", {cut(4)}, LV2_STATE_ERR_UNKNOWN},
+        {"a chunk of 47 bytes", {cut(47)}, LV2_STATE_ERR_UNKNOWN},
+        {"a chunk of 47 bytes beside a good program", {cut(47), goodProgram}, LV2_STATE_ERR_UNKNOWN},
+        {"neither a chunk nor a program",
+         {{u.map("urn:example:other"), u.map(LV2_ATOM__Int), Bytes(4, 0)}},
+         LV2_STATE_ERR_NO_PROPERTY},
+        {"a program as a float", {{programKey, u.map(LV2_ATOM__Float), Bytes(4, 0)}}, LV2_STATE_ERR_BAD_TYPE},
         {"a program outside the bank",
-         {programKey, u.map(LV2_ATOM__Int), Bytes{96, 0, 0, 0}},
+         {{programKey, u.map(LV2_ATOM__Int), Bytes{96, 0, 0, 0}}},
+         LV2_STATE_ERR_BAD_TYPE},
+        {"a good chunk beside a program outside the bank",
+         {cut(original.size()), {programKey, u.map(LV2_ATOM__Int), Bytes{96, 0, 0, 0}}},
          LV2_STATE_ERR_BAD_TYPE},
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.what);
         Lv2Host h(world(), 48000.0, kBlock);
-        std::vector<Property> properties{c.property};
-        EXPECT_EQ(restoreWith(h.instance(), properties), c.status);
+        EXPECT_EQ(restoreWith(h.instance(), c.properties), c.status);
+        ASSERT_EQ(h.logged.size(), 1u);
+        EXPECT_NE(h.logged[0].find("not restored"), std::string::npos) << h.logged[0];
+        EXPECT_EQ(std::count(h.logged[0].begin(), h.logged[0].end(), '\n'), 1) << h.logged[0];
         EXPECT_EQ(firstDifference(h.play(notes(kBlock, kFrames), kBlock), expected), -1);
         EXPECT_EQ(savedChunk(h.instance()), original);
     }

@@ -109,11 +109,11 @@ TEST_F(Menus, OptionSubmenusSendBendRangeAndPolyphony) {
     EXPECT_EQ(synth->getPolyphony(), 20);
     EXPECT_TRUE(voices.isCheckEntry(19));
 
-    // From the host: n x 0.01 makes entry n - 1 current; what no entry holds changes nothing.
+    // From the host: n x 0.01 makes entry n - 1 current; a count past the entries is held to the last.
     hostSets(65, 0.05f);
     EXPECT_EQ(voices.getCurrent(), 4);
     hostSets(65, 0.3f);
-    EXPECT_EQ(voices.getCurrent(), 4);
+    EXPECT_EQ(voices.getCurrent(), 19);
     hostSets(66, 0.12f);
     EXPECT_EQ(bend.getCurrent(), 11);
 }

@@ -76,7 +76,10 @@ TEST(ValueText, CutoffIsTheEnginesTableRatio) {
 }
 
 TEST(ValueText, OutOfRangeValuesShowTheNearerEnd) {
-    EXPECT_EQ(text(kEg3Slp, 2.0f), "14.0s");  // "EG3-Slp" is 2.0 in two factory programs
+    // "EG3-Slp" is 2.0 in two factory programs, and sounds as its law gives it there.
+    EXPECT_EQ(text(kEg3Slp, 2.0f), "98000.0s");
+    EXPECT_EQ(text(kEg3Slp, 7.0f), "98000.0s");
+    EXPECT_EQ(text(kEg1Slp, 2.0f), "14.0s");
     EXPECT_EQ(text(kEg1Atk, -1.0f), "2ms");
     EXPECT_EQ(text(kFltFrq, std::nanf("")), "4 Hz");
     char tiny[4];

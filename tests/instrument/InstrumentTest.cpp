@@ -67,17 +67,27 @@ TEST(Instrument, TimedParametersOutsideTheStoreOrNotFiniteAreIgnored) {
     EXPECT_EQ(instrument.numQueuedEvents, 0);
 }
 
-TEST(Instrument, MidiShorterThanItsKindOrOfOtherKindsIsIgnored) {
+TEST(Instrument, MidiShorterThanItsKindOfOtherKindsOrWithBadDataBytesIsIgnored) {
     const struct {
         const char* what;
         std::vector<uint8_t> bytes;
     } cases[] = {
-        {"note without velocity", {0x90, 60}}, {"status alone", {0xB0}},
-        {"data byte first", {0x3C, 100, 0}},   {"system exclusive", {0xF0, 0x7E, 0xF7}},
+        {"note without velocity", {0x90, 60}},
+        {"status alone", {0xB0}},
+        {"data byte first", {0x3C, 100, 0}},
+        {"system exclusive", {0xF0, 0x7E, 0xF7}},
         {"aftertouch", {0xD0, 100}},
+        {"note with both data bytes above 127", {0x90, 0xBC, 0xE4}},
+        {"note with its key above 127", {0x90, 0xBC, 100}},
+        {"note with its velocity above 127", {0x90, 60, 0xE4}},
+        {"program change above 127", {0xC0, 0x87}},
+        {"volume controller at 255", {0xB0, 7, 0xFF}},
+        {"controller number above 127", {0xB0, 0x87, 0}},
+        {"bend with a bad byte", {0xE0, 0, 0xFF}},
     };
     for (const auto& c : cases) {
         Instrument instrument;
+        const float volume = instrument.parameter(param::kVolume);
         instrument.queueMidi(0, c.bytes.data(), static_cast<uint32_t>(c.bytes.size()));
         Stereo out;
         play(instrument, out, 64);
@@ -85,6 +95,8 @@ TEST(Instrument, MidiShorterThanItsKindOrOfOtherKindsIsIgnored) {
         for (const Voice& v : instrument.engine.voices) active += v.active != 0;
         EXPECT_EQ(active, 0) << c.what;
         EXPECT_EQ(instrument.program(), 0) << c.what;
+        EXPECT_EQ(instrument.parameter(param::kVolume), volume) << c.what;
+        EXPECT_EQ(instrument.parameter(param::kPitchWheel), 0.5f) << c.what;
     }
     Instrument instrument;
     const uint8_t programChange[2] = {0xC3, 7};
@@ -117,6 +129,85 @@ TEST(Instrument, StateRoundTripsAndRefusesWhatHasNoHeader) {
         EXPECT_FALSE(refused.loaded) << shortSize;
         EXPECT_NE(std::string(refused.reason), "") << shortSize;
         EXPECT_EQ(untouched.program(), 0) << shortSize;
+    }
+}
+
+// A saved state with one field changed: a value of program 0's record or a header field.
+std::vector<uint8_t> stateWith(size_t at, const void* field, size_t bytes) {
+    Instrument source;
+    const uint8_t* data = nullptr;
+    const size_t size = source.saveState(data);
+    std::vector<uint8_t> state(data, data + size);
+    std::memcpy(state.data() + at, field, bytes);
+    return state;
+}
+
+size_t valueAt(int32_t index) { return kChunkHeaderSize + kProgramNameSize + 4 * static_cast<size_t>(index); }
+
+TEST(Instrument, ValuesOutOfRangeAreHeldWhereTheyEnter) {
+    const float bad[] = {
+        -1e30f, -4.0f, -0.5f, -1e-30f, 1.0000001f, 4.0f, 7.5f, 1e30f, std::numeric_limits<float>::max()};
+    const int32_t indices[] = {param::kOsc1Semi, param::kFltFrq, param::kVolume, param::kChFbk,
+                               kPitchWheelIndex};
+    for (int32_t index : indices) {
+        for (float value : bad) {
+            const float held = value > 0.0f ? 1.0f : 0.0f;
+            Instrument host, timed, loaded;
+            host.setParameter(index, value);
+            EXPECT_EQ(host.parameter(index), held) << "setParameter " << index << " " << value;
+            timed.queueParameter(0, index, value);
+            EXPECT_EQ(timed.parameter(index), held) << "queueParameter " << index << " " << value;
+            Stereo out;
+            play(timed, out, 64);
+            EXPECT_EQ(timed.engine.paramValues[static_cast<size_t>(index)], held) << index << " " << value;
+            if (index >= kHostParamCount) continue;
+            const std::vector<uint8_t> state = stateWith(valueAt(index), &value, sizeof value);
+            ASSERT_TRUE(loaded.loadState(state.data(), state.size()).loaded);
+            EXPECT_EQ(loaded.parameter(index), held) << "state " << index << " " << value;
+        }
+    }
+    // "EG3-Slp" reaches 2, as two factory programs store it.
+    for (const auto& [value, held] : {std::pair{2.0f, 2.0f}, {7.5f, 2.0f}, {-1.0f, 0.0f}}) {
+        Instrument host;
+        host.setParameter(param::kEg3Slp, value);
+        EXPECT_EQ(host.parameter(param::kEg3Slp), held) << value;
+    }
+    // The settings, as counts n x 0.01 and as the state's header fields.
+    const struct {
+        int32_t index, at;
+        float value;
+        int32_t field, count;
+    } settings[] = {
+        {kPolyphonyIndex, kChunkPolyphonyAt, 0.0f, 0, 1},
+        {kPolyphonyIndex, kChunkPolyphonyAt, -1.0f, -5, 1},
+        {kPolyphonyIndex, kChunkPolyphonyAt, 0.5f, 21, 20},
+        {kPolyphonyIndex, kChunkPolyphonyAt, 1e30f, 1 << 30, 20},
+        {kBendRangeIndex, kChunkBendRangeAt, 0.0f, 0, 1},
+        {kBendRangeIndex, kChunkBendRangeAt, -0.2f, -1, 1},
+        {kBendRangeIndex, kChunkBendRangeAt, 0.13f, 13, 12},
+        {kBendRangeIndex, kChunkBendRangeAt, 1.0f, 1024, 12},
+    };
+    for (const auto& c : settings) {
+        Instrument host, loaded;
+        host.setParameter(c.index, c.value);
+        const int32_t byHost = c.index == kPolyphonyIndex ? host.polyphony() : host.bendRange();
+        EXPECT_EQ(byHost, c.count) << c.index << " set to " << c.value;
+        EXPECT_EQ(Instrument::heldValue(c.index, host.parameter(c.index)), host.parameter(c.index));
+        const std::vector<uint8_t> state = stateWith(static_cast<size_t>(c.at), &c.field, sizeof c.field);
+        ASSERT_TRUE(loaded.loadState(state.data(), state.size()).loaded);
+        const int32_t byState = c.index == kPolyphonyIndex ? loaded.polyphony() : loaded.bendRange();
+        EXPECT_EQ(byState, c.count) << c.index << " loaded as " << c.field;
+        EXPECT_EQ(c.index == kPolyphonyIndex ? loaded.engine.polyphony : loaded.engine.bendRange, c.count);
+    }
+    // Values in range are taken as given, bit for bit.
+    for (float value : {0.0f, 1e-30f, 0.395f, 0.5f, 0.99999994f, 1.0f})
+        EXPECT_EQ(Instrument::heldValue(param::kFltFrq, value), value);
+    for (int32_t n = 1; n <= 20; ++n) {
+        const float v = static_cast<float>(n) * 0.01f;
+        EXPECT_EQ(Instrument::heldValue(kPolyphonyIndex, v), v) << n;
+        if (n <= 12) {
+            EXPECT_EQ(Instrument::heldValue(kBendRangeIndex, v), v) << n;
+        }
     }
 }
 
