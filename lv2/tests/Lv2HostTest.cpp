@@ -314,6 +314,33 @@ TEST(Lv2State, PropertiesOfTheWrongTypeOrSizeAreRefusedAndChangeNothing) {
     }
 }
 
+float chunkFloat(const Bytes& chunk, size_t at) {
+    float v;
+    std::memcpy(&v, chunk.data() + at, sizeof v);
+    return v;
+}
+
+// Ports and restored chunks with values out of range reach the instrument held to their range.
+TEST(Lv2State, OutOfRangeValuesAreHeldWhereTheyEnter) {
+    UridTable& u = world().urids;
+    const uint32_t chunkKey = u.map(lv2layout::kChunkUri);
+    constexpr size_t kVolumeAt = 48 + 32 + 4 * 47;  // program 0's Volume
+    for (float bad : {4.0f, 7.5f, -2.0f, 1e30f}) {
+        SCOPED_TRACE(bad);
+        const float held = bad > 0.0f ? 1.0f : 0.0f;
+        Lv2Host byPort(world(), 48000.0, 256);
+        byPort.play({ScriptBlock{{{47, bad}}, {}}}, 256);
+        EXPECT_EQ(chunkFloat(savedChunk(byPort.instance()), kVolumeAt), held);
+
+        Lv2Host byState(world(), 48000.0, 256);
+        Bytes chunk = savedChunk(byState.instance());
+        std::memcpy(chunk.data() + kVolumeAt, &bad, sizeof bad);
+        std::vector<Property> properties{{chunkKey, u.map(LV2_ATOM__Chunk), chunk}};
+        ASSERT_EQ(restoreWith(byState.instance(), properties), LV2_STATE_SUCCESS);
+        EXPECT_EQ(chunkFloat(savedChunk(byState.instance()), kVolumeAt), held);
+    }
+}
+
 // A host's value need not be aligned for its type (the undefined-behaviour
 // checks of the asan suite see a load that assumes it).
 TEST(Lv2State, AProgramPropertyAtAnOddAddressSelectsItsProgram) {
