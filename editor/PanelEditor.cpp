@@ -246,7 +246,11 @@ CControl* PanelEditor::makeControl(int32_t tag) {
             knob->setZoomFactor(kKnobZoom);
             return knob;
         }
-        case kKindOnOff: return new COnOffButton(r, this, tag, getBitmap(kSwitchStrip), 0);
+        case kKindOnOff: {
+            auto* button = new COnOffButton(r, this, tag, getBitmap(kSwitchStrip), 0);
+            button->setThreshold(param::switchThreshold(tag));  // lit exactly when the engine has it on
+            return button;
+        }
         case kKindProgramMenu: {
             auto* menu = new COptionMenu(r, this, tag, getBitmap(kBackground), nullptr, kCheckStyle);
             menu->setBackOffset(CPoint(r.left, r.top));  // the panel under the box is its plate

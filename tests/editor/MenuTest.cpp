@@ -95,7 +95,9 @@ TEST_F(Menus, OptionSubmenusSendBendRangeAndPolyphony) {
     COptionMenu& voices = *editor().getPolyphonyMenu();
     ASSERT_EQ(bend.getNbEntries(), 12);
     ASSERT_EQ(voices.getNbEntries(), 20);
-    EXPECT_STREQ(bend.getEntry(0), "1 semitones");
+    EXPECT_STREQ(bend.getEntry(0), "1 semitone");
+    EXPECT_STREQ(bend.getEntry(1), "2 semitones");
+    EXPECT_STREQ(voices.getEntry(0), "1 voice");
     EXPECT_STREQ(voices.getEntry(19), "20 voices");
     EXPECT_EQ(bend.getCurrent(), 1);     // 2 semitones at start
     EXPECT_EQ(voices.getCurrent(), 15);  // 16 voices

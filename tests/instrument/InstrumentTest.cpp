@@ -225,7 +225,10 @@ TEST(Instrument, TypedTextReadsBackAsTheTextShown) {
         {param::kEg1Atk, "1.2 s", "1.2s"},
         {param::kEg1Atk, "350ms", "350ms"},
         {param::kEg1Rel, "9.5s", "9.5s"},
-        {param::kFltFrq, "2 kHz", "2 kHz"},
+        {param::kFltFrq, "2 kHz", "2.0 kHz"},
+        {param::kFltFrq, "2.9 kHz", "2.9 kHz"},
+        {param::kOsc1Fine, "+25", "+25 ct"},
+        {param::kOsc2Fine, "-50 ct", "-50 ct"},
         {param::kFltFrq, "440 Hz", "440 Hz"},
         {param::kModFrq, "5.0 Hz", "5.0 Hz"},
         {param::kChDly, "100ms", "100ms"},
@@ -236,6 +239,8 @@ TEST(Instrument, TypedTextReadsBackAsTheTextShown) {
         {param::kDualVoice, "Off", "0 %"},
         {kPolyphonyIndex, "8 voices", "8 voices"},
         {kBendRangeIndex, "12", "12 semitones"},
+        {kPolyphonyIndex, "1 voice", "1 voice"},
+        {kBendRangeIndex, "1", "1 semitone"},
     };
     for (const auto& c : cases) {
         float value = -1.0f;
