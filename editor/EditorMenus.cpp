@@ -57,6 +57,8 @@ void PanelEditor::buildOptionMenus(COptionMenu* optionMenu) {
     zoomMenu = new COptionMenu(CRect(), this, kTagZoomMenu, nullptr, nullptr, kCheckStyle);
     optionMenu->addEntry(zoomMenu, "Zoom");
     fillZoomMenu();
+    optionMenu->addEntry("Revert program to factory");  // kRevertProgramEntry
+    optionMenu->addEntry("Revert bank to factory");     // kRevertBankEntry
 }
 
 // The zoom shown, checked; a choice the host could not make room for says

@@ -265,7 +265,8 @@ CControl* PanelEditor::makeControl(int32_t tag) {
         }
         case kKindAbout: return new CSplashScreen(r, this, tag, getBitmap(kAboutImage), getUnitRect());
         case kKindOptionMenu:
-            return new CMyOptionMenu(r, this, tag, getBitmap(kSwitchStrip), nullptr, kCheckStyle);
+            // No check style: its entries are actions and submenus, none of them current.
+            return new CMyOptionMenu(r, this, tag, getBitmap(kSwitchStrip), nullptr, 0);
         case kKindKeyboard: return new CKeyboardCtrl(r, this, tag, this);
         case kKindWheel: return new CKeyboardWheel(r, this, tag, this, tag == kTagPitchWheel);
         case kKindProgramRocker:
@@ -311,7 +312,13 @@ void PanelEditor::valueChanged(CControl* control) {
                 setting);
             break;
         }
-        default: break;  // option menu, about area, keyboard: nothing
+        case kTagOptionMenu:
+            if (static_cast<int32_t>(value) == kRevertProgramEntry)
+                link.revertProgram();
+            else if (static_cast<int32_t>(value) == kRevertBankEntry)
+                link.revertBank();
+            break;
+        default: break;  // about area, keyboard: nothing
     }
 }
 

@@ -40,6 +40,9 @@ class PanelEditor : public GUIEditor, public VSTGUI::CControlListener, public Ed
 public:
     static constexpr int kKeyCount = 60;          // keys 0..59 play notes 24..83
     static constexpr int32_t kTagZoomMenu = 102;  // the option menu's third submenu
+    // The option menu's own entries, after its three submenus.
+    static constexpr int32_t kRevertProgramEntry = 3;
+    static constexpr int32_t kRevertBankEntry = 4;
     static constexpr int kLowestNote = 24;
     static constexpr int kWatchedIndices = param::kBendRange + 1;  // store indices 0..66
 

@@ -92,6 +92,12 @@ public:
     // Reads every layout saveState ever wrote; a short state loads its whole
     // records. Refused (and nothing changed) when there is no header.
     StateLoad loadState(const uint8_t* data, size_t size);
+    // The factory's record over the current program's (revertProgram) or the
+    // whole factory bank over the bank (revertBank); the current program is
+    // selected again, so its factory sound plays at once. Voices, bend range
+    // and the current program's number stay.
+    void revertProgram();
+    void revertBank();
 
     // --- Audio thread only: the coming block's events, then the block.
     // Every audio call makes its thread the audio thread; a face whose audio
@@ -174,6 +180,11 @@ protected:
     EngineLock& engineOwnership() { return engineLock; }
 
 private:
+    // Under uiMutex: the shadow bank and these settings to the engine, the
+    // current program selected again.
+    void pushBank(const ChunkSettings& settings);
+    ChunkSettings currentSettings() const;
+
     // Handover (EngineCommands.cpp).
     bool onAudioThread() const;
     void enterAudioCall();

@@ -46,6 +46,7 @@ Lv2Synth* Lv2Synth::create(double sampleRate, const LV2_Feature* const* features
 
     // Out of memory throws; the entry point turns that into no instance.
     std::unique_ptr<Lv2Synth> self(new Lv2Synth(u, logger));
+    self->schedule = static_cast<const LV2_Worker_Schedule*>(findFeature(features, LV2_WORKER__schedule));
     self->msg.map(map);
     lv2_atom_forge_init(&self->forge, map);
     self->instrument.setEditorHooks(&self->outbox);
@@ -191,6 +192,21 @@ LV2_State_Status Lv2Synth::restore(LV2_State_Retrieve_Function retrieve, LV2_Sta
     return LV2_STATE_SUCCESS;
 }
 
+LV2_Worker_Status Lv2Synth::work(uint32_t size, const void* data) {
+    int32_t wholeBank = -1;
+    if (data == nullptr || size != sizeof wholeBank) return LV2_WORKER_ERR_UNKNOWN;
+    std::memcpy(&wholeBank, data, sizeof wholeBank);
+    if (wholeBank == 1)
+        instrument.revertBank();
+    else if (wholeBank == 0)
+        instrument.revertProgram();
+    else
+        return LV2_WORKER_ERR_UNKNOWN;
+    readProgramNames();
+    absorbPorts.store(true, std::memory_order_release);
+    return LV2_WORKER_SUCCESS;
+}
+
 // Non-audio thread.
 void Lv2Synth::readProgramNames() {
     for (int p = 0; p < kNumPrograms; ++p) {
@@ -217,6 +233,10 @@ void Lv2Synth::takeMessage(int32_t deltaFrames, const LV2_Atom* atom, uint32_t s
             instrument.setWheel(m.value);
         else if (m.index == kPolyphonyIndex || m.index == kBendRangeIndex)
             instrument.setParameter(m.index, m.value);
+    } else if (m.type == msg.revert && (m.number == 0 || m.number == 1) && schedule != nullptr) {
+        // Replacing records takes the core's UI lock: the host's worker does it.
+        const int32_t wholeBank = m.number;
+        schedule->schedule_work(schedule->handle, sizeof wholeBank, &wholeBank);
     } else if (m.type == msg.hello) {
         for (int i = 0; i < Outbox::kValues; ++i) {
             outbox.valueBits[i].store(SharedCell::toBits(instrument.parameter(i)), std::memory_order_relaxed);

@@ -7,6 +7,7 @@
 #include <lv2/log/logger.h>
 #include <lv2/state/state.h>
 #include <lv2/urid/urid.h>
+#include <lv2/worker/worker.h>
 
 #include <atomic>
 #include <cstdint>
@@ -34,6 +35,10 @@ public:
     // preset's program number.
     LV2_State_Status save(LV2_State_Store_Function store, LV2_State_Handle handle);
     LV2_State_Status restore(LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle);
+
+    // The host's worker thread: what the panel asked for that the audio
+    // thread may not do (reverting to the factory's sound).
+    LV2_Worker_Status work(uint32_t size, const void* data);
 
     // The core, for a host that checks its engine's output (the fuzzer).
     Instrument& core() { return instrument; }
@@ -68,6 +73,7 @@ private:
     Urids urids;
     messages::Urids msg;
     LV2_Log_Logger logger;
+    const LV2_Worker_Schedule* schedule = nullptr;  // null: the host offers no worker
     Outbox outbox;
 
     // Audio thread only.

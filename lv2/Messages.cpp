@@ -17,6 +17,7 @@ void Urids::map(LV2_URID_Map* m) {
     value = id("Value");
     settings = id("Settings");
     programName = id("ProgramName");
+    revert = id("Revert");
     key = id("key");
     velocity = id("velocity");
     number = id("number");
@@ -116,6 +117,10 @@ bool writeProgramName(LV2_Atom_Forge& forge, const Urids& u, int32_t number, con
         return intProperty(forge, u.number, number) && lv2_atom_forge_key(&forge, u.name) &&
                lv2_atom_forge_string(&forge, name, static_cast<uint32_t>(std::strlen(name)));
     });
+}
+
+bool writeRevert(LV2_Atom_Forge& forge, const Urids& u, bool wholeBank) {
+    return writeObject(forge, u.revert, [&] { return intProperty(forge, u.number, wholeBank ? 1 : 0); });
 }
 
 }  // namespace messages

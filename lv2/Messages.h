@@ -7,6 +7,8 @@
 //                                 range 66 from the panel; any from the plug-in
 //   Settings {polyphony, bendRange}  the engine's voices and semitones
 //   ProgramName {number, name}    a program's name
+//   Revert {number}               from the panel: the factory's sound back over
+//                                 the current program (0) or the bank (1)
 #pragma once
 
 #include <lv2/atom/forge.h>
@@ -17,7 +19,7 @@
 namespace messages {
 
 struct Urids {
-    LV2_URID hello, note, program, value, settings, programName;
+    LV2_URID hello, note, program, value, settings, programName, revert;
     LV2_URID key, velocity, number, index, valueKey, polyphony, bendRange, name;
     LV2_URID atomObject, atomBlank, atomInt, atomFloat, atomString, atomEventTransfer;
     // Map-time only: not for the audio thread.
@@ -44,5 +46,6 @@ bool writeProgram(LV2_Atom_Forge& forge, const Urids& u, int32_t number);
 bool writeValue(LV2_Atom_Forge& forge, const Urids& u, int32_t index, float value);
 bool writeSettings(LV2_Atom_Forge& forge, const Urids& u, int32_t polyphony, int32_t bendRange);
 bool writeProgramName(LV2_Atom_Forge& forge, const Urids& u, int32_t number, const char* name);
+bool writeRevert(LV2_Atom_Forge& forge, const Urids& u, bool wholeBank);
 
 }  // namespace messages

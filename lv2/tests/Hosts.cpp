@@ -91,7 +91,14 @@ Lv2Host::Lv2Host(Lv2World& w, double rate, uint32_t blockSize, bool withMap)
     log.vprintf = logLine;
     log.printf = logLinef;
     LV2_Feature logFeature{LV2_LOG__log, &log};
-    const LV2_Feature* withAll[] = {&map, &unmap, &opts, &logFeature, nullptr};
+    schedule.handle = &scheduled;
+    schedule.schedule_work = [](LV2_Worker_Schedule_Handle handle, uint32_t size, const void* data) {
+        const auto* bytes = static_cast<const uint8_t*>(data);
+        static_cast<std::vector<std::vector<uint8_t>>*>(handle)->emplace_back(bytes, bytes + size);
+        return LV2_WORKER_SUCCESS;
+    };
+    LV2_Feature workerFeature{LV2_WORKER__schedule, &schedule};
+    const LV2_Feature* withAll[] = {&map, &unmap, &opts, &logFeature, &workerFeature, nullptr};
     const LV2_Feature* withoutMap[] = {&unmap, &opts, nullptr};
     lilv = lilv_plugin_instantiate(world.plugin, rate, withMap ? withAll : withoutMap);
     if (lilv == nullptr) return;
@@ -145,6 +152,15 @@ void Lv2Host::runPrepared(uint32_t frames, Stereo& out) {
     notify->atom.size = kAtomCapacity - sizeof(LV2_Atom);
     lilv_instance_run(lilv, frames);
     out.append(left.data(), right.data(), frames);
+    if (!scheduled.empty()) {
+        const auto* worker = static_cast<const LV2_Worker_Interface*>(
+            lilv_instance_get_extension_data(lilv, LV2_WORKER__interface));
+        for (const std::vector<uint8_t>& job : scheduled)
+            if (worker != nullptr)
+                worker->work(lilv_instance_get_handle(lilv), nullptr, nullptr,
+                             static_cast<uint32_t>(job.size()), job.data());
+        scheduled.clear();
+    }
     if (notify->atom.type != world.urids.map(LV2_ATOM__Sequence)) return;
     LV2_ATOM_SEQUENCE_FOREACH(notify, ev) {
         Received r;

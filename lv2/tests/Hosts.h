@@ -9,6 +9,7 @@
 #include <lv2/log/log.h>
 #include <lv2/options/options.h>
 #include <lv2/urid/urid.h>
+#include <lv2/worker/worker.h>
 
 #include <cstdint>
 #include <functional>
@@ -113,6 +114,9 @@ private:
 
     LilvInstance* lilv = nullptr;
     LV2_Log_Log log{};
+    // The worker: what the plug-in schedules runs after the block, on this thread.
+    LV2_Worker_Schedule schedule{};
+    std::vector<std::vector<uint8_t>> scheduled;
     std::vector<float> controls;
     std::vector<uint64_t> atomBuffer;  // 8-byte aligned
     std::vector<uint64_t> notifyBuffer;

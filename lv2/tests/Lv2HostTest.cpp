@@ -420,6 +420,44 @@ TEST(Lv2Panel, KeysAndProgramsFromThePanelPlayAsMidiAndProgramChangesDo) {
     expectSame(fromLv2, fromVst);
 }
 
+// The panel's revert runs on the host's worker: the program, then the bank, come back from the factory.
+TEST(Lv2Panel, RevertFromThePanelBringsBackTheFactorysSound) {
+    constexpr uint32_t kBlock = 256;
+    UridTable& ids = world().urids;
+    messages::Urids u;
+    u.map(ids.mapFeature());
+    Lv2Host lv2(world(), 48000.0, kBlock);
+    const Bytes factory = savedChunk(lv2.instance());
+    // An edited bank: every record's Volume at 0.125, current program 5.
+    Bytes edited = factory;
+    for (int p = 0; p < 96; ++p) {
+        const float v = 0.125f;
+        std::memcpy(edited.data() + 48 + 324 * p + 32 + 4 * 47, &v, sizeof v);
+    }
+    edited[8] = 5;
+    std::vector<Property> properties{{ids.map(lv2layout::kChunkUri), ids.map(LV2_ATOM__Chunk), edited}};
+    ASSERT_EQ(restoreWith(lv2.instance(), properties), LV2_STATE_SUCCESS);
+    auto volume = [&](int program) {
+        float v;
+        std::memcpy(&v, savedChunk(lv2.instance()).data() + 48 + 324 * program + 32 + 4 * 47, sizeof v);
+        return v;
+    };
+    const float factoryVolume5 = factoryBank()[5].values[47], factoryVolume6 = factoryBank()[6].values[47];
+    ASSERT_EQ(volume(5), 0.125f);
+
+    Stereo out;
+    lv2.runRaw(panelSequence({{0, [&](LV2_Atom_Forge& f) { return messages::writeRevert(f, u, false); }}}),
+               kBlock, out);
+    EXPECT_EQ(volume(5), factoryVolume5);
+    EXPECT_EQ(volume(6), 0.125f) << "other programs keep their edits";
+    lv2.runRaw(panelSequence({{0, [&](LV2_Atom_Forge& f) { return messages::writeRevert(f, u, true); }}}),
+               kBlock, out);
+    EXPECT_EQ(volume(6), factoryVolume6);
+    Bytes expected = factory;
+    expected[8] = 5;
+    EXPECT_EQ(savedChunk(lv2.instance()), expected) << "the factory bank, program 5 current";
+}
+
 TEST(Lv2Panel, TheNotifyPortReportsNotesProgramsValuesSettingsAndNames) {
     constexpr uint32_t kBlock = 256;
     Lv2Host lv2(world(), 48000.0, kBlock);

@@ -75,6 +75,12 @@ public:
     void playNote(int32_t note, int32_t velocity) override {
         send([&] { return messages::writeNote(forge, urids, note, velocity); });
     }
+    void revertProgram() override {
+        send([&] { return messages::writeRevert(forge, urids, false); });
+    }
+    void revertBank() override {
+        send([&] { return messages::writeRevert(forge, urids, true); });
+    }
     int32_t getPolyphony() override { return polyphony; }
     int32_t getBendRange() override { return bendRange; }
     void beginEdit(int32_t) override {}

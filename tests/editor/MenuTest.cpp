@@ -1,6 +1,7 @@
 // The program menu and rocker, and the option menu's two submenus.
 #include "CPopupMenu.h"
 #include "EditorFixture.h"
+#include "FactoryBank.h"
 
 using namespace editortest;
 
@@ -118,6 +119,40 @@ TEST_F(Menus, OptionSubmenusSendBendRangeAndPolyphony) {
     EXPECT_EQ(voices.getCurrent(), 19);
     hostSets(66, 0.12f);
     EXPECT_EQ(bend.getCurrent(), 11);
+}
+
+// The option menu's last two entries bring back the factory's sound, never checked.
+TEST_F(Menus, OptionMenuRevertsTheProgramOrTheBankToTheFactory) {
+    auto choose = [&](int entry) {
+        click(720, 270);
+        ASSERT_NE(frame().getOpenPopup(), nullptr);
+        ASSERT_TRUE(frame().selectPopupEntry(entry));
+        EXPECT_EQ(frame().getOpenPopup(), nullptr);
+        idle();
+    };
+    auto& option = *static_cast<COptionMenu*>(control(param::kOptionMenu));
+    ASSERT_EQ(option.getNbEntries(), 5);
+    EXPECT_STREQ(option.getEntry(3), "Revert program to factory");
+    EXPECT_STREQ(option.getEntry(4), "Revert bank to factory");
+    const float factoryCutoff = synth->getParameter(param::kFltFrq);
+    selectProgram(1);
+    char renamed[] = "Mine";
+    host.dispatch(effSetProgramName, 0, 0, renamed);
+    selectProgram(0);
+    hostSets(param::kFltFrq, 0.9f);
+
+    choose(3);
+    EXPECT_EQ(program(), 0);
+    EXPECT_EQ(synth->getParameter(param::kFltFrq), factoryCutoff);
+    EXPECT_EQ(control(param::kFltFrq)->getValue(), factoryCutoff) << "the knob follows";
+    EXPECT_EQ(host.text(effGetProgramNameIndexed, 1), "Mine");
+    EXPECT_FALSE(option.isEntryShownChecked(3));
+
+    choose(4);
+    EXPECT_EQ(program(), 0);
+    EXPECT_EQ(host.text(effGetProgramNameIndexed, 1), std::string(factoryBank()[1].name));
+    EXPECT_EQ(programMenu().getEntry(1), std::string(factoryBank()[1].name));
+    EXPECT_FALSE(option.isEntryShownChecked(4));
 }
 
 TEST_F(Menus, OptionButtonShowsOnlyThePanel) {

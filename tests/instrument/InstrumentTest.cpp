@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "FactoryBank.h"
 #include "Instrument.h"
 
 namespace {
@@ -209,6 +210,46 @@ TEST(Instrument, ValuesOutOfRangeAreHeldWhereTheyEnter) {
             EXPECT_EQ(Instrument::heldValue(kBendRangeIndex, v), v) << n;
         }
     }
+}
+
+// The factory's records, compared with what the instrument holds now.
+bool sameRecord(Instrument& instrument, int32_t program) {
+    const uint8_t* data = nullptr;
+    instrument.saveState(data);
+    const ProgramRecord& factory = factoryBank()[program];
+    return std::memcmp(data + kChunkHeaderSize + program * kRecordSize, &factory, sizeof factory) == 0;
+}
+
+TEST(Instrument, RevertBringsBackTheFactorysProgramOrBank) {
+    Instrument instrument;
+    instrument.setParameter(kPolyphonyIndex, 0.08f);
+    for (int32_t program : {3, 7}) {
+        instrument.setProgram(program);
+        instrument.setProgramName("Edited");
+        instrument.setParameter(param::kFltFrq, 0.123f);
+        const uint8_t* data = nullptr;
+        instrument.saveState(data);  // the edit is now in the program's record
+    }
+    ASSERT_FALSE(sameRecord(instrument, 3));
+    ASSERT_FALSE(sameRecord(instrument, 7));
+
+    instrument.revertProgram();  // program 7, the current one
+    EXPECT_EQ(instrument.program(), 7);
+    EXPECT_EQ(instrument.parameter(param::kFltFrq), factoryBank()[7].values[param::kFltFrq]);
+    EXPECT_EQ(instrument.engine.paramValues[param::kFltFrq], factoryBank()[7].values[param::kFltFrq]);
+    EXPECT_TRUE(sameRecord(instrument, 7));
+    EXPECT_FALSE(sameRecord(instrument, 3)) << "other programs keep their edits";
+    char name[32];
+    instrument.programName(3, name, sizeof name);
+    EXPECT_STREQ(name, "Edited");
+
+    instrument.revertBank();
+    EXPECT_EQ(instrument.program(), 7);
+    for (int32_t p = 0; p < kNumPrograms; ++p) EXPECT_TRUE(sameRecord(instrument, p)) << p;
+    instrument.programName(3, name, sizeof name);
+    EXPECT_STREQ(name, factoryBank()[3].name);
+    EXPECT_EQ(instrument.polyphony(), 8) << "the settings stay";
+    EXPECT_EQ(instrument.engine.polyphony, 8);
 }
 
 TEST(Instrument, TypedTextReadsBackAsTheTextShown) {
