@@ -6,15 +6,15 @@
 #include <vector>
 
 #include "FactoryBank.h"
-#include "Tarvik850.h"
+#include "SynthEngine.h"
 
 namespace {
 
 constexpr double kRate = 44100.0;
 
 // A program-0 engine holding `voices` notes, filter and chorus running.
-std::unique_ptr<Tarvik850> makePlayingEngine(int voices, double rate = kRate) {
-    auto engine = std::make_unique<Tarvik850>(factoryBank());
+std::unique_ptr<SynthEngine> makePlayingEngine(int voices, double rate = kRate) {
+    auto engine = std::make_unique<SynthEngine>(factoryBank());
     engine->setSampleRate(rate);
     engine->reset();
     engine->refreshParameters();
@@ -76,7 +76,7 @@ BENCHMARK(BM_Render96k)->Unit(benchmark::kMicrosecond);
 
 // A ROM mix change rebuilds both oscillators' wave buffers.
 void BM_RomMixChange(benchmark::State& state) {
-    Tarvik850 engine(factoryBank());
+    SynthEngine engine(factoryBank());
     float x = 0.0f;
     for (auto _ : state) {
         engine.setParameter(param::kOsc1Mix, x);
@@ -88,7 +88,7 @@ BENCHMARK(BM_RomMixChange)->Unit(benchmark::kMicrosecond);
 
 void BM_CreateAndSetRate(benchmark::State& state) {
     for (auto _ : state) {
-        auto engine = std::make_unique<Tarvik850>(factoryBank());
+        auto engine = std::make_unique<SynthEngine>(factoryBank());
         engine->setSampleRate(48000.0);
         engine->reset();
         engine->refreshParameters();

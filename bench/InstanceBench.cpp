@@ -42,12 +42,12 @@ void BM_PluginCreateAndSetRate(benchmark::State& state) {
 }
 BENCHMARK(BM_PluginCreateAndSetRate)->Unit(benchmark::kMillisecond);
 
-// Heap bytes one engine holds after a rate change, apart from the shell.
+// Heap bytes one engine holds after a rate change, apart from the rest of the instrument.
 long long engineHeap(float rate) {
     const long long before = liveBytes.load();
-    auto* engine = new Tarvik850(factoryBank());
+    auto* engine = new SynthEngine(factoryBank());
     engine->setSampleRate(rate);
-    const long long heap = liveBytes.load() - before - static_cast<long long>(sizeof(Tarvik850));
+    const long long heap = liveBytes.load() - before - static_cast<long long>(sizeof(SynthEngine));
     delete engine;
     return heap;
 }
@@ -77,7 +77,7 @@ void BM_InstanceMemory(benchmark::State& state) {
     report("total", heap + kObjects);
     report("object", kObjects);
     report("object: face", sizeof(VstXSynth));
-    report("object: engine", sizeof(Tarvik850));
+    report("object: engine", sizeof(SynthEngine));
     report("object: shadow bank", sizeof(ProgramRecord) * kNumPrograms);
     report("heap", heap);
     report("heap: engine", engine);

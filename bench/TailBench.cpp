@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "FactoryBank.h"
-#include "Tarvik850.h"
+#include "SynthEngine.h"
 
 namespace {
 
@@ -50,7 +50,7 @@ public:
         }
     }
 
-    Tarvik850 engine;
+    SynthEngine engine;
     std::vector<float> left, right;
 };
 
@@ -90,7 +90,7 @@ void BM_Silence(benchmark::State& state) {
     Scene s(static_cast<int>(state.range(0)));
     s.press();
     s.release();
-    for (int i = 0; i < 20000 && (s.block() != 0.0f || s.engine.chorus.chorusTail != 0); ++i) {
+    for (int i = 0; i < 20000 && (s.block() != 0.0f || s.engine.chorusStage().chorusTail != 0); ++i) {
     }
     for (auto _ : state) benchmark::DoNotOptimize(s.block());
     perFrame(state);

@@ -84,7 +84,15 @@ public:
     // for its new size and shows the zoom at the next idle, or, refused,
     // keeps its size until it opens again.
     void chooseZoom(int zoom);
+    // The host's display scale as a zoom level (one of kZoomLevels): this
+    // instance shows it, over the saved choice and the desktop's, and saves
+    // nothing; the user's next choice wins again.
+    void setHostZoom(int zoom);
     int getZoom() const { return zoom; }
+    // The scale a host gives for its window (percent), standing in for the
+    // desktop's when the user chose no zoom; 0 asks the desktop. Takes effect
+    // when the closed panel's size is next asked or it next opens.
+    void setHostScale(int percent) { hostScale = percent > 0 ? percent : 0; }
     // A choice the host could not make room for, shown from the next open; 0 if none.
     int getRefusedZoom() const { return refusedZoom; }
     // The panel's size in units.
@@ -110,6 +118,8 @@ private:
     // The background and every view, into the frame.
     void addControls();
     void rezoom(int newZoom);
+    // An open window asks the host for zoom's size; a closed one takes it.
+    void showZoom(int newZoom);
     void releaseHeldGestures();
     void forgetControls();
 
@@ -120,6 +130,8 @@ private:
     int zoom = 100;
     int pendingZoom = 0;  // accepted by the host, shown at the next idle
     int refusedZoom = 0;
+    int hostScale = 0;      // percent, 0 while the host gave none
+    int hostZoom = 0;       // a zoom level the host asked for, 0 while it asked none
     bool sizeTold = false;  // getRect answered since the window last closed
     std::shared_ptr<const PanelBitmapSet> bitmaps;
     std::atomic<uint8_t> keyPressed[kKeyCount];                // 1 while shown pressed

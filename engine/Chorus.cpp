@@ -1,6 +1,7 @@
-// The chorus block (Chorus.h). Both channels run side by side, left in one lane and right in the other:
-// every lane takes the same IEEE double operations in the same order, and
-// narrows to float at the same points, as one channel computed alone.
+// The chorus block (Chorus.h). Both channels run side by side, left in one
+// lane and right in the other: every lane takes the same IEEE double
+// operations in the same order, and narrows to float at the same points, as
+// one channel computed alone.
 #include "Chorus.h"
 
 #include <algorithm>
@@ -386,7 +387,7 @@ void Chorus::process(int32_t count, float* left, float* right, bool active, cons
     // A Ch-Dly change since the last call (chorusDelayCurrent still holds the
     // old value): the taps read the new delay while the old integer tap fades out.
     const bool crossfade = chorusDelayCurrent != chorusDelay;
-    // Engine fields are read once: the output arrays could alias them.
+    // The chorus's fields are read once: the output arrays could alias them.
     Stereo s{};
     for (int c = 0; c < 2; ++c) {
         s.line[c] = Line{chorusLine[0][c].get(), chorusLineLength};

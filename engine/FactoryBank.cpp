@@ -1,3 +1,4 @@
+// The factory bank's rows (FactoryBank.inc) as the records the engine copies.
 #include "FactoryBank.h"
 
 #include <array>

@@ -14,8 +14,8 @@
 #include <utility>
 
 #include "RunSizes.h"
+#include "SynthEngine.h"
 #include "Tables.h"
-#include "Tarvik850.h"
 #include "WideVectors.h"
 
 #if defined(__SSE2__)
@@ -496,7 +496,7 @@ void splitChannels(const float* io, int32_t n, float* left, float* right) {
 // progress, and only then are the states flushed, noiseSeed moved past the
 // right channel's draws and EG3 clamped.
 template <class Side>
-void filterFrames(FilterStage& engine, int32_t from, int32_t count, int32_t sliceCount, float* left,
+void filterFrames(FilterStage& stage, int32_t from, int32_t count, int32_t sliceCount, float* left,
                   float* right, const float* modulation, const FilterInputs& in, Side& side) {
     const float glideIncrement = in.glideIncrement;
     from = std::clamp<int32_t>(from, 0, kMaxSlice);
@@ -504,34 +504,34 @@ void filterFrames(FilterStage& engine, int32_t from, int32_t count, int32_t slic
     sliceCount = std::clamp<int32_t>(sliceCount, from + count, kMaxSlice);
     const bool endsSlice = from + count == sliceCount;
 
-    // Engine fields are read into locals: the output arrays could alias them.
+    // The stage's fields are read into locals: the output arrays could alias them.
     const int32_t key = std::clamp<int32_t>(in.key, 0, kKeyTrackSize - 1);
-    const double keyTrack = engine.filterKeyTrack;
+    const double keyTrack = stage.filterKeyTrack;
     const float kf =
-        static_cast<float>(static_cast<double>(engine.keyTrackTable[key]) * keyTrack + (1.0 - keyTrack));
+        static_cast<float>(static_cast<double>(stage.keyTrackTable[key]) * keyTrack + (1.0 - keyTrack));
     // 18000 Hz, and never above 0.45 x the rate: below 36 kHz the fixed cap lies
     // past Nyquist, w0 past pi, and the coefficients turn unstable. The rate
     // cap bites only below 40 kHz.
-    const float fcCap = std::min(kCutoffCapHz, static_cast<float>(0.45 * engine.sampleRate));
+    const float fcCap = std::min(kCutoffCapHz, static_cast<float>(0.45 * stage.sampleRate));
     Control control;
     control.envAmount = in.envAmount;
-    control.wheelOffset = static_cast<double>(engine.filterModWheel) * in.modWheel;
+    control.wheelOffset = static_cast<double>(stage.filterModWheel) * in.modWheel;
     control.mgDepth = static_cast<float>(in.mgToCutoff * 0.5);
-    control.noiseScale = engine.noiseLevel;
+    control.noiseScale = stage.noiseLevel;
     control.velocityAmp = in.velocityAmp;
-    const float* cutoffTable = engine.cutoffTable;
-    const float rate = engine.sampleRate, q = engine.resonance;
+    const float* cutoffTable = stage.cutoffTable;
+    const float rate = stage.sampleRate, q = stage.resonance;
 
     // The right channel draws the values that follow the left channel's
     // draws for the whole slice.
-    uint32_t leftSeed = engine.noiseSeed;
+    uint32_t leftSeed = stage.noiseSeed;
     uint32_t rightSeed = noiseSeedAfter(leftSeed, static_cast<uint32_t>(sliceCount));
-    Channel l(engine.filterState[0], engine.dcBlockState[0]);
-    Channel r(engine.filterState[1], engine.dcBlockState[1]);
-    StereoFilter filters(l, r, engine.dcBlockB0, engine.dcBlockA1);
-    EnvelopeState eg = engine.eg3State;
-    const EnvelopeSettings settings = engine.eg3;
-    float cutoff = engine.cutoffCurrent;
+    Channel l(stage.filterState[0], stage.dcBlockState[0]);
+    Channel r(stage.filterState[1], stage.dcBlockState[1]);
+    StereoFilter filters(l, r, stage.dcBlockB0, stage.dcBlockA1);
+    EnvelopeState eg = stage.eg3State;
+    const EnvelopeSettings settings = stage.eg3;
+    float cutoff = stage.cutoffCurrent;
 
     // Coefficients are computed once per distinct cutoff; a frame with the
     // previous frame's row has its cutoff too.
@@ -580,13 +580,13 @@ void filterFrames(FilterStage& engine, int32_t from, int32_t count, int32_t slic
         splitChannels(c.io, n, left + at, right + at);
     }
 
-    engine.noiseSeed = endsSlice ? rightSeed : leftSeed;
-    engine.cutoffCurrent = cutoff;
-    engine.eg3State = eg;
-    if (endsSlice && engine.eg3State.level < kRestLevel) engine.eg3State.level = 0.0f;
+    stage.noiseSeed = endsSlice ? rightSeed : leftSeed;
+    stage.cutoffCurrent = cutoff;
+    stage.eg3State = eg;
+    if (endsSlice && stage.eg3State.level < kRestLevel) stage.eg3State.level = 0.0f;
     filters.store(l, r);
-    l.store(engine.filterState[0], engine.dcBlockState[0], endsSlice);
-    r.store(engine.filterState[1], engine.dcBlockState[1], endsSlice);
+    l.store(stage.filterState[0], stage.dcBlockState[0], endsSlice);
+    r.store(stage.filterState[1], stage.dcBlockState[1], endsSlice);
 }
 
 }  // namespace

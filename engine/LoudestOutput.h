@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "Tarvik850.h"
+#include "SynthEngine.h"
 
 namespace loudest {
 
@@ -47,8 +47,8 @@ constexpr double kChorusPeakGain = 0.7071067811865476 * (1.0 + kWetPeakGain);
 constexpr double kLoudestOutput = kFilterInputPeak * kFilterPeakGain * kDcBlockerPeakGain * kChorusPeakGain;
 
 // Whether the engine's settings lie where kLoudestOutput holds.
-inline bool boundApplies(const Tarvik850& engine) {
-    return engine.sampleRate >= kLowestRate && engine.chorus.chorusFeedback <= kLargestFeedback;
+inline bool boundApplies(const SynthEngine& engine) {
+    return engine.sampleRate() >= kLowestRate && engine.chorusStage().chorusFeedback <= kLargestFeedback;
 }
 
 // The largest sample magnitude of a run, held against kLoudestOutput (or a
@@ -60,7 +60,7 @@ public:
     explicit PeakMeter(double bound = kLoudestOutput) : limit(bound) {}
 
     // One rendered block of one channel, with the settings it was rendered with.
-    void add(const float* samples, int32_t frames, const Tarvik850& engine) {
+    void add(const float* samples, int32_t frames, const SynthEngine& engine) {
         checked = checked && boundApplies(engine);
         for (int32_t i = 0; i < frames; ++i) largestSeen = std::fmax(largestSeen, std::fabs(samples[i]));
     }

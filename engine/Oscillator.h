@@ -10,7 +10,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "Tarvik850.h"
+#include "SynthEngine.h"
 #include "WaveRom.h"
 #include "WideVectors.h"
 

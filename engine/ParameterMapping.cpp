@@ -4,7 +4,7 @@
 
 #include "Parameters.h"
 #include "Saturate.h"
-#include "Tarvik850.h"
+#include "SynthEngine.h"
 #include "TarvikMath.h"
 #include "WaveRom.h"
 
@@ -69,7 +69,7 @@ const LogRatios& logRatios() {
 }  // namespace
 
 // exp(x log(high / low)) times low, of row `index`.
-float Tarvik850::expMap(float x, int32_t index) const {
+float SynthEngine::expMap(float x, int32_t index) const {
     const float logRatio = logRatios().of[index];
     const float product = narrow(static_cast<double>(x) * logRatio);
     const float power = narrow(tmath::exp(product));
@@ -77,12 +77,12 @@ float Tarvik850::expMap(float x, int32_t index) const {
 }
 
 // Level change per frame for a full 0..1 sweep in expMap(x, index) milliseconds.
-float Tarvik850::envelopeRate(float x, int32_t index) const {
+float SynthEngine::envelopeRate(float x, int32_t index) const {
     const float ms = expMap(x, index);
-    return narrow(1000.0 / (static_cast<double>(ms) * sampleRate));
+    return narrow(1000.0 / (static_cast<double>(ms) * sampleRateHz));
 }
 
-void Tarvik850::setParameter(int32_t index, float x) {
+void SynthEngine::setParameter(int32_t index, float x) {
     using namespace param;
     // The three envelopes share one layout of six parameters, named here as EG1's.
     auto envelope = [this, x = within(x, 2.0f)](EnvelopeSettings& eg, int32_t i, int32_t first) {
@@ -117,8 +117,8 @@ void Tarvik850::setParameter(int32_t index, float x) {
         }
         return;
     }
-    if (index >= kEg1Atk && index <= kEg1Rel) return envelope(eg1, index, kEg1Atk);
-    if (index >= kEg2Atk && index <= kEg2Rel) return envelope(eg2, index, kEg2Atk);
+    if (index >= kEg1Atk && index <= kEg1Rel) return envelope(pool.eg1, index, kEg1Atk);
+    if (index >= kEg2Atk && index <= kEg2Rel) return envelope(pool.eg2, index, kEg2Atk);
     if (index >= kEg3Atk && index <= kEg3Rel) return envelope(filter.eg3, index, kEg3Atk);
     if (index >= kOsc1Foot2 && index <= kOsc1Foot16) {
         setFootageBit(oscillators.footageMask1, index - kOsc1Foot2, x > switchThreshold(index));
@@ -142,10 +142,10 @@ void Tarvik850::setParameter(int32_t index, float x) {
         case kFltVel: filter.filterVelSens = unit(x); break;
         case kFltEg: filter.filterEgAmount = narrow(0.99 * unit(x) + 0.01); break;
         case kFltModW: filter.filterModWheel = unit(x); break;
-        case kTrigger: multiTrigger = x > switchThreshold(index) ? 1 : 0; break;
+        case kTrigger: pool.multiTrigger = x > switchThreshold(index) ? 1 : 0; break;
         case kFiltInv: filter.filterInvert = x > switchThreshold(index) ? 1 : 0; break;
-        case kDualVoice: dualVoice = x > switchThreshold(index) ? 1 : 0; break;
-        case kReserved: reservedSwitch = sat::trunc<int32_t>(1.01 * x); break;
+        case kDualVoice: pool.dualVoice = x > switchThreshold(index) ? 1 : 0; break;
+        case kReserved: reserved = sat::trunc<int32_t>(1.01 * x); break;
         case kNoise: filter.noiseLevel = narrow(unit(x) * 0.5 / kSampleFullScale); break;
         case kChorus: {
             const float half = narrow(unit(x) / 2.0);
@@ -155,31 +155,32 @@ void Tarvik850::setParameter(int32_t index, float x) {
         }
         case kChDly: {
             const float ms = narrow(span(kRows[kChDly]) * x + kRows[kChDly].low);
-            chorus.chorusDelay = narrow(static_cast<double>(ms) * sampleRate * 0.001);
-            chorus.chorusLfoInc = static_cast<uint32_t>(sat::trunc<int64_t>(phasePerHz * 0.55));  // 0.55 Hz
+            chorus.chorusDelay = narrow(static_cast<double>(ms) * sampleRateHz * 0.001);
+            chorus.chorusLfoInc =
+                static_cast<uint32_t>(sat::trunc<int64_t>(phaseStepPerHz * 0.55));  // 0.55 Hz
             break;
         }
-        case kVolume: volume = narrow(static_cast<double>(unit(x)) * unit(x)); break;
+        case kVolume: volumeGain = narrow(static_cast<double>(unit(x)) * unit(x)); break;
         case kModFrq: modulation.mgFrequency = expMap(unit(x), kModFrq); break;
         case kModDelay:
-            modulation.mgDelaySamples = sat::trunc<int32_t>(static_cast<double>(sampleRate) * x);
+            modulation.mgDelaySamples = sat::trunc<int32_t>(static_cast<double>(sampleRateHz) * x);
             break;
         case kModSlope: modulation.mgSlope = unit(x); break;
         case kModDco: modulation.mgToPitch = unit(x); break;
         case kModVcf: modulation.mgToCutoff = unit(x); break;
         case kModVel: modulation.mgVelocity = unit(x); break;
         case kModwheel: modulation.modWheel = unit(x); break;
-        case kPanOsc1: pan1 = narrow(span(kRows[kPanOsc1]) * x + kRows[kPanOsc1].low); break;
-        case kPanOsc2: pan2 = narrow(span(kRows[kPanOsc2]) * x + kRows[kPanOsc2].low); break;
+        case kPanOsc1: pool.pan1 = narrow(span(kRows[kPanOsc1]) * x + kRows[kPanOsc1].low); break;
+        case kPanOsc2: pool.pan2 = narrow(span(kRows[kPanOsc2]) * x + kRows[kPanOsc2].low); break;
         case kChFbk: chorus.chorusFeedback = unit(x); break;
         case kChMod: {
             const float ms = narrow(static_cast<double>(kRows[kChMod].high) * x);
-            chorus.chorusModDepth = narrow(static_cast<double>(ms) * sampleRate * 0.001);
+            chorus.chorusModDepth = narrow(static_cast<double>(ms) * sampleRateHz * 0.001);
             break;
         }
         case kPolyphony: setPolyphony(sat::trunc<int32_t>(static_cast<double>(kSettingFactor) * x)); break;
         case kBendRange:
-            bendRange =
+            bendRangeSemitones =
                 std::clamp(sat::trunc<int32_t>(static_cast<double>(kSettingFactor) * x), 0, kMaxBendRange);
             break;
         default: break;  // the editor-only entries map to nothing; anything else is unknown

@@ -11,7 +11,7 @@
 #include "Oscillator.h"
 #include "OutputGuard.h"
 #include "Saturate.h"
-#include "Tarvik850.h"
+#include "SynthEngine.h"
 #include "TarvikMath.h"
 
 namespace {
@@ -46,6 +46,9 @@ struct SliceConstants {
     PanGains osc1Mirrored, osc2Mirrored;  // for the second voice of a dual pair
     float bendB, bendA;                   // ~10 Hz one-pole bend smoother
     float pitchModDepth;                  // pitch units per unit of modulation
+    float pitchBend;                      // the bend's input, pitch units
+    float cutoffStep;                     // the filter stage's glide per frame
+    const Oscillators* oscillators;       // settings, waves and pitch table
 };
 
 // Frames the voice pass works on at a time, in stack scratch.
@@ -135,9 +138,9 @@ void phasesFromSegments(OscillatorRun& osc, const uint32_t* table, const OffsetS
 
 // Frames [from, from + n) of one voice, inside the run `shared` covers, with
 // no note event inside; mixed into the outputs.
-void voiceFrames(const Tarvik850& e, VoiceRun& r, const SliceConstants& k, bool steadyModulation,
+void voiceFrames(const VoicePool& e, VoiceRun& r, const SliceConstants& k, bool steadyModulation,
                  int32_t from, int32_t n, float* left, float* right, SharedOffsets& shared) {
-    const float pitchBend = e.pitchBend;
+    const float pitchBend = k.pitchBend;
 
     // Pitch offset of each frame: bend smoother plus modulation. Once the
     // smoother has settled (its next value is its present one) its value
@@ -178,8 +181,8 @@ void voiceFrames(const Tarvik850& e, VoiceRun& r, const SliceConstants& k, bool 
 
     uint32_t phases1[kRunFrames + 7], phases2[kRunFrames + 7];  // room for the fill's overrun
     const bool wide = wideVectors.load(std::memory_order_relaxed);
-    phasesFromSegments(r.osc1, e.oscillators.phaseIncTable, segments, segmentCount, first, n, phases1, wide);
-    phasesFromSegments(r.osc2, e.oscillators.phaseIncTable, segments, segmentCount, first, n, phases2, wide);
+    phasesFromSegments(r.osc1, k.oscillators->phaseIncTable, segments, segmentCount, first, n, phases1, wide);
+    phasesFromSegments(r.osc2, k.oscillators->phaseIncTable, segments, segmentCount, first, n, phases2, wide);
 
     float own1[kRunFrames], own2[kRunFrames];
     const float* u1 = own1;
@@ -203,13 +206,13 @@ void voiceFrames(const Tarvik850& e, VoiceRun& r, const SliceConstants& k, bool 
              right + from, n);
 }
 
-void startNote(const Tarvik850& e, Voice& voice, VoiceRun& r) {
+void startNote(const VoicePool& e, const SliceConstants& k, Voice& voice, VoiceRun& r) {
     voice.startOffset = -1;
     voice.released = 0;
-    const OscillatorStart o1 = oscillatorStart(voice, e.oscillators.semi1, e.oscillators.fine1,
-                                               e.oscillators.level1, e.oscillators.waveLevel1);
-    const OscillatorStart o2 = oscillatorStart(voice, e.oscillators.semi2, e.oscillators.fine2,
-                                               e.oscillators.level2, e.oscillators.waveLevel2);
+    const OscillatorStart o1 = oscillatorStart(voice, k.oscillators->semi1, k.oscillators->fine1,
+                                               k.oscillators->level1, k.oscillators->waveLevel1);
+    const OscillatorStart o2 = oscillatorStart(voice, k.oscillators->semi2, k.oscillators->fine2,
+                                               k.oscillators->level2, k.oscillators->waveLevel2);
     r.osc1 = {o1.phase, o1.pitch, o1.wave, o1.amp};
     r.osc2 = {o2.phase, o2.pitch, o2.wave, o2.amp};
     envelopeStart(r.eg1, e.eg1);
@@ -223,7 +226,7 @@ struct RunEnvelopeGains {
     float eg2[kMaxVoices][kRunFrames];
 };
 
-void formEnvelopeGains(const Tarvik850& e, int32_t voiceCount, const SharedOffsets& shared, VoiceRun* runs,
+void formEnvelopeGains(const VoicePool& e, int32_t voiceCount, const SharedOffsets& shared, VoiceRun* runs,
                        RunEnvelopeGains& formed) {
     struct Group {
         EnvelopeState* egs[2 * kMaxVoices];
@@ -268,11 +271,11 @@ void formEnvelopeGains(const Tarvik850& e, int32_t voiceCount, const SharedOffse
 // Frames [shared.from, shared.from + shared.count) of one voice, split at its
 // events: the start acts before its frame is rendered, the release after
 // (its frame's gains are formed first).
-void voiceRun(const Tarvik850& e, Voice& voice, VoiceRun& r, const SliceConstants& k, bool steadyModulation,
+void voiceRun(const VoicePool& e, Voice& voice, VoiceRun& r, const SliceConstants& k, bool steadyModulation,
               float* left, float* right, SharedOffsets& shared) {
     const int32_t last = shared.from + shared.count;
     for (int32_t j = shared.from; j < last;) {
-        if (j == voice.startOffset) startNote(e, voice, r);
+        if (j == voice.startOffset) startNote(e, k, voice, r);
         int32_t end = last;
         if (voice.startOffset > j) end = std::min(end, voice.startOffset);
         const bool releaseInside = voice.releaseOffset >= j && voice.releaseOffset < end;
@@ -327,13 +330,13 @@ void storeRun(Voice& voice, VoiceRun& r) {
 // across all voices (each frame still sums the voices in index order).
 class VoicePass {
 public:
-    VoicePass(Tarvik850& engine, int32_t voiceCount, int32_t sliceCount, const SliceConstants& constants)
+    VoicePass(VoicePool& engine, int32_t voiceCount, int32_t sliceCount, const SliceConstants& constants)
         : e(engine), voices(voiceCount), count(sliceCount), k(constants) {
         for (int32_t i = 0; i < voices; ++i) {
             Voice& voice = e.voices[i];
             if (voice.active == 0) continue;
             voice.age += static_cast<uint32_t>(count);
-            glideIncrement = static_cast<float>(0.5 * voice.filterVelFactor * e.filter.cutoffStep);
+            glideIncrement = static_cast<float>(0.5 * voice.filterVelFactor * k.cutoffStep);
             e.currentKey = voice.key;
             runs[i] = loadRun(voice, k);
         }
@@ -369,7 +372,7 @@ public:
     float glideIncrement = 0.0f;  // stays 0 in a slice without an active voice
 
 private:
-    Tarvik850& e;
+    VoicePool& e;
     const int32_t voices;
     const int32_t count;
     const SliceConstants& k;
@@ -387,11 +390,11 @@ bool allowWideVectors(bool allowed) {
 
 bool wideVectorsInUse() { return wideVectors.load(std::memory_order_relaxed); }
 
-void Tarvik850::renderSlice(int32_t count, float* left, float* right) {
-    const int32_t voiceCount = std::clamp(polyphony, 0, kMaxVoices);  // records above are frozen
+void SynthEngine::renderSlice(int32_t count, float* left, float* right) {
+    const int32_t voiceCount = std::clamp(polyphonyVoices, 0, kMaxVoices);  // records above are frozen
 
     bool active = false;
-    for (int32_t i = 0; i < voiceCount; ++i) active = active || voices[i].active != 0;
+    for (int32_t i = 0; i < voiceCount; ++i) active = active || pool.voices[i].active != 0;
     std::fill_n(left, count, 0.0f);
     std::fill_n(right, count, 0.0f);
     if (filter.eg3State.phase != Releasing || filter.eg3State.level > 0.0f)
@@ -402,26 +405,29 @@ void Tarvik850::renderSlice(int32_t count, float* left, float* right) {
     chorusTaps::Plan chorusPlan;
     if (active) {
         chorus.plan(count, left, right, chorusPlan);
-        allReleased = 1;
+        pool.allReleased = 1;
         bool trigger = false;
         for (int32_t i = 0; i < voiceCount; ++i)
-            if (voices[i].active != 0 && voices[i].released == 0) allReleased = 0;
+            if (pool.voices[i].active != 0 && pool.voices[i].released == 0) pool.allReleased = 0;
         for (int32_t i = 0; i < voiceCount; ++i)
-            if (voices[i].active != 0 && voices[i].startOffset == 0 &&
-                (multiTrigger != 0 || allReleased != 0))
+            if (pool.voices[i].active != 0 && pool.voices[i].startOffset == 0 &&
+                (pool.multiTrigger != 0 || pool.allReleased != 0))
                 trigger = true;
 
         SliceConstants k;
-        const float gain = 4.0f * volume;
-        k.osc1 = panLaw(pan1, gain);
-        k.osc2 = panLaw(pan2, gain);
-        k.osc1Mirrored = panLaw(-pan1, gain);
-        k.osc2Mirrored = panLaw(-pan2, gain);
+        const float gain = 4.0f * volumeGain;
+        k.osc1 = panLaw(pool.pan1, gain);
+        k.osc2 = panLaw(pool.pan2, gain);
+        k.osc1Mirrored = panLaw(-pool.pan1, gain);
+        k.osc2Mirrored = panLaw(-pool.pan2, gain);
         const float bendK = 62.831852f;  // 20 pi
-        const float bendS = static_cast<float>(2.0 * sampleRate + bendK);
+        const float bendS = static_cast<float>(2.0 * sampleRateHz + bendK);
         k.bendB = static_cast<float>(bendK / static_cast<double>(bendS));
-        k.bendA = static_cast<float>((bendK - 2.0 * sampleRate) / bendS);
+        k.bendA = static_cast<float>((bendK - 2.0 * sampleRateHz) / bendS);
         k.pitchModDepth = static_cast<float>(modulation.mgToPitch * 256.0);
+        k.pitchBend = pitchBendUnits;
+        k.cutoffStep = filter.cutoffStep;
+        k.oscillators = &oscillators;
 
         // Neither the voices nor the filter touch what the other reads, and
         // EG3 and the modulation generator step per frame, so the slice can
@@ -429,18 +435,18 @@ void Tarvik850::renderSlice(int32_t count, float* left, float* right) {
         // The filter envelope still starts or releases before the slice's
         // first filtered frame, and the generator restarts after the slice's
         // last value.
-        VoicePass voicePass(*this, voiceCount, count, k);
+        VoicePass voicePass(pool, voiceCount, count, k);
         const float glideIncrement = voicePass.glideIncrement;
-        const FilterInputs inputs = filterInputs(filter.envelopeAmount(lastVelocity), glideIncrement);
+        const FilterInputs inputs = filterInputs(filter.envelopeAmount(pool.lastVelocity), glideIncrement);
         if (trigger)
             filter.eg3Start();
-        else if (allReleased != 0)
+        else if (pool.allReleased != 0)
             filter.eg3State.phase = Releasing;
 
         float modulationValues[kRunFrames];
         for (int32_t from = 0; from < count; from += kRunFrames) {
             const int32_t n = std::min(kRunFrames, count - from);
-            modulation.generate(n, modulationValues, lastVelocity);
+            modulation.generate(n, modulationValues, pool.lastVelocity);
             voicePass.run(from, n, modulationValues, left, right);
             filterFormingChorusReads(filter, chorusPlan, from, n, count, left, right, modulationValues,
                                      inputs);

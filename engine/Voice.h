@@ -1,4 +1,7 @@
-// Per-voice record and envelope types.
+// The per-voice record and the envelope types. Pitch in 1/128 semitone,
+// phase 2^32 a cycle, envelope levels 0..1 and rates per frame, offsets in
+// frames of the next render call. Plain data: whoever owns the engine's
+// thread reads and writes it.
 #pragma once
 
 #include <cstdint>

@@ -1,7 +1,8 @@
-// Voice allocation and note events. Called between render calls only.
+// Voice allocation and note events (VoicePool.h). Called between render calls only.
 #include <algorithm>
+#include <cstring>
 
-#include "Tarvik850.h"
+#include "SynthEngine.h"
 
 namespace {
 
@@ -11,26 +12,43 @@ int32_t eventFrame(int32_t offset) { return std::max<int32_t>(offset, 0); }
 
 }  // namespace
 
-void Tarvik850::noteOn(int8_t key, int8_t velocity, int32_t offset) {
+void SynthEngine::noteOn(int8_t key, int8_t velocity, int32_t offset) {
     const float v = static_cast<float>(velocity) / 128.0f;
     offset = eventFrame(offset);
-    claimVoice(key, velocity, offset, 1);
-    if (dualVoice != 0) claimVoice(key, velocity, offset, 2);
-    lastVelocity = v;
-    lastVelocityAmp = static_cast<float>(1.3 * v);
+    pool.claim(key, velocity, offset, 1, polyphonyVoices, filter.filterVelSens);
+    if (pool.dualVoice != 0) pool.claim(key, velocity, offset, 2, polyphonyVoices, filter.filterVelSens);
+    pool.lastVelocity = v;
+    pool.lastVelocityAmp = static_cast<float>(1.3 * v);
 }
 
-void Tarvik850::noteOff(int8_t key, int8_t, int32_t offset) {
+void SynthEngine::noteOff(int8_t key, int8_t, int32_t offset) {
     offset = eventFrame(offset);
-    const int32_t count = std::clamp(polyphony, 0, kMaxVoices);
+    const int32_t count = std::clamp(polyphonyVoices, 0, kMaxVoices);
     for (int32_t i = 0; i < count; ++i) {
-        Voice& voice = voices[i];
+        Voice& voice = pool.voices[i];
         if (voice.active != 0 && voice.key == static_cast<uint8_t>(key)) voice.releaseOffset = offset;
     }
 }
 
-Voice* Tarvik850::claimVoice(int8_t key, int8_t velocity, int32_t offset, int32_t unit) {
-    const int32_t count = std::clamp(polyphony, 0, kMaxVoices);
+void VoicePool::reset(const int16_t* wave1, const int16_t* wave2) {
+    std::memset(static_cast<void*>(voices), 0, sizeof(voices));
+    for (Voice& v : voices) {
+        v.released = 1;
+        v.releaseOffset = -1;
+        // As an ended voice stands, reading a real band: a voice claimed for
+        // a later frame of a slice stays silent until that frame, instead of
+        // reading a null band or running its envelopes from zeroed settings
+        // (which would make it start at a jump).
+        v.eg1.phase = Releasing;
+        v.eg2.phase = Releasing;
+        v.wave1 = wave1;
+        v.wave2 = wave2;
+    }
+}
+
+Voice* VoicePool::claim(int8_t key, int8_t velocity, int32_t offset, int32_t unit, int32_t count,
+                        float filterVelSens) {
+    count = std::clamp(count, 0, kMaxVoices);
     Voice* chosen = nullptr;
     for (int32_t i = 0; i < count && chosen == nullptr; ++i)
         if (voices[i].active == 0) chosen = &voices[i];
@@ -45,7 +63,7 @@ Voice* Tarvik850::claimVoice(int8_t key, int8_t velocity, int32_t offset, int32_
     if (chosen == nullptr) chosen = &voices[0];
 
     const float v = static_cast<float>(velocity) / 128.0f;
-    const double s = filter.filterVelSens;
+    const double s = filterVelSens;
     chosen->dualIndex = unit - 1;
     chosen->key = static_cast<uint8_t>(key);
     chosen->active = 1;

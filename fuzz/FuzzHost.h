@@ -77,7 +77,7 @@ public:
         return instance.dispatch(opcode, index, value, ptr, opt);
     }
 
-    const Tarvik850& engine() const { return static_cast<VstXSynth*>(effect->object)->core().engine; }
+    const SynthEngine& engine() const { return static_cast<VstXSynth*>(effect->object)->core().engine; }
 
     // One block. Its buffers end where their allocations end, so the address
     // checker sees any write past the block. The accumulating call adds to
@@ -114,7 +114,7 @@ public:
         events.add(0xE0, 0, 64, 0);   // bend at rest
         instance.send(events);
         render(1, false, "restoring");  // the queue drains into the engine
-        if (engine().sampleRate != kRestingRate) dispatch(effSetSampleRate, 0, 0, nullptr, kRestingRate);
+        if (engine().sampleRate() != kRestingRate) dispatch(effSetSampleRate, 0, 0, nullptr, kRestingRate);
         dispatch(effSetBlockSize, 0, 512);
         std::copy(restingBank.begin(), restingBank.end(), loadBank.begin());
         dispatch(effSetChunk, 0, static_cast<VstIntPtr>(loadBank.size()), loadBank.data());

@@ -124,7 +124,7 @@ public:
         descriptor->connect_port(handle, lv2layout::kRightPort, right.get() + (kMaxFrames - n));
         descriptor->run(handle, n);
         const auto count = static_cast<int32_t>(n);
-        const Tarvik850& engine = core->engine;
+        const SynthEngine& engine = core->engine;
         for (const float* out : {left.get() + (kMaxFrames - n), right.get() + (kMaxFrames - n)}) {
             fuzzhost::requireFinite(out, count, where);
             peaks.add(out, count, engine);

@@ -32,6 +32,8 @@ CFrame::~CFrame() {
 
 bool CFrame::hasWindow() const { return platform && platform->hasWindow(); }
 
+int CFrame::eventDescriptor() const { return platform ? platform->eventDescriptor() : -1; }
+
 CRect CFrame::toPixels(const CRect& units) const { return VSTGUI::toPixels(units, zoom); }
 
 void CFrame::setZoom(int newZoom) {

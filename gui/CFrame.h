@@ -56,6 +56,8 @@ public:
     FrameListener* getListener() const { return listener; }
     void* getSystemWindow() const { return systemWindow; }
     bool hasWindow() const;
+    // Readable when idle has window input to handle, for hosts that watch descriptors; -1 if none.
+    int eventDescriptor() const;
 
     // Handles the window's pending events, redraws every dirty visible view,
     // then serves the paint requests.

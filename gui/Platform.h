@@ -24,6 +24,8 @@ public:
     virtual void popupChanged() = 0;
     // The back buffer has a new size (a new zoom): the window takes it.
     virtual void resized() {}
+    // A descriptor that turns readable when the window has input to pump (the X connection); -1 if none.
+    virtual int eventDescriptor() const { return -1; }
 
     static std::unique_ptr<PlatformFrame> create(CFrame* frame, void* parentWindow);
 };

@@ -96,6 +96,7 @@ public:
     }
 
     bool hasWindow() const override { return window != 0; }
+    int eventDescriptor() const override { return display != nullptr ? ConnectionNumber(display) : -1; }
 
     void pumpEvents() override {
         if (!window) return;

@@ -80,11 +80,12 @@ int fitting(int desktopPercent, CCoord screenWidth, CCoord screenHeight, CCoord 
     return pick;
 }
 
-int chosen(void* parentWindow, CCoord panelWidth, CCoord panelHeight) {
+int chosen(void* parentWindow, CCoord panelWidth, CCoord panelHeight, int hostPercent) {
     std::string text;
     if (readSettings(text))
         if (int saved = parse(text)) return saved;
-    const Desktop d = desktopOf(parentWindow);
+    Desktop d = desktopOf(parentWindow);
+    if (hostPercent > 0) d.percent = hostPercent;
     return fitting(d.percent, d.width, d.height, panelWidth, panelHeight);
 }
 

@@ -59,7 +59,8 @@ bool readAndClose(std::FILE* file, std::string& text);
 bool writeAndClose(std::FILE* file, const std::string& text);
 
 // The zoom a panel of unit size opens at: the saved choice, else the default.
-int chosen(void* parentWindow, CCoord panelWidth, CCoord panelHeight);
+// hostPercent: the scale a host gives for its window, in place of the desktop's (0: the desktop's).
+int chosen(void* parentWindow, CCoord panelWidth, CCoord panelHeight, int hostPercent = 0);
 // Keeps zoom as the user's choice; false when it cannot be written.
 bool save(int zoom);
 

@@ -27,6 +27,8 @@ public:
     // VSTPluginMain, or the older name main; null when neither is exported.
     PluginEntry entry() const;
     const std::string& lastError() const { return error; }
+    // The system's handle of the loaded library (a VST 3 module's entry takes it).
+    void* nativeHandle() const { return handle; }
 
 private:
     void* handle = nullptr;

@@ -117,12 +117,11 @@ void Instrument::applyCommand(const CommandRing::Header& h) {
             const ChunkSettings& s = c.settings;
             if (inBank(s.currentProgram)) ownerSetProgram(s.currentProgram);
             engine.setPolyphony(s.polyphony);
-            reflect(polyphonyCell, static_cast<uint32_t>(engine.polyphony));
-            engine.bendRange = s.bendRange;
-            reflect(bendRangeCell, static_cast<uint32_t>(engine.bendRange));
-            engine.keptSettingA = s.keptSettingA;
-            engine.keptSettingB = s.keptSettingB;
-            engine.optionByte = s.optionByte;
+            reflect(polyphonyCell, static_cast<uint32_t>(engine.polyphony()));
+            engine.setBendRange(s.bendRange);
+            reflect(bendRangeCell, static_cast<uint32_t>(engine.bendRange()));
+            engine.keepSettings(s.keptSettingA, s.keptSettingB);
+            engine.setOptionByte(s.optionByte);
             reflect(keptACell, static_cast<uint32_t>(s.keptSettingA));
             reflect(keptBCell, static_cast<uint32_t>(s.keptSettingB));
             reflect(optionCell, s.optionByte);
@@ -168,18 +167,18 @@ void Instrument::publishProgram(uint32_t seq, int32_t program) {
 }
 
 void Instrument::applyParameter(int32_t index, float value) {
-    if (index < 0 || index >= kParamStoreSize || index >= engine.paramCapacity) return;
-    engine.paramValues[static_cast<size_t>(index)] = value;
+    if (index < 0 || index >= kParamStoreSize || index >= engine.paramCapacity()) return;
+    engine.storeParamValue(index, value);
     engine.setParameter(index, value);
     reflectParameter(index);
 }
 
 // Engine owner: the store's value at index reaches the mirrors and the editor.
 void Instrument::reflectParameter(int32_t index) {
-    const float value = engine.paramValues[static_cast<size_t>(index)];
+    const float value = engine.paramValue(index);
     reflect(paramMirror[index], SharedCell::toBits(value));
-    if (index == kPolyphonyIndex) reflect(polyphonyCell, static_cast<uint32_t>(engine.polyphony));
-    if (index == kBendRangeIndex) reflect(bendRangeCell, static_cast<uint32_t>(engine.bendRange));
+    if (index == kPolyphonyIndex) reflect(polyphonyCell, static_cast<uint32_t>(engine.polyphony()));
+    if (index == kBendRangeIndex) reflect(bendRangeCell, static_cast<uint32_t>(engine.bendRange()));
     if (editorHooks != nullptr) editorHooks->setParameter(index, value);
 }
 
@@ -193,7 +192,7 @@ void Instrument::ownerSetProgram(int32_t program) {
 
 void Instrument::ownerController(int32_t controller, int32_t value) {
     if (controller == 64) {
-        engine.sustainPedal = static_cast<uint8_t>(value);
+        engine.storeSustainPedal(static_cast<uint8_t>(value));
         return;
     }
     // All Sound Off acts like All Notes Off: both silence every voice.
@@ -208,7 +207,7 @@ void Instrument::ownerController(int32_t controller, int32_t value) {
 void Instrument::ownerBend(int32_t lsb, int32_t msb, bool showOnWheel) {
     if (showOnWheel) applyParameter(kPitchWheelIndex, msb / 127.0f + lsb / 16129.0f);
     // Pitch units (1/128 semitone); wide arithmetic so no range overflows it.
-    const int64_t units = static_cast<int64_t>((msb - 64) * 128 + lsb) * engine.bendRange * 128 / 8192;
+    const int64_t units = static_cast<int64_t>((msb - 64) * 128 + lsb) * engine.bendRange() * 128 / 8192;
     engine.setPitchBend(static_cast<int32_t>(std::clamp<int64_t>(units, std::numeric_limits<int32_t>::min(),
                                                                  std::numeric_limits<int32_t>::max())));
 }

@@ -59,14 +59,14 @@ Instrument::Instrument()
     defaultControllerParams(controllerParam);
 
     std::memcpy(static_cast<void*>(shadowBank), programs, sizeof shadowBank);
-    for (int i = 0; i < kParamStoreSize && i < engine.paramCapacity; ++i)
-        paramMirror[i].publish(0, bitsOf(engine.paramValues[static_cast<size_t>(i)]));
+    for (int i = 0; i < kParamStoreSize && i < engine.paramCapacity(); ++i)
+        paramMirror[i].publish(0, bitsOf(engine.paramValue(i)));
     programCell.publish(0, 0);
-    polyphonyCell.publish(0, static_cast<uint32_t>(engine.polyphony));
-    bendRangeCell.publish(0, static_cast<uint32_t>(engine.bendRange));
-    keptACell.publish(0, static_cast<uint32_t>(engine.keptSettingA));
-    keptBCell.publish(0, static_cast<uint32_t>(engine.keptSettingB));
-    optionCell.publish(0, engine.optionByte);
+    polyphonyCell.publish(0, static_cast<uint32_t>(engine.polyphony()));
+    bendRangeCell.publish(0, static_cast<uint32_t>(engine.bendRange()));
+    keptACell.publish(0, static_cast<uint32_t>(engine.keptSettingA()));
+    keptBCell.publish(0, static_cast<uint32_t>(engine.keptSettingB()));
+    optionCell.publish(0, engine.optionByte());
 }
 
 Instrument::~Instrument() = default;

@@ -20,7 +20,7 @@
 #include "InstrumentListener.h"
 #include "ParameterTable.h"
 #include "StateChunk.h"
-#include "Tarvik850.h"
+#include "SynthEngine.h"
 
 constexpr int kParamStoreSize = kParamTableSize + 64;  // 129 values, indices 0..128
 constexpr int kPitchWheelIndex = param::kPitchWheel;
@@ -164,7 +164,7 @@ public:
     // The one road into the store and the engine for a single value. Engine owner only.
     void applyParameter(int32_t index, float value);
 
-    Tarvik850 engine;
+    SynthEngine engine;
     ProgramRecord* programs;  // the engine's bank; engine owner only
     int8_t paramController[kHostParamCount];
     int8_t controllerParam[kMidiControllers];

@@ -202,7 +202,7 @@ void Instrument::applyDeferred() {
     if (overflow.program >= 0) ownerSetProgram(overflow.program);
     for (int i = 0; i < kParamStoreSize; ++i)
         if (overflow.params.test(static_cast<size_t>(i))) applyParameter(i, overflow.paramValues[i]);
-    if (overflow.sustain >= 0) engine.sustainPedal = static_cast<uint8_t>(overflow.sustain);
+    if (overflow.sustain >= 0) engine.storeSustainPedal(static_cast<uint8_t>(overflow.sustain));
     if (overflow.allNotesOff) engine.allNotesOff();
     if (overflow.bendLsb >= 0) ownerBend(overflow.bendLsb, overflow.bendMsb, overflow.bendShowOnWheel);
 }

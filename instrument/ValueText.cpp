@@ -6,7 +6,7 @@
 #include "FilterStage.h"
 #include "ParameterTable.h"
 #include "Parameters.h"
-#include "Tarvik850.h"
+#include "SynthEngine.h"
 #include "TarvikMath.h"
 
 namespace {

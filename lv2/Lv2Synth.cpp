@@ -10,6 +10,8 @@
 #include <limits>
 #include <memory>
 
+#include "DenormalGuard.h"
+
 namespace {
 
 const void* findFeature(const LV2_Feature* const* features, const char* uri) {
@@ -78,6 +80,7 @@ void Lv2Synth::activate() {
 void Lv2Synth::deactivate() {}
 
 void Lv2Synth::run(uint32_t frames) {
+    const DenormalGuard guard;  // the same float mode as the other faces' audio calls
     // This thread becomes the core's audio thread first, so the parameter
     // changes below take the audio path (no lock, no wait).
     instrument.claimAudioThread();

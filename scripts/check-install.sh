@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks where cmake --install puts the plug-ins: under the prefix, whatever
-# the prefix (also the configure-time default), and in the user's ~/.vst and
-# ~/.lv2 only for the plugin-user and lv2-user components, never under sudo.
+# the prefix (also the configure-time default), and in the user's ~/.vst,
+# ~/.lv2 and ~/.clap only for the plugin-user, lv2-user and clap-user
+# components, never under sudo.
 set -euo pipefail
 build=$1
 tmp=$(mktemp -d)
@@ -43,8 +44,17 @@ check "no prefix" "dest$default_prefix/$vst dest$default_prefix/$lv2" -- \
 check "the user's folders" "home/.vst/Tarvik.so home/.lv2/Tarvik.lv2/manifest.ttl" -- \
   sh -c "cmake --install '$build' --component plugin-user && cmake --install '$build' --component lv2-user"
 
+# The CLAP plug-in, where it is built, by the same rules.
+user_components="plugin-user lv2-user"
+if [ -e "$build/clap/Tarvik.clap" ]; then
+  check "CLAP under a prefix" "prefix/lib/clap/Tarvik.clap" -- \
+    cmake --install "$build" --component clap --prefix "$tmp/prefix"
+  check "CLAP in the user's folder" "home/.clap/Tarvik.clap" -- cmake --install "$build" --component clap-user
+  user_components+=" clap-user"
+fi
+
 # Under sudo the user's folders are refused, and root's home is left alone.
-for component in plugin-user lv2-user; do
+for component in $user_components; do
   rm -rf "$tmp/home" && mkdir -p "$tmp/home"
   if env HOME="$tmp/home" SUDO_USER=player cmake --install "$build" --component $component >"$tmp/log" 2>&1; then
     echo "$component under sudo: installed" >&2

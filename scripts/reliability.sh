@@ -21,7 +21,7 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 jobs=$(nproc 2>/dev/null || echo 2)
 
-packages=(build-essential cmake libgtest-dev libgmock-dev clang llvm libclang-rt-14-dev)
+packages=(build-essential cmake libgtest-dev libgmock-dev clang llvm libclang-rt-14-dev dpf-source)
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
@@ -64,7 +64,9 @@ cmd_asan() {
   # exception pool of the C++ runtime linked into it; the leak checker reports
   # that pool (with no stack, the module being gone), so those programs run
   # with every check but the leak check.
-  local loaders='RenderTool|PluginBinary|EmbeddedWindow|plugin_host_checks|plugin_host_habits|lv2|tarvik_app'
+  local loaders='RenderTool|PluginBinary|EmbeddedWindow|plugin_host_checks|plugin_host_habits|lv2|tarvik_app|vst3'
+  loaders+='|ClapBinary|ClapPanel|clap_'  # the CLAP tests that load Tarvik.clap or Tarvik.so
+  loaders+='|web_'  # the web tests' native references come from tarvik-render loading Tarvik.so
   ctest --test-dir "$dir" -j "$jobs" --output-on-failure --timeout 1200 -E "$loaders"
   ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0" \
     ctest --test-dir "$dir" -j "$jobs" --output-on-failure --timeout 1200 -R "$loaders"
@@ -77,6 +79,9 @@ cmd_tsan() {
   cmake --build "$dir" -j "$jobs" --target tarvik_plugin_tests
   TARVIK_STRESS_SECONDS=${TARVIK_STRESS_SECONDS:-10} \
     ctest --test-dir "$dir" -R 'Handover|ThreadStress' --output-on-failure --timeout 600
+  # The CLAP face's habits: state saved and loaded while another thread renders.
+  cmake --build "$dir" -j "$jobs" --target tarvik-wintest Tarvik_clap
+  DISPLAY= "$dir/tests/windows/tarvik-wintest" habits "$dir/clap/Tarvik.clap"
 }
 
 build_fuzzers() {
@@ -85,9 +90,9 @@ build_fuzzers() {
   cmake --build "$root/build-fuzz" -j "$jobs"
 }
 
-fuzzers=(fuzz_chunk fuzz_host fuzz_midifile fuzz_presetfile fuzz_lv2)
+fuzzers=(fuzz_chunk fuzz_host fuzz_midifile fuzz_presetfile fuzz_lv2 fuzz_clap fuzz_vst3)
 declare -A max_len=([fuzz_chunk]=40000 [fuzz_host]=16384 [fuzz_midifile]=16384 [fuzz_presetfile]=40000
-  [fuzz_lv2]=40000)
+  [fuzz_lv2]=40000 [fuzz_clap]=40000 [fuzz_vst3]=40000)
 
 # Runs every fuzzer at once for $1 seconds, each on the next core.
 # New inputs go to build-fuzz/corpus-<name>; the kept seeds are only read.

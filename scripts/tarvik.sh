@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Set-up, build, demo, tests and Windows cross-builds for Tarvik on Debian 12.
 #   scripts/tarvik.sh demo     install what building and playing need, build, install the plug-ins
-#                              (VST and LV2), render the demo
+#                              (VST, LV2 and CLAP), render the demo
 #   scripts/tarvik.sh test     install what is missing (test tools too), build and run the whole test suite
 #   scripts/tarvik.sh windows  cross-build the 32- and 64-bit Windows DLLs, check them under wine,
 #                              compare their rendering with the Linux build bit for bit, and work
@@ -14,6 +14,7 @@
 #   scripts/tarvik.sh package-check  build the release, install and remove each package (the
 #                              .deb on this machine, the installer under wine), build it again
 #                              in other folders and compare
+#   scripts/tarvik.sh web      build the web page (build/web) and serve it on http://127.0.0.1:8000/
 #   scripts/tarvik.sh format   check that every C++ source is laid out as .clang-format says
 #   scripts/tarvik.sh deps     only install the Debian packages
 set -euo pipefail
@@ -27,10 +28,16 @@ packages=(build-essential cmake pkg-config git python3 libgtest-dev libgmock-dev
           libsndfile1-dev amsynth libstb-dev fonts-liberation libx11-dev libxtst-dev
           xvfb xdotool imagemagick lv2-dev sordi lilv-utils liblilv-dev jalv jackd2 libjack-jackd2-dev)
 packages+=(ardour)  # the host tests run Ardour 7's headless session tools
+packages+=(dpf-source qtractor)  # the VST 3 and CLAP headers; the CLAP face's test runs Qtractor's plug-in scanner
 # What building the plug-in, the LV2 bundle, the application and the tools and playing the demo need: a
 # subset of the above.
 build_packages=(build-essential cmake pkg-config libsndfile1-dev libstb-dev fonts-liberation libx11-dev lv2-dev
-                libjack-jackd2-dev)
+                libjack-jackd2-dev dpf-source)  # dpf-source: the VST 3 and CLAP headers
+# The web page: Debian's clang 14 for wasm32 with its C and C++ libraries; its tests drive Debian's
+# Chromium headless from Node (puppeteer-core, installed by the tests into build/web-node).
+web_packages=(clang-14 lld-14 wasi-libc libc++-14-dev-wasm32 libc++abi-14-dev-wasm32 libclang-rt-14-dev-wasm32)
+packages+=("${web_packages[@]}" chromium)
+command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)  # a Node of its own keeps its npm
 windows_packages=(g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 binutils-mingw-w64-x86-64)
 
 as_root() {
@@ -81,9 +88,11 @@ cmd_demo() {
   # The user's own plug-in folders, named explicitly: a plain install goes under the prefix.
   cmake --install "$root/build" --component plugin-user
   cmake --install "$root/build" --component lv2-user
+  cmake --install "$root/build" --component vst3-user
+  cmake --install "$root/build" --component clap-user
   local out="$root/demo.wav"
   "$root/build/tools/render/tarvik-render" --program "Lucid Dreams" "$root/examples/demo.mid" "$out"
-  echo "Tarvik is installed in $HOME/.vst (VST) and $HOME/.lv2 (LV2); the demo is rendered to $out"
+  echo "Tarvik is installed in $HOME/.vst (VST), $HOME/.vst3 (VST 3), $HOME/.clap (CLAP) and $HOME/.lv2 (LV2); the demo is rendered to $out"
 }
 
 cmd_test() {
@@ -91,6 +100,15 @@ cmd_test() {
   configure_native -DTARVIK_BUILD_TESTS=ON -DTARVIK_BUILD_BENCH=ON
   cmake --build "$root/build" -j "$jobs"
   ctest --test-dir "$root/build" -j "$jobs" --output-on-failure --timeout 900
+}
+
+# Python's server is enough: the page needs no headers of its own (no shared memory).
+cmd_web() {
+  install_packages "${build_packages[@]}" "${web_packages[@]}"
+  configure_native -DTARVIK_BUILD_WEB=ON
+  cmake --build "$root/build" -j "$jobs" --target tarvik_web
+  echo "web: serving $root/build/web on http://127.0.0.1:8000/ (Ctrl+C stops)"
+  exec python3 -m http.server 8000 --bind 127.0.0.1 --directory "$root/build/web"
 }
 
 # Wine runs the Windows test host headless, in a private prefix under the
@@ -155,17 +173,23 @@ check_resources() {
 # $1-win32 and $1-win64 ($base-win32 and $base-win64 by default).
 build_windows() {
   install_packages "${windows_packages[@]}"
-  local trees=${1:-$base} bits prefix dll tree
+  local trees=${1:-$base} bits prefix dll tree arch
   for bits in 32 64; do
     tree=$trees-win$bits
     cmake -S "$root" -B "$tree" -DCMAKE_BUILD_TYPE=Release -DTARVIK_WERROR="$werror" \
       -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw$bits.cmake" -DTARVIK_BUILD_TESTS=OFF \
       -DCMAKE_C_FLAGS="$(prefix_map_flags "$tree")" -DCMAKE_CXX_FLAGS="$(prefix_map_flags "$tree")"
-    cmake --build "$tree" -j "$jobs" --target Tarvik tarvik-wintest
-    if [ "$bits" = 32 ]; then prefix=i686-w64-mingw32; dll=Tarvik.dll
-    else prefix=x86_64-w64-mingw32; dll=Tarvik64.dll; fi
+    cmake --build "$tree" -j "$jobs" --target Tarvik Tarvik_clap tarvik-wintest tarvik_vst3
+    if [ "$bits" = 32 ]; then prefix=i686-w64-mingw32; dll=Tarvik.dll; arch=x86-win
+    else prefix=x86_64-w64-mingw32; dll=Tarvik64.dll; arch=x86_64-win; fi
     "$root/scripts/check-dll.sh" "$prefix-objdump" "$tree/plugin/$dll"
     check_resources "$prefix-windres" "$tree/plugin/$dll"
+    "$root/scripts/check-dll.sh" "$prefix-objdump" "$tree/clap/Tarvik.clap" clap_entry
+    check_resources "$prefix-windres" "$tree/clap/Tarvik.clap"
+    # The VST 3 bundle's module: the same imports and resources.
+    "$root/scripts/check-dll.sh" "$prefix-objdump" "$tree/vst3/Tarvik.vst3/Contents/$arch/Tarvik.vst3" \
+      "ExitDll GetPluginFactory InitDll"
+    check_resources "$prefix-windres" "$tree/vst3/Tarvik.vst3/Contents/$arch/Tarvik.vst3"
   done
 }
 
@@ -200,13 +224,14 @@ cmd_windows() {
   build_windows
   # The Linux build to compare with: the native tree's own options are kept.
   cmake -S "$root" -B "$base" -DCMAKE_BUILD_TYPE="$build_type" -DTARVIK_WERROR="$werror"
-  cmake --build "$base" -j "$jobs" --target Tarvik tarvik-wintest
+  cmake --build "$base" -j "$jobs" --target Tarvik Tarvik_clap tarvik-wintest tarvik_vst3
   echo "windows: built in $((SECONDS - started)) s"
 
   local out="$base-wine"
   local linux_host="$base/tests/windows/tarvik-wintest" linux_so="$base/plugin/Tarvik.so"
   local host32="$base-win32/tests/windows/tarvik-wintest.exe" dll32="$base-win32/plugin/Tarvik.dll"
   local host64="$base-win64/tests/windows/tarvik-wintest.exe" dll64="$base-win64/plugin/Tarvik64.dll"
+  local vst3_32="$base-win32/vst3/Tarvik.vst3" vst3_64="$base-win64/vst3/Tarvik.vst3"
   mkdir -p "$out"
   trap stop_all EXIT
   start_wine "$out/prefix"
@@ -225,10 +250,17 @@ cmd_windows() {
   "$linux_host" suite "$linux_so" "$out/suite-linux.raw" & pids+=($!)
   wine "$host32" suite "$dll32" "$out/suite-win32.raw" & pids+=($!)
   "$wine64" "$host64" suite "$dll64" "$out/suite-win64.raw" & pids+=($!)
+  # The CLAP builds render the same suite, to the VST 2.4 face's samples.
+  "$linux_host" suite "$base/clap/Tarvik.clap" "$out/suite-clap-linux.raw" & pids+=($!)
+  wine "$host32" suite "$base-win32/clap/Tarvik.clap" "$out/suite-clap-win32.raw" & pids+=($!)
+  "$wine64" "$host64" suite "$base-win64/clap/Tarvik.clap" "$out/suite-clap-win64.raw" & pids+=($!)
+  # The VST 3 bundles, through the host kit's VST 3 hosting, against the same Linux suite.
+  wine "$host32" suite "$vst3_32" "$out/suite-vst3-win32.raw" & pids+=($!)
+  "$wine64" "$host64" suite "$vst3_64" "$out/suite-vst3-win64.raw" & pids+=($!)
   local pid rendered=0
   for pid in "${pids[@]}"; do wait "$pid" || rendered=1; done
   if [ "$rendered" = 0 ]; then
-    for build in win32 win64; do
+    for build in win32 win64 clap-linux clap-win32 clap-win64 vst3-win32 vst3-win64; do
       step "render suite (Linux against $build)" "$linux_host" compare "$out/suite-linux.raw" "$out/suite-$build.raw"
     done
   else
@@ -260,18 +292,35 @@ cmd_windows() {
         wine "$host32" editor "$dll32" "$out/editor-win32-$zoom" "$out/editor-win32-$zoom.txt" "$zoom"
       step "editor at $zoom % (64-bit DLL, $display)" env DISPLAY="$display" timeout 120 \
         "$wine64" "$host64" editor "$dll64" "$out/editor-win64-$zoom" "$out/editor-win64-$zoom.txt" "$zoom"
+      # The VST 3 bundles' panels, as a VST 3 host's view shows them.
+      step "editor at $zoom % (VST 3, 32-bit, $display)" env DISPLAY="$display" timeout 120 \
+        wine "$host32" editor "$vst3_32" "$out/editor-vst3-win32-$zoom" "$out/editor-vst3-win32-$zoom.txt" "$zoom"
+      step "editor at $zoom % (VST 3, 64-bit, $display)" env DISPLAY="$display" timeout 120 \
+        "$wine64" "$host64" editor "$vst3_64" "$out/editor-vst3-win64-$zoom" "$out/editor-vst3-win64-$zoom.txt" \
+        "$zoom"
     done
     # Hosts' habits, the editors in real windows: X11 for the Linux build, Win32 under wine.
     step "host habits (Linux, $display)" env DISPLAY="$display" timeout 300 "$linux_host" habits "$linux_so"
     step "host habits (32-bit DLL, $display)" env DISPLAY="$display" timeout 300 wine "$host32" habits "$dll32"
     step "host habits (64-bit DLL, $display)" env DISPLAY="$display" timeout 300 \
       "$wine64" "$host64" habits "$dll64"
+    step "CLAP host habits (Linux, $display)" env DISPLAY="$display" timeout 300 \
+      "$linux_host" habits "$base/clap/Tarvik.clap"
+    step "CLAP host habits (32-bit, $display)" env DISPLAY="$display" timeout 300 \
+      wine "$host32" habits "$base-win32/clap/Tarvik.clap"
+    step "CLAP host habits (64-bit, $display)" env DISPLAY="$display" timeout 300 \
+      "$wine64" "$host64" habits "$base-win64/clap/Tarvik.clap"
+    step "host habits (VST 3, Linux, $display)" env DISPLAY="$display" timeout 300 \
+      "$linux_host" habits "$base/vst3/Tarvik.vst3"
+    step "host habits (VST 3, 32-bit, $display)" env DISPLAY="$display" timeout 300 wine "$host32" habits "$vst3_32"
+    step "host habits (VST 3, 64-bit, $display)" env DISPLAY="$display" timeout 300 \
+      "$wine64" "$host64" habits "$vst3_64"
   else
     step "starting Xvfb" false
   fi
   stop_all
   trap - EXIT
-  for build in win32 win64; do
+  for build in win32 win64 vst3-win32 vst3-win64; do
     for zoom in 100 200; do
       step "editor values at $zoom % (Linux against $build)" \
         diff -u "$out/editor-linux-$zoom.txt" "$out/editor-$build-$zoom.txt"
@@ -436,9 +485,10 @@ case "${1:-}" in
   format) cmd_format ;;
   demo) cmd_demo ;;
   test) cmd_test ;;
+  web) cmd_web ;;
   windows) cmd_windows ;;
   package) cmd_package ;;
   release) cmd_release ;;
   package-check) cmd_package_check ;;
-  *) sed -n '2,18p' "$0"; exit 2 ;;
+  *) sed -n '2,19p' "$0"; exit 2 ;;
 esac

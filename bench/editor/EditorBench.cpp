@@ -10,9 +10,9 @@
 #include <memory>
 #include <string>
 
-#include "HostCallback.h"
-#include "PluginGUIEditor.h"
-#include "VstXSynth.h"
+#include "Instrument.h"
+#include "PanelEditor.h"
+#include "PanelLink.h"
 
 namespace {
 
@@ -29,17 +29,18 @@ void useZoom(int zoom) {
     std::ofstream(home + "/tarvik/settings") << "zoom=" << zoom << "\n";
 }
 
+// An instrument with its panel, as a face builds them.
 struct Instance {
-    Instance() : synth(new VstXSynth(&hostkit::versionCallback, &createTarvikEditor)) {}
-    ~Instance() { synth->dispatcher(effClose, 0, 0, nullptr, 0.0f); }
+    Instance() { core.setEditorHooks(&panel); }
     void open() {
-        ERect* rect = nullptr;
-        synth->dispatcher(effEditGetRect, 0, 0, &rect, 0.0f);
-        synth->dispatcher(effEditOpen, 0, 0, nullptr, 0.0f);
-        synth->dispatcher(effEditIdle, 0, 0, nullptr, 0.0f);
+        panel.getRect();
+        panel.open(nullptr);
+        panel.idle();
     }
-    void close() { synth->dispatcher(effEditClose, 0, 0, nullptr, 0.0f); }
-    VstXSynth* synth;
+    void close() { panel.close(); }
+    Instrument core;
+    PanelLink link{core};
+    PanelEditor panel{link};
 };
 
 void BM_EditorOpenCold(benchmark::State& state) {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "FactoryBank.h"
-#include "Tarvik850.h"
+#include "SynthEngine.h"
 
 int main(int argc, char** argv) {
     const int voices = argc > 1 ? std::atoi(argv[1]) : 16;
@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
     constexpr int kBlock = 256;
     if (argc > 4 && std::strcmp(argv[4], "sse2") == 0) allowWideVectors(false);
 
-    auto engine = std::make_unique<Tarvik850>(factoryBank());
+    auto engine = std::make_unique<SynthEngine>(factoryBank());
     engine->setSampleRate(rate);
     engine->reset();
     engine->refreshParameters();

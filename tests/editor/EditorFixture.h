@@ -30,7 +30,7 @@ class NoteRecorder : public Instrument {
 public:
     int activeVoices() const {
         int n = 0;
-        for (const Voice& v : engine.voices) n += v.active != 0;
+        for (const Voice& v : engine.voicePool().voices) n += v.active != 0;
         return n;
     }
     std::vector<std::string> notes;
@@ -56,7 +56,7 @@ public:
     int32_t getBendRange() const { return recorder.bendRange(); }
 
     NoteRecorder& recorder;
-    Tarvik850& engine;
+    SynthEngine& engine;
     std::vector<std::string>& notes;
 };
 

@@ -112,14 +112,14 @@ TEST_F(Wheels, PitchWheelBendsAndSpringsBackToNoBend) {
     press(kPitchX, kY);
     move(kPitchX, kY - 50);
     EXPECT_NEAR(synth->getParameter(param::kPitchWheel), 0.75f, 1e-6f);
-    EXPECT_GT(synth->engine.pitchBend, 0.0f);
+    EXPECT_GT(synth->engine.pitchBend(), 0.0f);
     move(kPitchX, kY + 300);
     EXPECT_EQ(synth->getParameter(param::kPitchWheel), 0.0f);
-    EXPECT_EQ(synth->engine.pitchBend, -256.0f);  // full range down at 2 semitones
-    release(kPitchX + 200, kY + 300);             // anywhere
+    EXPECT_EQ(synth->engine.pitchBend(), -256.0f);  // full range down at 2 semitones
+    release(kPitchX + 200, kY + 300);               // anywhere
     EXPECT_EQ(control(64)->getValue(), 0.5f);
     EXPECT_EQ(synth->getParameter(param::kPitchWheel), 0.5f);
-    EXPECT_EQ(synth->engine.pitchBend, 0.0f);
+    EXPECT_EQ(synth->engine.pitchBend(), 0.0f);
     idle();
     EXPECT_EQ(control(64)->getValue(), 0.5f);
 }

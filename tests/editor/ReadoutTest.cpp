@@ -49,7 +49,7 @@ double amplitudeAt(const audio::Signal& s, double hz) {
 // with its envelope, key tracking and modulation at rest; half a second of
 // it after the cutoff's glide has settled.
 audio::Signal tone(int key, float cutoff, float fine = 0.5f) {
-    Tarvik850 e{nullptr};
+    SynthEngine e{nullptr};
     harness::prepare(e, kRate);
     harness::set(e, param::kEg3Bp, 0.0f);
     harness::set(e, param::kEg3Sus, 0.0f);
@@ -108,14 +108,14 @@ TEST(Readout, FineStatesTheMeasuredCents) {
 }
 
 // Is the engine's switch `index` on?
-bool engineSwitch(const Tarvik850& e, int32_t index) {
+bool engineSwitch(const SynthEngine& e, int32_t index) {
     if (index >= param::kOsc1Foot2 && index <= param::kOsc1Foot16)
-        return (e.oscillators.footageMask1 >> (index - param::kOsc1Foot2) & 1) != 0;
+        return (e.oscillatorBank().footageMask1 >> (index - param::kOsc1Foot2) & 1) != 0;
     if (index >= param::kOsc2Foot2 && index <= param::kOsc2Foot16)
-        return (e.oscillators.footageMask2 >> (index - param::kOsc2Foot2) & 1) != 0;
-    if (index == param::kTrigger) return e.multiTrigger != 0;
-    if (index == param::kFiltInv) return e.filter.filterInvert != 0;
-    return e.dualVoice != 0;
+        return (e.oscillatorBank().footageMask2 >> (index - param::kOsc2Foot2) & 1) != 0;
+    if (index == param::kTrigger) return e.voicePool().multiTrigger != 0;
+    if (index == param::kFiltInv) return e.filterStage().filterInvert != 0;
+    return e.voicePool().dualVoice != 0;
 }
 
 using Lamps = EditorTest;

@@ -69,7 +69,7 @@ TEST(ValueText, UnitsSwitchAtAThousand) {
 // table entry, the 18 kHz cap (measured against renders in ReadoutTest).
 TEST(ValueText, CutoffIsTheFiltersTableEntry) {
     TestHost host;  // the engine's tables exist once it has a sample rate
-    const float* table = host.synth().engine.filter.cutoffTable;
+    const float* table = host.synth().engine.filterStage().cutoffTable;
     ASSERT_NE(table, nullptr);
     const struct {
         float v;

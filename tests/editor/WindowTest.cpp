@@ -157,7 +157,7 @@ TEST_F(Window, ClosingDuringAPressStopsTheNoteAndTheBend) {
     EXPECT_GT(synth->getParameter(param::kPitchWheel), 0.5f);
     closeEditor();
     EXPECT_EQ(synth->getParameter(param::kPitchWheel), 0.5f);
-    EXPECT_EQ(synth->engine.pitchBend, 0.0f);
+    EXPECT_EQ(synth->engine.pitchBend(), 0.0f);
 }
 
 TEST_F(Window, AboutImageComesAndGoesChangingNothing) {

@@ -10,8 +10,11 @@
 #include <iterator>
 #include <vector>
 
+#include "BlockSetup.h"
+#include "Chorus.h"
 #include "ChorusTaps.h"
-#include "Tarvik850.h"
+#include "FilterStage.h"
+#include "WideVectors.h"
 
 namespace {
 
@@ -22,24 +25,22 @@ struct RunCase {
 
 // Steady gains and no delay change, so the pass depends on the frames alone.
 // Each line holds the same content relative to its write position, w[0] or w[1].
-void prepare(Tarvik850& e, const RunCase& c, const int32_t (&w)[2]) {
-    e.setSampleRate(c.rate);
-    e.reset();
-    e.chorus.chorusLfoInc =
-        static_cast<uint32_t>(e.phasePerHz * 3.0f);  // fast, so the read point moves a lot
-    e.chorus.chorusLfoPhase = 0x12345678u;
-    e.chorus.chorusDelay = e.chorus.chorusDelayCurrent = c.delay;
-    e.chorus.chorusModDepth = c.depth;
-    e.chorus.chorusFeedback = 0.6f;
-    e.chorus.chorusDryGain = e.chorus.chorusDryCurrent = 0.7f;
-    e.chorus.chorusWetGain = e.chorus.chorusWetCurrent = 0.8f;
-    const int32_t length = e.chorus.chorusLineLength;
-    e.chorus.chorusLineWritten = length;
+void prepare(Chorus& e, const RunCase& c, const int32_t (&w)[2]) {
+    blocks::setUp(e, c.rate);
+    e.chorusLfoInc =
+        static_cast<uint32_t>(blocks::phasePerHz(c.rate) * 3.0f);  // fast, so the read point moves a lot
+    e.chorusLfoPhase = 0x12345678u;
+    e.chorusDelay = e.chorusDelayCurrent = c.delay;
+    e.chorusModDepth = c.depth;
+    e.chorusFeedback = 0.6f;
+    e.chorusDryGain = e.chorusDryCurrent = 0.7f;
+    e.chorusWetGain = e.chorusWetCurrent = 0.8f;
+    const int32_t length = e.chorusLineLength;
+    e.chorusLineWritten = length;
     for (int ch = 0; ch < 2; ++ch) {
-        e.chorus.chorusWritePos[0][ch] = w[ch];
+        e.chorusWritePos[0][ch] = w[ch];
         for (int32_t back = 1; back <= length; ++back)
-            e.chorus.chorusLine[0][ch][(w[ch] - back + length) % length] =
-                std::sin(0.002f * back * (ch + 1)) + 0.1f;
+            e.chorusLine[0][ch][(w[ch] - back + length) % length] = std::sin(0.002f * back * (ch + 1)) + 0.1f;
     }
 }
 
@@ -55,19 +56,19 @@ bool sameBits(const std::vector<float>& a, const std::vector<float>& b) {
 }
 
 // The chorus state a later call reads, the lines taken from the write position back.
-void expectSameState(const Tarvik850& a, const Tarvik850& b) {
-    const int32_t length = a.chorus.chorusLineLength;
+void expectSameState(const Chorus& a, const Chorus& b) {
+    const int32_t length = a.chorusLineLength;
     for (int ch = 0; ch < 2; ++ch) {
-        const int32_t wa = a.chorus.chorusWritePos[0][ch], wb = b.chorus.chorusWritePos[0][ch];
+        const int32_t wa = a.chorusWritePos[0][ch], wb = b.chorusWritePos[0][ch];
         int32_t differing = 0;
         for (int32_t back = 1; back <= length; ++back)
-            differing += a.chorus.chorusLine[0][ch][(wa - back + length) % length] !=
-                         b.chorus.chorusLine[0][ch][(wb - back + length) % length];
+            differing += a.chorusLine[0][ch][(wa - back + length) % length] !=
+                         b.chorusLine[0][ch][(wb - back + length) % length];
         EXPECT_EQ(differing, 0) << "channel " << ch;
     }
-    EXPECT_EQ(std::memcmp(a.chorus.chorusState, b.chorus.chorusState, sizeof a.chorus.chorusState), 0);
-    EXPECT_EQ(a.chorus.chorusLfoPhase, b.chorus.chorusLfoPhase);
-    EXPECT_EQ(a.chorus.chorusPrevDelayInt, b.chorus.chorusPrevDelayInt);
+    EXPECT_EQ(std::memcmp(a.chorusState, b.chorusState, sizeof a.chorusState), 0);
+    EXPECT_EQ(a.chorusLfoPhase, b.chorusLfoPhase);
+    EXPECT_EQ(a.chorusPrevDelayInt, b.chorusPrevDelayInt);
 }
 
 TEST(ChorusRuns, NeitherSliceCutsNorTheLinesEndChangeASample) {
@@ -88,10 +89,10 @@ TEST(ChorusRuns, NeitherSliceCutsNorTheLinesEndChangeASample) {
     const std::vector<float> inLeft = input(total, 0.05f), inRight = input(total, 0.031f);
     for (const RunCase& c : cases) {
         SCOPED_TRACE(c.delay);
-        Tarvik850 reference{nullptr};
+        Chorus reference;
         prepare(reference, c, {length / 2, length / 2});
         std::vector<float> left = inLeft, right = inRight;
-        reference.chorus.process(total, left.data(), right.data(), true);
+        reference.process(total, left.data(), right.data(), true);
         EXPECT_NE(right, inRight);  // the wet part is heard
 
         for (int32_t i = 0; i < 2 * count; ++i) {
@@ -99,13 +100,13 @@ TEST(ChorusRuns, NeitherSliceCutsNorTheLinesEndChangeASample) {
             for (const bool sliced : {false, true}) {
                 SCOPED_TRACE(testing::Message()
                              << "starts " << w[0] << ", " << w[1] << (sliced ? " sliced" : ""));
-                Tarvik850 e{nullptr};
+                Chorus e;
                 prepare(e, c, w);
                 std::vector<float> l = inLeft, r = inRight;
                 for (int32_t from = 0, piece = 0; from < total; ++piece) {
                     const int32_t n =
                         sliced ? std::min(pieces[piece % std::size(pieces)], total - from) : total;
-                    e.chorus.process(n, l.data() + from, r.data() + from, true);
+                    e.process(n, l.data() + from, r.data() + from, true);
                     from += n;
                 }
                 EXPECT_TRUE(sameBits(l, left));
@@ -123,19 +124,19 @@ TEST(ChorusRuns, OneBufferForBothOutputsFeedsTheLeftResultToTheRight) {
     const int32_t frames = 1000;
     const std::vector<float> in = input(frames, 0.07f);
 
-    Tarvik850 shared{nullptr}, leftOnly{nullptr}, separate{nullptr};
+    Chorus shared, leftOnly, separate;
     prepare(shared, c, {5, 5});
     prepare(leftOnly, c, {5, 5});
     prepare(separate, c, {5, 5});
     std::vector<float> both = in;
-    shared.chorus.process(frames, both.data(), both.data(), true);
+    shared.process(frames, both.data(), both.data(), true);
 
     // The left output does not depend on the right channel.
     std::vector<float> left = in, scratch(static_cast<size_t>(frames), 0.0f);
-    leftOnly.chorus.process(frames, left.data(), scratch.data(), true);
+    leftOnly.process(frames, left.data(), scratch.data(), true);
     std::vector<float> right = left;
     left = in;
-    separate.chorus.process(frames, left.data(), right.data(), true);
+    separate.process(frames, left.data(), right.data(), true);
 
     EXPECT_TRUE(sameBits(both, right));
     expectSameState(shared, separate);
@@ -154,18 +155,18 @@ TEST(ChorusRuns, WidePassMatchesTheSse2PassBitForBit) {
         for (const int32_t start : {length / 2, 37, length - 700}) {
             SCOPED_TRACE(testing::Message() << "change " << static_cast<int>(change) << ", start " << start);
             std::vector<float> left[2], right[2];
-            Tarvik850 e[2] = {{nullptr}, {nullptr}};
+            Chorus e[2];
             for (int wide = 0; wide < 2; ++wide) {
                 allowWideVectors(wide == 1);
                 prepare(e[wide], c, {start, start + 1});
                 if (change == Change::gains) {
-                    e[wide].chorus.chorusDryGain = 0.2f;
-                    e[wide].chorus.chorusWetGain = 1.0f;
+                    e[wide].chorusDryGain = 0.2f;
+                    e[wide].chorusWetGain = 1.0f;
                 }
-                if (change == Change::delay) e[wide].chorus.chorusDelay = 700.0f;
+                if (change == Change::delay) e[wide].chorusDelay = 700.0f;
                 left[wide] = inLeft;
                 right[wide] = inRight;
-                e[wide].chorus.process(frames, left[wide].data(), right[wide].data(), true);
+                e[wide].process(frames, left[wide].data(), right[wide].data(), true);
             }
             allowWideVectors(true);
             EXPECT_TRUE(sameBits(left[0], left[1]));
@@ -182,19 +183,18 @@ TEST(ChorusRuns, ResetSilencesAllThatWasWritten) {
     const int32_t length = kChorusLineCapacity;
     for (const int32_t frames : {1, 700, length - 1, length, length + 3, 3 * length + 17}) {
         SCOPED_TRACE(testing::Message() << frames << " frames");
-        Tarvik850 e(nullptr);
+        Chorus e;
         prepare(e, RunCase{48000.0, 1000.0f, 200.0f}, {0, 0});
         e.reset();
         std::vector<float> left = input(frames, 0.05f), right = input(frames, 0.031f);
         for (int32_t from = 0; from < frames; from += 4096) {
             const int32_t n = std::min(4096, frames - from);
-            e.chorus.process(n, left.data() + from, right.data() + from, true);
+            e.process(n, left.data() + from, right.data() + from, true);
         }
         e.reset();
         for (int ch = 0; ch < 2; ++ch)
-            EXPECT_EQ(
-                std::count(e.chorus.chorusLine[0][ch].get(), e.chorus.chorusLine[0][ch].get() + length, 0.0f),
-                length);
+            EXPECT_EQ(std::count(e.chorusLine[0][ch].get(), e.chorusLine[0][ch].get() + length, 0.0f),
+                      length);
     }
 }
 
@@ -230,28 +230,31 @@ TEST(ChorusRuns, ReadsFormedAheadMatchTheChorusOwnBitForBit) {
             allowWideVectors(wide);
             const std::vector<float> inLeft = input(c.count, 0.05f), inRight = input(c.count, 0.031f);
             std::vector<float> left[2], right[2];
-            Tarvik850 e[2] = {{nullptr}, {nullptr}};
+            Chorus e[2];
             for (int ahead = 0; ahead < 2; ++ahead) {
                 prepare(e[ahead], {run.rate, c.delay, c.depth}, {c.start, c.start + 3});
-                if (c.change == Change::gains) e[ahead].chorus.chorusWetGain = 0.1f;
-                if (c.change == Change::delay) e[ahead].chorus.chorusDelay = 700.0f;
+                if (c.change == Change::gains) e[ahead].chorusWetGain = 0.1f;
+                if (c.change == Change::delay) e[ahead].chorusDelay = 700.0f;
                 left[ahead] = inLeft;
                 right[ahead] = inRight;
                 chorusTaps::Plan plan;
                 if (ahead == 1) {
-                    e[ahead].chorus.plan(c.count, left[ahead].data(), right[ahead].data(), plan);
+                    e[ahead].plan(c.count, left[ahead].data(), right[ahead].data(), plan);
                     EXPECT_EQ(plan.valid, c.planned);
                     std::vector<float> l(c.count), r(c.count), modulation(c.count);
-                    filterFormingChorusReads(e[ahead].filter, plan, 0, c.count, c.count, l.data(), r.data(),
-                                             modulation.data(), e[ahead].filterInputs(0.0f, 0.0f));
+                    FilterStage filter;
+                    blocks::setUp(filter, run.rate);
+                    const FilterInputs quiet{60, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+                    filterFormingChorusReads(filter, plan, 0, c.count, c.count, l.data(), r.data(),
+                                             modulation.data(), quiet);
                 }
-                e[ahead].chorus.process(c.count, left[ahead].data(), right[ahead].data(), true, &plan);
+                e[ahead].process(c.count, left[ahead].data(), right[ahead].data(), true, &plan);
             }
             EXPECT_TRUE(sameBits(left[0], left[1]));
             EXPECT_TRUE(sameBits(right[0], right[1]));
             EXPECT_NE(right[1], inRight);
             expectSameState(e[0], e[1]);
-            EXPECT_EQ(e[0].chorus.chorusTail, e[1].chorus.chorusTail);
+            EXPECT_EQ(e[0].chorusTail, e[1].chorusTail);
         }
     }
     allowWideVectors(true);

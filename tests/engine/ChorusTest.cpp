@@ -7,7 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "Tarvik850.h"
+#include "BlockSetup.h"
+#include "Chorus.h"
 
 namespace {
 
@@ -17,33 +18,32 @@ struct Stereo {
 };
 
 struct ChorusFixture : ::testing::Test {
-    Tarvik850 engine{nullptr};
+    Chorus chorus;
 
     void SetUp() override { prepare(44100.0); }
 
     // Dry only, no sweep, no feedback, delay in frames.
     void prepare(double rate, float delayFrames = 1000.0f) {
-        engine.setSampleRate(rate);
-        engine.reset();
-        engine.chorus.chorusLfoInc = static_cast<uint32_t>(engine.phasePerHz * 0.55);
-        engine.chorus.chorusDelay = delayFrames;
-        engine.chorus.chorusDelayCurrent = -1.0f;
-        engine.chorus.chorusModDepth = 0.0f;
-        engine.chorus.chorusFeedback = 0.0f;
+        blocks::setUp(chorus, rate);
+        chorus.chorusLfoInc = static_cast<uint32_t>(blocks::phasePerHz(rate) * 0.55);
+        chorus.chorusDelay = delayFrames;
+        chorus.chorusDelayCurrent = -1.0f;
+        chorus.chorusModDepth = 0.0f;
+        chorus.chorusFeedback = 0.0f;
         setGains(1.0f, 0.0f);
-        engine.chorus.chorusTail = 0;
-        engine.chorus.chorusLfoPhase = 0;
+        chorus.chorusTail = 0;
+        chorus.chorusLfoPhase = 0;
     }
 
     void setGains(float dry, float wet) {
-        engine.chorus.chorusDryGain = engine.chorus.chorusDryCurrent = dry;
-        engine.chorus.chorusWetGain = engine.chorus.chorusWetCurrent = wet;
+        chorus.chorusDryGain = chorus.chorusDryCurrent = dry;
+        chorus.chorusWetGain = chorus.chorusWetCurrent = wet;
     }
 
     // One call as the render makes it, which then takes the target delay.
     void run(Stereo& s, bool active = true) {
-        engine.chorus.process(static_cast<int32_t>(s.left.size()), s.left.data(), s.right.data(), active);
-        engine.chorus.chorusDelayCurrent = engine.chorus.chorusDelay;
+        chorus.process(static_cast<int32_t>(s.left.size()), s.left.data(), s.right.data(), active);
+        chorus.endSlice();
     }
 
     // Right channel's wet response to a unit impulse at frame 0.
@@ -62,8 +62,8 @@ bool allZero(const std::vector<float>& v) {
 }
 
 TEST_F(ChorusFixture, DryOnlyPassesTheInputExactlyWhileFeedingTheLines) {
-    engine.chorus.chorusModDepth = 100.0f;
-    engine.chorus.chorusFeedback = 0.7f;
+    chorus.chorusModDepth = 100.0f;
+    chorus.chorusFeedback = 0.7f;
     for (int slice = 0; slice < 8; ++slice) {
         Stereo s(512);
         for (int j = 0; j < 512; ++j) {
@@ -75,8 +75,8 @@ TEST_F(ChorusFixture, DryOnlyPassesTheInputExactlyWhileFeedingTheLines) {
         ASSERT_EQ(s.left, in.left);
         ASSERT_EQ(s.right, in.right);
     }
-    EXPECT_NE(engine.chorus.chorusLine[0][0][100], 0.0f);
-    EXPECT_TRUE(engine.chorus.chorusTail);
+    EXPECT_NE(chorus.chorusLine[0][0][100], 0.0f);
+    EXPECT_TRUE(chorus.chorusTail);
 }
 
 // Integer delay, right channel: the impulse comes back k frames later through
@@ -84,7 +84,7 @@ TEST_F(ChorusFixture, DryOnlyPassesTheInputExactlyWhileFeedingTheLines) {
 TEST_F(ChorusFixture, ReadsTheDelayAndInterpolatesBetweenFrames) {
     const std::vector<float> h100 = impulseResponse(100.0f, 400);
     for (int j = 0; j < 100; ++j) ASSERT_EQ(h100[j], 0.0f) << j;
-    EXPECT_EQ(h100[100], engine.chorus.toneB0);
+    EXPECT_EQ(h100[100], chorus.toneB0);
 
     // Half a frame: the Catmull-Rom weights -1/16, 9/16, 9/16, -1/16 around the point.
     const std::vector<float> h99 = impulseResponse(99.0f, 400);
@@ -99,8 +99,8 @@ TEST_F(ChorusFixture, ReadsTheDelayAndInterpolatesBetweenFrames) {
 
 TEST_F(ChorusFixture, MonoInputComesOutWithTheWetPartInvertedOnTheLeft) {
     setGains(0.0f, 1.0f);
-    engine.chorus.chorusModDepth = 150.0f;
-    engine.chorus.chorusFeedback = 0.5f;
+    chorus.chorusModDepth = 150.0f;
+    chorus.chorusFeedback = 0.5f;
     float peak = 0.0f;
     for (int slice = 0; slice < 10; ++slice) {
         Stereo s(512);
@@ -116,37 +116,37 @@ TEST_F(ChorusFixture, MonoInputComesOutWithTheWetPartInvertedOnTheLeft) {
 
 TEST_F(ChorusFixture, GainsRampAtMostOneThousandthPerFrame) {
     // Chorus from 0 to 1. The long delay keeps the wet path silent, so the output is the dry gain.
-    engine.chorus.chorusDelay = 11000.0f;
-    engine.chorus.chorusDryGain = std::sqrt(0.5f);
-    engine.chorus.chorusWetGain = std::sqrt(0.5f);
+    chorus.chorusDelay = 11000.0f;
+    chorus.chorusDryGain = std::sqrt(0.5f);
+    chorus.chorusWetGain = std::sqrt(0.5f);
     std::vector<float> dry;
-    float wetBefore = engine.chorus.chorusWetCurrent;
+    float wetBefore = chorus.chorusWetCurrent;
     for (int slice = 0; slice < 12; ++slice) {
         Stereo s(64, 1.0f);
         run(s);
         dry.insert(dry.end(), s.right.begin(), s.right.end());
-        EXPECT_LE(engine.chorus.chorusWetCurrent - wetBefore, 64 * 0.001f + 1e-6f);
-        wetBefore = engine.chorus.chorusWetCurrent;
+        EXPECT_LE(chorus.chorusWetCurrent - wetBefore, 64 * 0.001f + 1e-6f);
+        wetBefore = chorus.chorusWetCurrent;
     }
     EXPECT_EQ(dry[0], 1.0f);
     for (size_t j = 1; j < dry.size(); ++j) ASSERT_LE(std::fabs(dry[j] - dry[j - 1]), 0.001f + 1e-6f) << j;
     EXPECT_NEAR(dry[256], 1.0f - 0.256f, 1e-4);  // limited, not the per-slice target step
     EXPECT_NEAR(dry.back(), std::sqrt(0.5f), 1e-5);
-    EXPECT_NEAR(engine.chorus.chorusWetCurrent, std::sqrt(0.5f), 1e-5);
+    EXPECT_NEAR(chorus.chorusWetCurrent, std::sqrt(0.5f), 1e-5);
 }
 
 TEST_F(ChorusFixture, TailRingsOutThenGoesExactlySilentAndStops) {
     setGains(std::sqrt(0.5f), std::sqrt(0.5f));
-    engine.chorus.chorusDelay = 200.0f;  // the echo starts inside the last active slice
-    engine.chorus.chorusFeedback = 0.5f;
-    engine.chorus.chorusModDepth = 50.0f;
+    chorus.chorusDelay = 200.0f;  // the echo starts inside the last active slice
+    chorus.chorusFeedback = 0.5f;
+    chorus.chorusModDepth = 50.0f;
     Stereo burst(512);
     for (int j = 0; j < 512; ++j) burst.left[j] = burst.right[j] = std::sin(0.2f * j);
     run(burst);
 
     bool echoHeard = false;
     int slices = 0;
-    for (; engine.chorus.chorusTail; ++slices) {
+    for (; chorus.chorusTail; ++slices) {
         ASSERT_LT(slices, 20000) << "the tail never ended";
         Stereo s(512);
         run(s, false);
@@ -156,23 +156,23 @@ TEST_F(ChorusFixture, TailRingsOutThenGoesExactlySilentAndStops) {
     EXPECT_GT(slices, 5);
 
     // Skipped from now on: nothing moves and the outputs stay as they were.
-    const uint32_t phase = engine.chorus.chorusLfoPhase;
-    const int32_t pos = engine.chorus.chorusWritePos[0][1];
+    const uint32_t phase = chorus.chorusLfoPhase;
+    const int32_t pos = chorus.chorusWritePos[0][1];
     for (int i = 0; i < 3; ++i) {
         Stereo s(512);
         run(s, false);
         ASSERT_TRUE(allZero(s.left) && allZero(s.right));
     }
-    EXPECT_EQ(engine.chorus.chorusLfoPhase, phase);
-    EXPECT_EQ(engine.chorus.chorusWritePos[0][1], pos);
-    EXPECT_EQ(engine.chorus.chorusPrevDelayInt, 0);
+    EXPECT_EQ(chorus.chorusLfoPhase, phase);
+    EXPECT_EQ(chorus.chorusWritePos[0][1], pos);
+    EXPECT_EQ(chorus.chorusPrevDelayInt, 0);
 }
 
 // A Ch-Dly change fades from the old tap to the new delay over one slice: the
 // wet output of a slow sine moves smoothly across the change and the next slice.
 TEST_F(ChorusFixture, DelayChangeCrossfadesOverOneSliceWithoutAJump) {
     setGains(0.0f, 1.0f);
-    engine.chorus.chorusDelay = 400.0f;
+    chorus.chorusDelay = 400.0f;
     std::vector<float> out;
     int frame = 0;
     auto slice = [&] {
@@ -183,7 +183,7 @@ TEST_F(ChorusFixture, DelayChangeCrossfadesOverOneSliceWithoutAJump) {
         out.insert(out.end(), s.right.begin(), s.right.end());
     };
     for (int i = 0; i < 6; ++i) slice();
-    engine.chorus.chorusDelay = 2825.5f;  // 5.5 periods later: the new tap is in opposite phase
+    chorus.chorusDelay = 2825.5f;  // 5.5 periods later: the new tap is in opposite phase
     for (int i = 0; i < 12; ++i) slice();
 
     auto largestStep = [&out](size_t from, size_t to) {
@@ -196,7 +196,7 @@ TEST_F(ChorusFixture, DelayChangeCrossfadesOverOneSliceWithoutAJump) {
     EXPECT_GT(steady, 0.01);
     // At most the sine's own slope plus the full tap difference spread over 512 frames.
     EXPECT_LT(largestStep(3072, out.size()), steady + 2.0 / 512);
-    EXPECT_EQ(engine.chorus.chorusPrevDelayInt, 2825);
+    EXPECT_EQ(chorus.chorusPrevDelayInt, 2825);
 }
 
 struct LineCase {
@@ -215,8 +215,8 @@ TEST_F(ChorusFixture, LongestDelayFitsTheLineAndIsLimitedAbove192k) {
     for (const LineCase& c : cases) {
         SCOPED_TRACE(c.rate);
         prepare(c.rate, c.delay);
-        engine.chorus.chorusModDepth = c.depth;
-        engine.chorus.chorusLfoInc = 0;  // the sweep stays at its low point: triangle 0
+        chorus.chorusModDepth = c.depth;
+        chorus.chorusLfoInc = 0;  // the sweep stays at its low point: triangle 0
         setGains(0.0f, 1.0f);
         std::vector<float> response;
         for (int done = 0; done < 52000; done += 4096) {
@@ -245,7 +245,7 @@ TEST_F(ChorusFixture, FullFeedbackStaysFiniteAtAnyRate) {
     for (const RunawayCase& c : cases) {
         SCOPED_TRACE(c.rate);
         prepare(c.rate, c.delayFrames);
-        engine.chorus.chorusFeedback = 1.0f;
+        chorus.chorusFeedback = 1.0f;
         setGains(0.7071f, 0.7071f);
         uint32_t seed = 1;
         float largest = 0.0f;

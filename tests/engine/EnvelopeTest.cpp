@@ -10,7 +10,7 @@
 #include "EngineFixture.h"
 #include "Envelope.h"
 #include "EnvelopePasses.h"
-#include "Tarvik850.h"
+#include "SynthEngine.h"
 
 namespace {
 
@@ -19,11 +19,11 @@ using harness::set;
 
 // Settings as the mapping makes them at 44100 Hz: Atk, Dec, BP, Slp, Sus, Rel.
 EnvelopeSettings settingsFor(float atk, float dec, float bp, float slp, float sus, float rel) {
-    Tarvik850 engine(nullptr);
+    SynthEngine engine(nullptr);
     engine.setSampleRate(44100.0);
     const float values[6] = {atk, dec, bp, slp, sus, rel};
     for (int i = 0; i < 6; ++i) engine.setParameter(harness::kEg1Atk + i, values[i]);
-    return engine.eg1;
+    return engine.voicePool().eg1;
 }
 
 EnvelopeState fresh(float level = 0.0f) { return {level, 0.0f, 0.0f, 0, Rising}; }
@@ -156,8 +156,8 @@ TEST_F(EnvelopeRender, AttackAndReleaseTimesMatchTheSettings) {
     const audio::Signal release = audio::peakEnvelope(released.left, window);
     EXPECT_NEAR(ms * audio::firstIndexAtOrBelow(release, 0.25 * full), 100.0, 2.5);
     EXPECT_NEAR(ms * audio::firstIndexAtOrBelow(release, 0.01 * full), 180.0, 2.5);  // (1 - 0.9)^2
-    EXPECT_EQ(engine.voices[0].active, 0);
-    EXPECT_EQ(engine.voices[0].eg1.level, 0.0f);
+    EXPECT_EQ(engine.voice(0).active, 0);
+    EXPECT_EQ(engine.voice(0).eg1.level, 0.0f);
     RecordProperty("attack_t90_ms", std::to_string(t90));
 }
 
@@ -166,14 +166,14 @@ TEST_F(EnvelopeRender, NoteOffDuringAttackFallsFromTheCurrentGain) {
     set(engine, harness::kEg2Atk, timeValue(1000.0, 14000.0));
     engine.noteOn(60, 100, 0);
     render(engine, 11025);  // a quarter of the attack
-    const float gain = engine.voices[0].eg1.level;
+    const float gain = engine.voice(0).eg1.level;
     EXPECT_NEAR(gain, 0.25f, 0.01f);
     engine.noteOff(60, 0, 0);
     render(engine, 1);
-    EXPECT_NEAR(engine.voices[0].eg1.level, std::sqrt(gain), 0.01f);
-    const int frames = static_cast<int>(std::ceil(std::sqrt(gain) / engine.eg1.releaseRate)) + 2;
+    EXPECT_NEAR(engine.voice(0).eg1.level, std::sqrt(gain), 0.01f);
+    const int frames = static_cast<int>(std::ceil(std::sqrt(gain) / engine.voicePool().eg1.releaseRate)) + 2;
     render(engine, frames);
-    EXPECT_EQ(engine.voices[0].active, 0);
+    EXPECT_EQ(engine.voice(0).active, 0);
 }
 
 TEST_F(EnvelopeRender, ReleaseRateChangeActsAtOnce) {
@@ -183,17 +183,17 @@ TEST_F(EnvelopeRender, ReleaseRateChangeActsAtOnce) {
     render(engine, 512);
     engine.noteOff(60, 0, 0);
     render(engine, 512);
-    const float before = engine.voices[0].eg1.level;
+    const float before = engine.voice(0).eg1.level;
     set(engine, harness::kEg1Rel, timeValue(100.0, 9500.0));
     render(engine, 100);
-    EXPECT_NEAR(before - engine.voices[0].eg1.level, 100 * engine.eg1.releaseRate, 1e-4);
+    EXPECT_NEAR(before - engine.voice(0).eg1.level, 100 * engine.voicePool().eg1.releaseRate, 1e-4);
 }
 
 // A note-off for a voice already releasing leaves its fall alone.
 TEST_F(EnvelopeRender, SecondNoteOffDoesNotRaiseTheGain) {
-    auto other = std::make_unique<Tarvik850>(nullptr);
+    auto other = std::make_unique<SynthEngine>(nullptr);
     harness::prepare(*other);
-    for (Tarvik850* e : {&engine, other.get()}) {
+    for (SynthEngine* e : {&engine, other.get()}) {
         set(*e, harness::kEg1Rel, timeValue(500.0, 9500.0));
         e->noteOn(60, 100, 0);
         render(*e, 1024);
@@ -206,45 +206,49 @@ TEST_F(EnvelopeRender, SecondNoteOffDoesNotRaiseTheGain) {
     EXPECT_EQ(twice.left, once.left);
 }
 
+// EG3 as the filter stage runs it, with the settings the mapping gave it.
 TEST_F(EnvelopeRender, Eg3ReleaseIsLinear) {
     set(engine, harness::kEg3Rel, 0.3f);
-    engine.filter.eg3State.level = 0.5f;
-    engine.filter.eg3State.phase = Releasing;
+    FilterStage filter = engine.filterStage();
+    filter.eg3State.level = 0.5f;
+    filter.eg3State.phase = Releasing;
     float level = 0.5f;
     for (int i = 0; i < 50; ++i) {
-        level -= engine.filter.eg3.releaseRate;
-        ASSERT_EQ(engine.filter.eg3Step(), level);
+        level -= filter.eg3.releaseRate;
+        ASSERT_EQ(filter.eg3Step(), level);
     }
-    engine.filter.eg3State.level = -0.0001f;
-    EXPECT_EQ(engine.filter.eg3Step(), 0.0f);
+    filter.eg3State.level = -0.0001f;
+    EXPECT_EQ(filter.eg3Step(), 0.0f);
 }
 
 TEST_F(EnvelopeRender, Eg3OutputIsTheLevelAfterTheStep) {
-    engine.filter.eg3State.level = 0.0f;
-    engine.filter.eg3Start();
-    EXPECT_EQ(engine.filter.eg3State.phase, Rising);
-    EXPECT_EQ(engine.filter.eg3Step(), engine.filter.eg3.rates[0]);
+    FilterStage filter = engine.filterStage();
+    filter.eg3State.level = 0.0f;
+    filter.eg3Start();
+    EXPECT_EQ(filter.eg3State.phase, Rising);
+    EXPECT_EQ(filter.eg3Step(), filter.eg3.rates[0]);
 }
 
 // EG3 in the middle of its decay when a second note arrives over a held one.
 TEST_F(EnvelopeRender, TriggerSwitchDecidesWhetherEg3Restarts) {
+    set(engine, harness::kEg3Bp, 0.5f);
+    set(engine, harness::kEg3Dec,
+        0.45f);  // about 0.11 s a full sweep: well below 1 when the second note comes
     for (float trigger : {0.0f, 1.0f}) {
-        engine.reset();
-        engine.filter.eg3State.level = 0.0f;
-        engine.filter.eg3State.phase = Releasing;
+        for (int8_t key : {60, 64}) engine.noteOff(key, 0, 0);
+        render(engine, 8192);  // EG3 closed again
+        ASSERT_EQ(engine.filterStage().eg3State.level, 0.0f);
         set(engine, harness::kTrigger, trigger);
         engine.noteOn(60, 100, 0);
         render(engine, 64);
-        EXPECT_EQ(engine.filter.eg3State.stage, 0) << "first note triggers";
-        engine.filter.eg3State.stage = 1;
-        engine.filter.eg3State.phase = Falling;
-        engine.filter.eg3State.level = 0.9f;
-        engine.filter.eg3State.rate = 1e-7f;
-        engine.filter.eg3State.target = 0.5f;
+        EXPECT_EQ(engine.filterStage().eg3State.stage, 0) << "first note triggers";
+        render(engine, 512);  // the 2 ms attack is over
+        ASSERT_EQ(engine.filterStage().eg3State.stage, 1);
+        ASSERT_EQ(engine.filterStage().eg3State.phase, Falling);
         engine.noteOn(64, 100, 0);
         render(engine, 1);
-        EXPECT_EQ(engine.filter.eg3State.stage, trigger > 0.0f ? 0 : 1) << trigger;
-        EXPECT_EQ(engine.filter.eg3State.phase, trigger > 0.0f ? Rising : Falling) << trigger;
+        EXPECT_EQ(engine.filterStage().eg3State.stage, trigger > 0.0f ? 0 : 1) << trigger;
+        EXPECT_EQ(engine.filterStage().eg3State.phase, trigger > 0.0f ? Rising : Falling) << trigger;
     }
 }
 
@@ -255,12 +259,12 @@ TEST_F(EnvelopeRender, Eg3ReleasesOnceEveryVoiceIsReleased) {
     engine.noteOff(60, 0, 0);
     render(engine, 256);
     render(engine, 256);
-    EXPECT_NE(engine.filter.eg3State.phase, Releasing);
+    EXPECT_NE(engine.filterStage().eg3State.phase, Releasing);
     engine.noteOff(64, 0, 0);
     render(engine, 256);  // released on its first frame
     render(engine, 1);    // the next slice begins with every voice released
-    EXPECT_EQ(engine.filter.eg3State.phase, Releasing);
-    EXPECT_EQ(engine.allReleased, 1);
+    EXPECT_EQ(engine.filterStage().eg3State.phase, Releasing);
+    EXPECT_EQ(engine.voicePool().allReleased, 1);
 }
 
 // EG3's run form against filterEnvelopeStep frame by frame, bit for bit:

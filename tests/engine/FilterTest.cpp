@@ -7,63 +7,81 @@
 #include <cstring>
 #include <vector>
 
+#include "BlockSetup.h"
 #include "EngineHarness.h"
 #include "LoudestOutput.h"
-#include "Tarvik850.h"
+#include "SynthEngine.h"
 
 namespace {
 
 using harness::render;
 
-// One engine with every cutoff modulation off, EG3 closed and a neutral Q.
-struct FilterFixture : ::testing::Test {
-    Tarvik850 engine{nullptr};
+// What the other blocks hand the filter stage: the key, the wheel, the
+// modulation depth and the latest velocity, and for each call the envelope's
+// reach and the glide.
+struct FilterRig {
+    FilterStage filter;
+    FilterInputs in{60, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
 
+    FilterInputs inputs(float envAmount, float glide) const {
+        FilterInputs call = in;
+        call.envAmount = envAmount;
+        call.glideIncrement = glide;
+        return call;
+    }
+};
+
+// Resonance 1 as the mapping makes it: Q 64.
+float fullResonance() {
+    SynthEngine engine(nullptr);
+    engine.setParameter(param::kFltRes, 1.0f);
+    return engine.filterStage().resonance;
+}
+
+// One filter stage with every cutoff modulation off, EG3 closed and a neutral Q.
+struct FilterFixture : ::testing::Test, FilterRig {
     void SetUp() override { neutral(44100.0); }
 
     void neutral(double rate) {
-        engine.setSampleRate(rate);
-        engine.reset();
-        engine.filter.cutoffCurrent = engine.filter.cutoffTarget = 0.5f;
-        engine.filter.filterKeyTrack = engine.filter.filterModWheel = engine.modulation.mgToCutoff = 0.0f;
-        engine.filter.noiseLevel = 0.0f;
-        engine.filter.resonance = 0.707f;
-        engine.currentKey = 60;
+        blocks::setUp(filter, rate);
+        filter.cutoffCurrent = filter.cutoffTarget = 0.5f;
+        filter.filterKeyTrack = filter.filterModWheel = in.mgToCutoff = 0.0f;
+        filter.noiseLevel = 0.0f;
+        filter.resonance = 0.707f;
+        in.key = 60;
         setEg3(0.0f);
     }
 
     // EG3 held at a level: releasing at rate 0 neither rises nor falls.
     void setEg3(float level) {
-        engine.filter.eg3State.phase = Releasing;
-        engine.filter.eg3State.level = level;
-        engine.filter.eg3.releaseRate = 0.0f;
+        filter.eg3State.phase = Releasing;
+        filter.eg3State.level = level;
+        filter.eg3.releaseRate = 0.0f;
     }
 
     void run(std::vector<float>& left, std::vector<float>& right, float envAmount = 0.0f,
              float glide = 0.0f) {
         const int32_t n = static_cast<int32_t>(left.size());
         const std::vector<float> noModulation(left.size(), 0.0f);
-        engine.filter.process(0, n, n, left.data(), right.data(), noModulation.data(),
-                              engine.filterInputs(envAmount, glide));
+        filter.process(0, n, n, left.data(), right.data(), noModulation.data(), inputs(envAmount, glide));
     }
 
     // The cutoff in Hz of the next frame, read from a unit impulse into the
     // filter at rest: its first output is b0 / a0 = (1 - cos w) / (2 + sin w / Q),
     // which rises with w across (0, pi), times the DC blocker's b0.
     double nextCutoffHz(float envAmount = 0.0f, float glide = 0.0f) {
-        std::fill_n(&engine.filter.filterState[0][0], 2 * 10, 0.0f);
-        std::fill_n(&engine.filter.dcBlockState[0][0], 2 * 2, 0.0f);
+        std::fill_n(&filter.filterState[0][0], 2 * 10, 0.0f);
+        std::fill_n(&filter.dcBlockState[0][0], 2 * 2, 0.0f);
         std::vector<float> left(1, 1.0f), right(1, 1.0f);
         run(left, right, envAmount, glide);
         EXPECT_EQ(left[0], right[0]);
-        const double gain = left[0] / static_cast<double>(engine.filter.dcBlockB0),
-                     q = engine.filter.resonance;
+        const double gain = left[0] / static_cast<double>(filter.dcBlockB0), q = filter.resonance;
         double low = 0.0, high = M_PI;
         for (int i = 0; i < 60; ++i) {
             const double w = 0.5 * (low + high);
             ((1.0 - std::cos(w)) / (2.0 + std::sin(w) / q) < gain ? low : high) = w;
         }
-        return 0.5 * (low + high) * engine.sampleRate / (2.0 * M_PI);
+        return 0.5 * (low + high) * filter.sampleRate / (2.0 * M_PI);
     }
 
     // Silent frames: a filter at rest stays at rest while EG3 and the glide step on.
@@ -110,9 +128,9 @@ TEST_F(FilterFixture, CutoffFollowsControlKeyAndCaps) {
     for (const CutoffCase& c : cases) {
         SCOPED_TRACE(c.name);
         neutral(c.rate);
-        engine.filter.cutoffCurrent = c.cutoff;
-        engine.filter.filterKeyTrack = c.keyTrack;
-        engine.currentKey = c.key;
+        filter.cutoffCurrent = c.cutoff;
+        filter.filterKeyTrack = c.keyTrack;
+        in.key = c.key;
         setEg3(c.envAmount != 0.0f ? 1.0f : 0.0f);
         const double tolerance = cutoffTolerance(c.expectedHz, c.rate);
         EXPECT_NEAR(nextCutoffHz(c.envAmount), c.expectedHz, tolerance) << "first frame";
@@ -122,11 +140,11 @@ TEST_F(FilterFixture, CutoffFollowsControlKeyAndCaps) {
 }
 
 TEST_F(FilterFixture, GlideAdvancesAfterEachFrameIsFormed) {
-    engine.filter.cutoffCurrent = 0.2f;
+    filter.cutoffCurrent = 0.2f;
     const double first = nextCutoffHz(0.0f, 0.0001f);
     runSilent(998, 0.0f, 0.0001f);
     const double last = nextCutoffHz(0.0f, 0.0001f);
-    EXPECT_NEAR(engine.filter.cutoffCurrent, 0.3f, 1e-5);
+    EXPECT_NEAR(filter.cutoffCurrent, 0.3f, 1e-5);
     const double expected = cutoffHz(static_cast<int>((0.2f + 0.01f) * 4096));
     EXPECT_NEAR(first, expected, cutoffTolerance(expected, 44100.0));
     EXPECT_GT(last, first * 2.0);
@@ -136,28 +154,26 @@ TEST_F(FilterFixture, GlideAdvancesAfterEachFrameIsFormed) {
 struct NoiseFixture : FilterFixture {
     void SetUp() override {
         FilterFixture::SetUp();
-        engine.filter.noiseLevel = 1.0f / 65536.0f;
-        engine.lastVelocityAmp = 1.0f;
+        filter.noiseLevel = 1.0f / 65536.0f;
+        in.velocityAmp = 1.0f;
         setEg3(1.0f);
     }
 };
 
 TEST_F(NoiseFixture, SequenceRunsLeftThenRightAcrossSlices) {
     // The same filter fed with the expected draws as input must give the same output bit for bit.
-    Tarvik850 reference{nullptr};
-    reference.setSampleRate(44100.0);
-    reference.reset();
-    reference.filter.cutoffCurrent = engine.filter.cutoffCurrent;
-    reference.filter.filterKeyTrack = reference.filter.filterModWheel = reference.modulation.mgToCutoff =
-        0.0f;
-    reference.filter.resonance = engine.filter.resonance;
+    FilterRig reference;
+    blocks::setUp(reference.filter, 44100.0);
+    reference.filter.cutoffCurrent = filter.cutoffCurrent;
+    reference.filter.filterKeyTrack = reference.filter.filterModWheel = reference.in.mgToCutoff = 0.0f;
+    reference.filter.resonance = filter.resonance;
     reference.filter.eg3State.phase = Releasing;
     reference.filter.eg3State.level = 1.0f;
     reference.filter.eg3.releaseRate = 0.0f;
     reference.filter.noiseLevel = 0.0f;
 
     const uint32_t startSeed = 12345u;
-    engine.filter.noiseSeed = startSeed;
+    filter.noiseSeed = startSeed;
     uint32_t seed = startSeed;
     auto draw = [&seed] {
         seed = seed * 214013u + 2531011u;
@@ -171,11 +187,11 @@ TEST_F(NoiseFixture, SequenceRunsLeftThenRightAcrossSlices) {
         run(left, right);
         const std::vector<float> noModulation(n, 0.0f);
         reference.filter.process(0, n, n, refLeft.data(), refRight.data(), noModulation.data(),
-                                 reference.filterInputs(0.0f, 0.0f));
+                                 reference.inputs(0.0f, 0.0f));
         ASSERT_EQ(left, refLeft) << "slice " << slice;
         ASSERT_EQ(right, refRight) << "slice " << slice;
     }
-    EXPECT_EQ(engine.filter.noiseSeed, seed);
+    EXPECT_EQ(filter.noiseSeed, seed);
 }
 
 TEST_F(NoiseFixture, ChannelsAreUncorrelated) {
@@ -207,7 +223,7 @@ TEST_F(FilterFixture, ConstantOffsetDecaysThroughTheHighPassToExactZero) {
         silent = std::all_of(l.begin(), l.end(), [](float v) { return v == 0.0f; }) &&
                  std::all_of(r.begin(), r.end(), [](float v) { return v == 0.0f; });
     }
-    EXPECT_EQ(engine.filter.dcBlockState[0][1], 0.0f);
+    EXPECT_EQ(filter.dcBlockState[0][1], 0.0f);
 }
 
 TEST_F(FilterFixture, DecayedSignalLeavesExactZeros) {
@@ -220,10 +236,10 @@ TEST_F(FilterFixture, DecayedSignalLeavesExactZeros) {
         run(left, right);
     }
     for (int c = 0; c < 2; ++c) {
-        EXPECT_EQ(engine.filter.filterState[c][2], 0.0f);
-        EXPECT_EQ(engine.filter.filterState[c][3], 0.0f);
-        EXPECT_EQ(engine.filter.dcBlockState[c][0], 0.0f);
-        EXPECT_EQ(engine.filter.dcBlockState[c][1], 0.0f);
+        EXPECT_EQ(filter.filterState[c][2], 0.0f);
+        EXPECT_EQ(filter.filterState[c][3], 0.0f);
+        EXPECT_EQ(filter.dcBlockState[c][0], 0.0f);
+        EXPECT_EQ(filter.dcBlockState[c][1], 0.0f);
     }
     EXPECT_TRUE(std::all_of(left.begin(), left.end(), [](float v) { return v == 0.0f; }));
 }
@@ -253,10 +269,10 @@ TEST_F(FilterFixture, MovingCutoffStaysWithinTheFixedFiltersBound) {
     const double bound = loudest::kFilterPeakGain * loudest::kDcBlockerPeakGain;
     for (const Case& c : cases) {
         neutral(48000.0);
-        engine.setParameter(21, 1.0f);  // Q 64
-        engine.filter.cutoffCurrent = engine.filter.cutoffTarget = c.cutoff;
-        engine.modulation.mgToCutoff = c.mgToCutoff;
-        engine.filter.filterKeyTrack = c.keyTrack;
+        filter.resonance = fullResonance();
+        filter.cutoffCurrent = filter.cutoffTarget = c.cutoff;
+        in.mgToCutoff = c.mgToCutoff;
+        filter.filterKeyTrack = c.keyTrack;
         constexpr int32_t kSlice = 256;
         std::vector<float> left(kSlice), right(kSlice), modulation(kSlice);
         double largest = 0.0;
@@ -267,9 +283,9 @@ TEST_F(FilterFixture, MovingCutoffStaysWithinTheFixedFiltersBound) {
                 left[j] = right[j] = phase < 0.5 ? 1.0f : -1.0f;  // a square of magnitude 1
                 modulation[j] = static_cast<float>(std::sin(2.0 * M_PI * c.modulationHz * t));
             }
-            engine.currentKey = c.keys[static_cast<size_t>(slice) % c.keys.size()];
-            engine.filter.process(0, kSlice, kSlice, left.data(), right.data(), modulation.data(),
-                                  engine.filterInputs(0.0f, 0.0f));
+            in.key = c.keys[static_cast<size_t>(slice) % c.keys.size()];
+            filter.process(0, kSlice, kSlice, left.data(), right.data(), modulation.data(),
+                           inputs(0.0f, 0.0f));
             for (int32_t j = 0; j < kSlice; ++j)
                 largest = std::max({largest, std::fabs(static_cast<double>(left[j])),
                                     std::fabs(static_cast<double>(right[j]))});
@@ -290,10 +306,10 @@ TEST_F(FilterFixture, WideRecursionMatchesTheSse2OneBitForBit) {
     for (int wide = 0; wide < 2; ++wide) {
         allowWideVectors(wide == 1);
         neutral(48000.0);
-        engine.setParameter(21, 1.0f);  // Q 64
-        engine.filter.cutoffCurrent = engine.filter.cutoffTarget = 0.07f;
-        engine.modulation.mgToCutoff = 0.5f;
-        engine.filter.filterKeyTrack = 1.0f;
+        filter.resonance = fullResonance();
+        filter.cutoffCurrent = filter.cutoffTarget = 0.07f;
+        in.mgToCutoff = 0.5f;
+        filter.filterKeyTrack = 1.0f;
         std::vector<float> left(kSlice), right(kSlice), modulation(kSlice);
         for (int32_t slice = 0; slice < 60; ++slice) {
             for (int32_t j = 0; j < kSlice; ++j) {
@@ -302,9 +318,9 @@ TEST_F(FilterFixture, WideRecursionMatchesTheSse2OneBitForBit) {
                 right[j] = std::fmod(165.0 * t, 1.0) < 0.5 ? 0.8f : -0.8f;
                 modulation[j] = static_cast<float>(std::sin(2.0 * M_PI * 40.0 * t));
             }
-            engine.currentKey = keys[slice % 5];
-            engine.filter.process(0, kSlice, kSlice, left.data(), right.data(), modulation.data(),
-                                  engine.filterInputs(0.0f, 0.0f));
+            in.key = keys[slice % 5];
+            filter.process(0, kSlice, kSlice, left.data(), right.data(), modulation.data(),
+                           inputs(0.0f, 0.0f));
             out[wide].insert(out[wide].end(), left.begin(), left.end());
             out[wide].insert(out[wide].end(), right.begin(), right.end());
         }
@@ -315,16 +331,15 @@ TEST_F(FilterFixture, WideRecursionMatchesTheSse2OneBitForBit) {
 }
 
 TEST_F(FilterFixture, PiecesOfASliceFilterAsOneCall) {
-    auto setUp = [](Tarvik850& e) {
-        e.setSampleRate(48000.0);
-        e.reset();
+    auto setUp = [](FilterRig& e) {
+        blocks::setUp(e.filter, 48000.0);
         e.filter.cutoffCurrent = e.filter.cutoffTarget = 0.3f;
         e.filter.filterKeyTrack = 0.4f;
-        e.modulation.mgToCutoff = 0.3f;
+        e.in.mgToCutoff = 0.3f;
         e.filter.noiseLevel = 0.2f / 32768.0f;
-        e.lastVelocityAmp = 0.9f;
+        e.in.velocityAmp = 0.9f;
         e.filter.resonance = 2.0f;
-        e.currentKey = 70;
+        e.in.key = 70;
         e.filter.noiseSeed = 777u;
         e.filter.eg3.rates[0] = 0.002f;
         e.filter.eg3.targets[0] = 1.0f;
@@ -332,7 +347,7 @@ TEST_F(FilterFixture, PiecesOfASliceFilterAsOneCall) {
         e.filter.eg3.targets[1] = 0.4f;
         e.filter.eg3Start();
     };
-    Tarvik850 whole(nullptr), pieces(nullptr);
+    FilterRig whole, pieces;
     setUp(whole);
     setUp(pieces);
     constexpr int n = 1000;
@@ -344,11 +359,11 @@ TEST_F(FilterFixture, PiecesOfASliceFilterAsOneCall) {
     }
     std::vector<float> leftB = leftA, rightB = rightA;
     whole.filter.process(0, n, n, leftA.data(), rightA.data(), modulation.data(),
-                         whole.filterInputs(0.5f, 0.0001f));
+                         whole.inputs(0.5f, 0.0001f));
     int from = 0;
     for (const int piece : {1, 255, 300, 444}) {
         pieces.filter.process(from, piece, n, leftB.data(), rightB.data(), modulation.data() + from,
-                              pieces.filterInputs(0.5f, 0.0001f));
+                              pieces.inputs(0.5f, 0.0001f));
         from += piece;
     }
     ASSERT_EQ(from, n);
@@ -366,7 +381,7 @@ TEST_F(FilterFixture, PiecesOfASliceFilterAsOneCall) {
 }
 
 struct RenderedFixture : ::testing::Test {
-    Tarvik850 engine{nullptr};
+    SynthEngine engine{nullptr};
     void SetUp() override { harness::prepare(engine); }
 };
 

@@ -6,20 +6,21 @@
 #include <cstdint>
 #include <vector>
 
+#include "BlockSetup.h"
 #include "EngineHarness.h"
-#include "Tarvik850.h"
+#include "SynthEngine.h"
 
 namespace {
 
 struct ModulationFixture : ::testing::Test {
-    Tarvik850 engine{nullptr};
+    ModulationGenerator generator;
+    float lastVelocity = 0.0f;  // the latest note's, 0..1
 
     void SetUp() override {
-        engine.setSampleRate(44100.0);
-        engine.reset();
-        engine.modulation.mgFrequency = 40.0f;
-        engine.modulation.mgVelocity = engine.modulation.mgSlope = 0.0f;
-        engine.modulation.modWheel = engine.lastVelocity = 0.0f;
+        blocks::setUp(generator, 44100.0);
+        generator.mgFrequency = 40.0f;
+        generator.mgVelocity = generator.mgSlope = 0.0f;
+        generator.modWheel = lastVelocity = 0.0f;
     }
 
     // Runs slices of the given length and returns every frame generated.
@@ -28,21 +29,21 @@ struct ModulationFixture : ::testing::Test {
         for (int done = 0; done < total; done += slice) {
             const int n = std::min(slice, total - done);
             std::vector<float> values(n);
-            engine.modulation.generate(n, values.data(), engine.lastVelocity);
+            generator.generate(n, values.data(), lastVelocity);
             out.insert(out.end(), values.begin(), values.end());
         }
         return out;
     }
 
     uint32_t increment() const {
-        return static_cast<uint32_t>(static_cast<double>(engine.phasePerHz) * 40.0);
+        return static_cast<uint32_t>(static_cast<double>(blocks::phasePerHz(44100.0)) * 40.0);
     }
 };
 
 TEST_F(ModulationFixture, FortyHertzIncrement) {
     float value;
-    engine.modulation.generate(1, &value, engine.lastVelocity);
-    EXPECT_EQ(engine.modulation.mgPhase, 3895661u);  // trunc(40 x 2^32 / 44100)
+    generator.generate(1, &value, lastVelocity);
+    EXPECT_EQ(generator.mgPhase, 3895661u);  // trunc(40 x 2^32 / 44100)
 }
 
 struct DelayCase {
@@ -60,21 +61,20 @@ TEST_F(ModulationFixture, RestartDelaysThenStartsFromPhaseZero) {
     };
     for (const DelayCase& c : cases) {
         SCOPED_TRACE(c.delay);
-        engine.modulation.mgPhase = 0x12345678u;
+        generator.mgPhase = 0x12345678u;
         generate(300, 300);  // some earlier motion
-        engine.modulation.mgDelaySamples = c.delay;
-        engine.modulation.restart();
+        generator.mgDelaySamples = c.delay;
+        generator.restart();
         const int total = c.delay + 2000;
         const std::vector<float> out = generate(total, c.slice);
         const uint32_t inc = increment();
         for (int j = 0; j < total; ++j) {
             const float expected =
-                j < c.delay ? 0.0f
-                            : engine.modulation.sineTable[(static_cast<uint32_t>(j - c.delay) * inc) >> 21];
+                j < c.delay ? 0.0f : generator.sineTable[(static_cast<uint32_t>(j - c.delay) * inc) >> 21];
             ASSERT_EQ(out[j], expected) << "frame " << j;
         }
-        EXPECT_EQ(engine.modulation.mgPhase, 2000u * inc);
-        EXPECT_EQ(engine.modulation.mgDelayCount, 0u);
+        EXPECT_EQ(generator.mgPhase, 2000u * inc);
+        EXPECT_EQ(generator.mgDelayCount, 0u);
     }
 }
 
@@ -94,22 +94,21 @@ TEST_F(ModulationFixture, DepthFollowsWheelAndVelocity) {
     for (const DepthCase& c : cases) {
         SCOPED_TRACE(testing::Message()
                      << c.mgVelocity << " " << c.modWheel << " " << c.mgSlope << " " << c.lastVelocity);
-        engine.modulation.mgVelocity = c.mgVelocity;
-        engine.modulation.modWheel = c.modWheel;
-        engine.modulation.mgSlope = c.mgSlope;
-        engine.lastVelocity = c.lastVelocity;
-        engine.modulation.mgPhase = 0;
+        generator.mgVelocity = c.mgVelocity;
+        generator.modWheel = c.modWheel;
+        generator.mgSlope = c.mgSlope;
+        lastVelocity = c.lastVelocity;
+        generator.mgPhase = 0;
         const std::vector<float> out = generate(1000, 1000);
         for (int j = 0; j < 1000; ++j)
-            ASSERT_EQ(out[j],
-                      engine.modulation.sineTable[(static_cast<uint32_t>(j) * increment()) >> 21] * c.scale)
+            ASSERT_EQ(out[j], generator.sineTable[(static_cast<uint32_t>(j) * increment()) >> 21] * c.scale)
                 << j;
-        EXPECT_EQ(engine.modulation.mgPhase, 1000u * increment());  // the phase runs even when silent
+        EXPECT_EQ(generator.mgPhase, 1000u * increment());  // the phase runs even when silent
     }
 }
 
 TEST_F(ModulationFixture, OutputStaysWithinTheTableRange) {
-    engine.modulation.mgFrequency = 0.1f;
+    generator.mgFrequency = 0.1f;
     const std::vector<float> out = generate(44100 * 10, 4096);  // a whole cycle
     const auto [lo, hi] = std::minmax_element(out.begin(), out.end());
     EXPECT_FLOAT_EQ(*hi, 0.999f);
@@ -132,7 +131,7 @@ TEST(VibratoTest, DepthAndRateFollowModDcoAndModFrq) {
     };
     for (const VibratoCase& c : cases) {
         SCOPED_TRACE(c.modDco);
-        Tarvik850 engine{nullptr};
+        SynthEngine engine{nullptr};
         harness::prepare(engine);  // a plain 2' square, filter open
         harness::set(engine, harness::kModDco, c.modDco);
         harness::set(engine, param::kModFrq, c.modFrq);

@@ -9,7 +9,7 @@
 
 #include "EngineFixture.h"
 #include "Oscillator.h"
-#include "Tarvik850.h"
+#include "SynthEngine.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ struct Oscillators : EngineTest {
         engine.reset();
         engine.noteOn(key, 100, 0);
         render(engine, 1);
-        return engine.voices[0];
+        return engine.voice(0);
     }
 };
 
@@ -44,7 +44,7 @@ TEST_F(Oscillators, PitchAndBandAtNoteStart) {
         set(engine, harness::kOsc1Fine, c.fine);
         const Voice& v = play(c.key);
         EXPECT_EQ(v.pitch1, c.pitch) << int{c.key};
-        EXPECT_EQ(v.wave1, engine.oscillators.waveLevel1[c.band]) << int{c.key};
+        EXPECT_EQ(v.wave1, engine.oscillatorBank().waveLevel1[c.band]) << int{c.key};
     }
 }
 
@@ -52,11 +52,11 @@ TEST_F(Oscillators, AmplitudeIsFixedAtNoteStart) {
     set(engine, harness::kOsc1Lvl, 0.5f);
     engine.noteOn(60, 64, 0);
     render(engine, 64);
-    const float amp = engine.voices[0].amp1;
+    const float amp = engine.voice(0).amp1;
     EXPECT_EQ(amp, static_cast<float>(0.25 / 32768.0 * static_cast<float>(1.3 * 0.5)));
     set(engine, harness::kOsc1Lvl, 1.0f);
     render(engine, 64);
-    EXPECT_EQ(engine.voices[0].amp1, amp);
+    EXPECT_EQ(engine.voice(0).amp1, amp);
 }
 
 TEST(OscillatorSample, InterpolatesInIntegersAndWrapsInTheBand) {
@@ -164,7 +164,7 @@ TEST_F(Oscillators, SemitoneAndOctaveSteps) {
         engine.noteOn(c.key, 100, 0);
         const harness::Stereo out = render(engine, 44100);
         const double f = audio::frequencyByZeroCrossings(audio::slice(out.left, 2000, 44100), 44100.0);
-        const double a4 = engine.oscillators.phaseIncTable[69 * 128] * 44100.0 / 4294967296.0;
+        const double a4 = engine.oscillatorBank().phaseIncTable[69 * 128] * 44100.0 / 4294967296.0;
         EXPECT_NEAR(f / a4, c.ratio, 2e-5) << int{c.key};
     }
 }
@@ -174,15 +174,15 @@ TEST_F(Oscillators, BendIsSmoothedPerVoiceAtAbout10Hz) {
     render(engine, 64);
     engine.setPitchBend(256);  // two semitones
     render(engine, 702);       // one time constant, 1 / (2 pi 10 Hz), at 44.1 kHz
-    EXPECT_NEAR(engine.voices[0].bendSmoothed / 256.0, 1.0 - std::exp(-1.0), 0.01);
+    EXPECT_NEAR(engine.voice(0).bendSmoothed / 256.0, 1.0 - std::exp(-1.0), 0.01);
     render(engine, 4410 - 702);  // a tenth of a second
-    EXPECT_GT(engine.voices[0].bendSmoothed, 0.99 * 256);
+    EXPECT_GT(engine.voice(0).bendSmoothed, 0.99 * 256);
     render(engine, 44100);
     const harness::Stereo out = render(engine, 44100);
     // Two semitones up, to within the one pitch unit the smoother may settle short.
     const double f = audio::frequencyByZeroCrossings(out.left, 44100.0);
-    EXPECT_GT(f, engine.oscillators.phaseIncTable[62 * 128 - 1] * 44100.0 / 4294967296.0 - 0.01);
-    EXPECT_LT(f, engine.oscillators.phaseIncTable[62 * 128] * 44100.0 / 4294967296.0 + 0.01);
+    EXPECT_GT(f, engine.oscillatorBank().phaseIncTable[62 * 128 - 1] * 44100.0 / 4294967296.0 - 0.01);
+    EXPECT_LT(f, engine.oscillatorBank().phaseIncTable[62 * 128] * 44100.0 / 4294967296.0 + 0.01);
 }
 
 // A low note bent far down, or a high one far up, reads the end of
@@ -192,8 +192,8 @@ TEST_F(Oscillators, PitchPlusOffsetIsClampedToTheTable) {
     engine.setPitchBend(-100000);
     engine.noteOn(0, 100, 0);
     render(engine, 1000);
-    EXPECT_EQ(engine.voices[0].pitch1, 0);
-    EXPECT_EQ(engine.voices[0].phase1, 1000u * engine.oscillators.phaseIncTable[0]);
+    EXPECT_EQ(engine.voice(0).pitch1, 0);
+    EXPECT_EQ(engine.voice(0).phase1, 1000u * engine.oscillatorBank().phaseIncTable[0]);
 
     set(engine, harness::kOsc1Semi, 1.0f);
     engine.reset();
@@ -201,9 +201,9 @@ TEST_F(Oscillators, PitchPlusOffsetIsClampedToTheTable) {
     engine.noteOn(127, 100, 0);
     const harness::Stereo out = render(engine, 4096);
     EXPECT_TRUE(audio::allFinite(out.left));
-    const uint32_t before = engine.voices[0].phase1;
+    const uint32_t before = engine.voice(0).phase1;
     render(engine, 1);
-    EXPECT_EQ(engine.voices[0].phase1 - before, engine.oscillators.phaseIncTable[kPitchTableSize - 1]);
+    EXPECT_EQ(engine.voice(0).phase1 - before, engine.oscillatorBank().phaseIncTable[kPitchTableSize - 1]);
 }
 
 }  // namespace

@@ -72,7 +72,7 @@ TEST(OutputGuard, FindsAnOffendingSampleAnywhereInARun) {
 // Resonance, modulation of the cutoff, the wheel, chorus feedback and volume
 // at full, a loud chord: without the guard this passes +40 dBFS.
 TEST(OutputGuard, HoldsARunawaySettingToTheCeiling) {
-    auto engine = std::make_unique<Tarvik850>(factoryBank());
+    auto engine = std::make_unique<SynthEngine>(factoryBank());
     engine->setSampleRate(44100.0);
     engine->setProgram(0);
     for (int32_t index : {param::kFltRes, param::kModVcf, param::kModwheel, param::kChFbk, param::kVolume})

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "EngineHarness.h"
-#include "Tarvik850.h"
+#include "SynthEngine.h"
 
 namespace {
 
@@ -16,7 +16,7 @@ struct MappingCase {
     const char* what;
     int32_t index;
     float x;
-    std::function<double(const Tarvik850&)> field;
+    std::function<double(const SynthEngine&)> field;
     double expected;
     double tolerance;  // 0: exact
 };
@@ -27,7 +27,7 @@ class Mapping : public ::testing::TestWithParam<MappingCase> {};
 
 TEST_P(Mapping, GivesTheDocumentedValue) {
     const MappingCase& c = GetParam();
-    Tarvik850 engine(nullptr);
+    SynthEngine engine(nullptr);
     engine.setSampleRate(44100.0);
     engine.setParameter(c.index, c.x);
     if (c.tolerance == 0.0)
@@ -36,26 +36,26 @@ TEST_P(Mapping, GivesTheDocumentedValue) {
         EXPECT_NEAR(c.field(engine), c.expected, c.tolerance);
 }
 
-double semi1(const Tarvik850& e) { return e.oscillators.semi1; }
-double fine1(const Tarvik850& e) { return e.oscillators.fine1; }
-double mix1(const Tarvik850& e) { return e.oscillators.mix1; }
-double level1(const Tarvik850& e) { return e.oscillators.level1; }
-double attack1(const Tarvik850& e) { return e.eg1.rates[0]; }
-double release2(const Tarvik850& e) { return e.eg2.releaseRate; }
-double resonance(const Tarvik850& e) { return e.filter.resonance; }
-double mgFrequency(const Tarvik850& e) { return e.modulation.mgFrequency; }
-double filterInvert(const Tarvik850& e) { return e.filter.filterInvert; }
-double dryGain(const Tarvik850& e) { return e.chorus.chorusDryGain; }
-double wetGain(const Tarvik850& e) { return e.chorus.chorusWetGain; }
-double polyphony(const Tarvik850& e) { return e.polyphony; }
-double bendRange(const Tarvik850& e) { return e.bendRange; }
-double reserved(const Tarvik850& e) { return e.reservedSwitch; }
-double egAmount(const Tarvik850& e) { return e.filter.filterEgAmount; }
-double noise(const Tarvik850& e) { return e.filter.noiseLevel; }
-double delaySamples(const Tarvik850& e) { return e.modulation.mgDelaySamples; }
-double chorusDelay(const Tarvik850& e) { return e.chorus.chorusDelay; }
-double lfoInc(const Tarvik850& e) { return e.chorus.chorusLfoInc; }
-double pan1(const Tarvik850& e) { return e.pan1; }
+double semi1(const SynthEngine& e) { return e.oscillatorBank().semi1; }
+double fine1(const SynthEngine& e) { return e.oscillatorBank().fine1; }
+double mix1(const SynthEngine& e) { return e.oscillatorBank().mix1; }
+double level1(const SynthEngine& e) { return e.oscillatorBank().level1; }
+double attack1(const SynthEngine& e) { return e.voicePool().eg1.rates[0]; }
+double release2(const SynthEngine& e) { return e.voicePool().eg2.releaseRate; }
+double resonance(const SynthEngine& e) { return e.filterStage().resonance; }
+double mgFrequency(const SynthEngine& e) { return e.modulationGenerator().mgFrequency; }
+double filterInvert(const SynthEngine& e) { return e.filterStage().filterInvert; }
+double dryGain(const SynthEngine& e) { return e.chorusStage().chorusDryGain; }
+double wetGain(const SynthEngine& e) { return e.chorusStage().chorusWetGain; }
+double polyphony(const SynthEngine& e) { return e.polyphony(); }
+double bendRange(const SynthEngine& e) { return e.bendRange(); }
+double reserved(const SynthEngine& e) { return e.reservedSwitch(); }
+double egAmount(const SynthEngine& e) { return e.filterStage().filterEgAmount; }
+double noise(const SynthEngine& e) { return e.filterStage().noiseLevel; }
+double delaySamples(const SynthEngine& e) { return e.modulationGenerator().mgDelaySamples; }
+double chorusDelay(const SynthEngine& e) { return e.chorusStage().chorusDelay; }
+double lfoInc(const SynthEngine& e) { return e.chorusStage().chorusLfoInc; }
+double pan1(const SynthEngine& e) { return e.voicePool().pan1; }
 
 const float kHalfRoot = static_cast<float>(std::sqrt(0.5));
 
@@ -106,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
         MappingCase{"reserved -huge", 43, -1.0e30f, reserved, std::numeric_limits<int32_t>::min(), 0}));
 
 TEST(MappingEdges, FootageDependsOnlyOnTheSign) {
-    Tarvik850 engine(nullptr);
+    SynthEngine engine(nullptr);
     const struct {
         int32_t index;
         float x;
@@ -115,41 +115,43 @@ TEST(MappingEdges, FootageDependsOnlyOnTheSign) {
                  {33, -0.5f, 1, 0},  {39, 1.0f, 1, 8},  {36, 1e-30f, 1, 9}};
     for (const auto& s : steps) {
         engine.setParameter(s.index, s.x);
-        EXPECT_EQ(engine.oscillators.footageMask1, s.mask1) << s.index;
-        EXPECT_EQ(engine.oscillators.footageMask2, s.mask2) << s.index;
+        EXPECT_EQ(engine.oscillatorBank().footageMask1, s.mask1) << s.index;
+        EXPECT_EQ(engine.oscillatorBank().footageMask2, s.mask2) << s.index;
     }
 }
 
 TEST(MappingEdges, BreakpointSetsTheAttackTarget) {
-    Tarvik850 engine(nullptr);
-    for (EnvelopeSettings* eg : {&engine.eg1, &engine.eg2, &engine.filter.eg3}) eg->targets[0] = 0.0f;
+    SynthEngine engine(nullptr);
     engine.setParameter(param::kEg1Bp, 0.3f);
     engine.setParameter(param::kEg2Bp, 0.4f);
     engine.setParameter(param::kEg3Bp, 0.5f);
-    EXPECT_EQ(engine.eg1.targets[0], 1.0f);
-    EXPECT_EQ(engine.eg1.targets[1], 0.3f);
-    EXPECT_EQ(engine.eg2.targets[1], 0.4f);
-    EXPECT_EQ(engine.filter.eg3.targets[0], 1.0f);
-    EXPECT_EQ(engine.filter.eg3.targets[1], 0.5f);
+    EXPECT_EQ(engine.voicePool().eg1.targets[0], 1.0f);
+    EXPECT_EQ(engine.voicePool().eg1.targets[1], 0.3f);
+    EXPECT_EQ(engine.voicePool().eg2.targets[1], 0.4f);
+    EXPECT_EQ(engine.filterStage().eg3.targets[0], 1.0f);
+    EXPECT_EQ(engine.filterStage().eg3.targets[1], 0.5f);
 }
 
 TEST(MappingEdges, CutoffStartsAGlideFromWhereItStands) {
-    Tarvik850 engine(nullptr);
-    engine.filter.cutoffCurrent = 0.2f;
+    SynthEngine engine(nullptr);
+    engine.setParameter(param::kFltFrq, 0.2f);
+    harness::render(engine, 4096);  // the glide's count runs out
+    ASSERT_EQ(engine.filterStage().cutoffCurrent, 0.2f);
     engine.setParameter(param::kFltFrq, 0.6f);
-    EXPECT_EQ(engine.filter.cutoffTarget, 0.6f);
-    EXPECT_EQ(engine.filter.cutoffStep, static_cast<float>((static_cast<double>(0.6f) - 0.2f) / 2000.0));
-    EXPECT_EQ(engine.filter.cutoffGlideCount, 2000);
-    EXPECT_EQ(engine.filter.cutoffGlidePending, 1);
+    EXPECT_EQ(engine.filterStage().cutoffTarget, 0.6f);
+    EXPECT_EQ(engine.filterStage().cutoffStep,
+              static_cast<float>((static_cast<double>(0.6f) - 0.2f) / 2000.0));
+    EXPECT_EQ(engine.filterStage().cutoffGlideCount, 2000);
+    EXPECT_EQ(engine.filterStage().cutoffGlidePending, 1);
 }
 
 TEST(MappingEdges, EditorSlotsAndUnknownIndicesChangeNothing) {
-    Tarvik850 engine(nullptr);
-    auto before = std::make_unique<unsigned char[]>(sizeof(Tarvik850));
-    std::memcpy(before.get(), static_cast<void*>(&engine), sizeof(Tarvik850));
+    SynthEngine engine(nullptr);
+    auto before = std::make_unique<unsigned char[]>(sizeof(SynthEngine));
+    std::memcpy(before.get(), static_cast<void*>(&engine), sizeof(SynthEngine));
     for (int32_t index : {59, 60, 61, 62, 63, 64, 67, 1000, -1, std::numeric_limits<int32_t>::min()})
         engine.setParameter(index, 0.77f);
-    EXPECT_EQ(std::memcmp(before.get(), static_cast<void*>(&engine), sizeof(Tarvik850)), 0);
+    EXPECT_EQ(std::memcmp(before.get(), static_cast<void*>(&engine), sizeof(SynthEngine)), 0);
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 
 #include "EngineFixture.h"
 #include "FactoryBank.h"
-#include "Tarvik850.h"
+#include "SynthEngine.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ using Render = EngineTest;
 TEST_F(Render, OneFrameSliceStartsTheNote) {
     engine.noteOn(60, 100, 0);
     const harness::Stereo out = render(engine, 1);
-    const Voice& v = engine.voices[0];
+    const Voice& v = engine.voice(0);
     EXPECT_EQ(v.released, 0);
     EXPECT_EQ(v.age, 1u);
     EXPECT_EQ(v.startOffset, -1);
@@ -34,8 +34,8 @@ TEST_F(Render, OneFrameSliceStartsAndReleases) {
     engine.noteOn(60, 100, 0);
     engine.noteOff(60, 0, 0);
     render(engine, 1);
-    EXPECT_EQ(engine.voices[0].released, 1);
-    EXPECT_EQ(engine.voices[0].eg1.phase, Releasing);
+    EXPECT_EQ(engine.voice(0).released, 1);
+    EXPECT_EQ(engine.voice(0).eg1.phase, Releasing);
 }
 
 // The slice is the call's first stretch up to a grid line, whatever the
@@ -45,14 +45,14 @@ TEST_F(Render, NoteOnAndOffBeforeAnyFrameSoundForTheWholeSlice) {
     engine.noteOn(60, 100, 0);
     engine.noteOff(60, 0, 0);
     const harness::Stereo out = render(engine, 1024, 1024);
-    const Voice& v = engine.voices[0];
+    const Voice& v = engine.voice(0);
     EXPECT_EQ(v.released, 1);
     EXPECT_EQ(v.eg1.phase, Releasing);
     EXPECT_GT(audio::peak(audio::slice(out.left, 200, kDecisionGrid)), 0.2);
     // The release runs from the slice's last frame: 2 ms at the shortest,
     // then only the DC blocker's tail is left.
     EXPECT_LT(audio::peak(audio::slice(out.left, kDecisionGrid + 100, 1024)), 0.01);
-    EXPECT_EQ(engine.voices[0].active, 0);
+    EXPECT_EQ(engine.voice(0).active, 0);
 }
 
 // Render cuts long calls into slices; an event waits for the slice it falls in.
@@ -66,8 +66,8 @@ TEST_F(Render, OffsetsInsideTheCallAreHonoured) {
         const harness::Stereo out = render(engine, c.call, c.call);
         EXPECT_EQ(audio::peak(audio::slice(out.left, 0, c.offset + 1)), 0.0) << c.offset;
         EXPECT_GT(audio::peak(audio::slice(out.left, c.offset + 1, c.call)), 0.1) << c.offset;
-        EXPECT_EQ(engine.voices[0].startOffset, -1);
-        EXPECT_EQ(engine.voices[0].releaseOffset, -1);
+        EXPECT_EQ(engine.voice(0).startOffset, -1);
+        EXPECT_EQ(engine.voice(0).releaseOffset, -1);
     }
 }
 
@@ -81,16 +81,21 @@ TEST_F(Render, ReleaseBeforeStartOrBeyondTheSliceStillEnds) {
         engine.noteOn(60, 100, c.on);
         engine.noteOff(60, 0, c.off);
         render(engine, 256, 256);
-        EXPECT_EQ(engine.voices[0].released, 1) << c.on << " " << c.off;
+        EXPECT_EQ(engine.voice(0).released, 1) << c.on << " " << c.off;
         render(engine, 2048);
-        EXPECT_EQ(engine.voices[0].active, 0) << c.on << " " << c.off;
+        EXPECT_EQ(engine.voice(0).active, 0) << c.on << " " << c.off;
     }
 }
 
 TEST_F(Render, IdleEngineRendersExactZero) {
     // EG3 released to 0 and no voice: nothing moves, outputs are zero.
-    engine.filter.eg3State.phase = Releasing;
-    engine.filter.eg3State.level = 0.0f;
+    engine.noteOn(60, 100, 0);
+    render(engine, 512);
+    engine.noteOff(60, 0, 0);
+    render(engine, 44100);
+    ASSERT_EQ(engine.filterStage().eg3State.phase, Releasing);
+    ASSERT_EQ(engine.filterStage().eg3State.level, 0.0f);
+    ASSERT_EQ(engine.voice(0).active, 0);
     float left[64], right[64];
     std::fill_n(left, 64, 1.0f);
     std::fill_n(right, 64, -1.0f);
@@ -106,9 +111,9 @@ TEST_F(Render, CountsOfZeroOrLessDoNothingAndHugeCountsAreSplit) {
     engine.render(0, outputs);
     engine.render(-10, outputs);
     EXPECT_EQ(dummy[0], 5.0f);
-    EXPECT_EQ(engine.voices[0].age, 0u);
+    EXPECT_EQ(engine.voice(0).age, 0u);
     render(engine, 40000, 40000);
-    EXPECT_EQ(engine.voices[0].age, 40000u);
+    EXPECT_EQ(engine.voice(0).age, 40000u);
 }
 
 TEST_F(Render, VoicesAbovePolyphonyAreFrozen) {
@@ -116,24 +121,25 @@ TEST_F(Render, VoicesAbovePolyphonyAreFrozen) {
     render(engine, 1000);
     engine.setPolyphony(2);
     Voice frozen[2];
-    std::memcpy(static_cast<void*>(frozen), &engine.voices[2], sizeof(frozen));
+    std::memcpy(static_cast<void*>(frozen), &engine.voice(2), sizeof(frozen));
     engine.noteOff(67, 0, 0);  // not reached: beyond the voices in use
     render(engine, 3000);
-    EXPECT_EQ(engine.voices[2].releaseOffset, -1);
-    EXPECT_EQ(std::memcmp(frozen, &engine.voices[2], sizeof(frozen)), 0);
-    EXPECT_EQ(engine.voices[0].age, 4000u);
+    EXPECT_EQ(engine.voice(2).releaseOffset, -1);
+    EXPECT_EQ(std::memcmp(frozen, &engine.voice(2), sizeof(frozen)), 0);
+    EXPECT_EQ(engine.voice(0).age, 4000u);
 
     engine.setPolyphony(4);
     render(engine, 500);
-    EXPECT_EQ(engine.voices[2].age, 1500u);  // continues where it stopped
-    EXPECT_EQ(engine.voices[2].phase1, frozen[0].phase1 + 500u * engine.oscillators.phaseIncTable[67 * 128]);
+    EXPECT_EQ(engine.voice(2).age, 1500u);  // continues where it stopped
+    EXPECT_EQ(engine.voice(2).phase1,
+              frozen[0].phase1 + 500u * engine.oscillatorBank().phaseIncTable[67 * 128]);
 }
 
 TEST_F(Render, PolyphonyZeroProcessesNoVoice) {
     engine.setPolyphony(0);
     engine.noteOn(60, 100, 0);
     const harness::Stereo out = render(engine, 512);
-    EXPECT_EQ(engine.voices[0].age, 0u);
+    EXPECT_EQ(engine.voice(0).age, 0u);
     EXPECT_EQ(audio::peak(out.left), 0.0);
 }
 
@@ -145,10 +151,10 @@ TEST_F(Render, DualVoiceMirrorsPanAndDetune) {
     set(engine, harness::kOsc1Fine, (64 + 10) / 128.0f);
     engine.noteOn(69, 100, 0);
     const harness::Stereo out = render(engine, 44100);
-    EXPECT_EQ(engine.voices[0].pitch1, 69 * 128 + 10);
-    EXPECT_EQ(engine.voices[1].pitch1, 69 * 128 - 10);
-    const double up = engine.oscillators.phaseIncTable[69 * 128 + 10] * 44100.0 / 4294967296.0;
-    const double down = engine.oscillators.phaseIncTable[69 * 128 - 10] * 44100.0 / 4294967296.0;
+    EXPECT_EQ(engine.voice(0).pitch1, 69 * 128 + 10);
+    EXPECT_EQ(engine.voice(1).pitch1, 69 * 128 - 10);
+    const double up = engine.oscillatorBank().phaseIncTable[69 * 128 + 10] * 44100.0 / 4294967296.0;
+    const double down = engine.oscillatorBank().phaseIncTable[69 * 128 - 10] * 44100.0 / 4294967296.0;
     EXPECT_NEAR(audio::frequencyByZeroCrossings(audio::slice(out.right, 2000, 44100), 44100.0), up, 0.01);
     EXPECT_NEAR(audio::frequencyByZeroCrossings(audio::slice(out.left, 2000, 44100), 44100.0), down, 0.01);
     // Hard right: sqrt(2) x the gain on one side, nothing of that oscillator on the other.
@@ -161,15 +167,15 @@ TEST_F(Render, DualVoicesBeatAtTheirFrequencyDifference) {
     set(engine, harness::kOsc1Fine, (64 + 10) / 128.0f);
     engine.noteOn(69, 100, 0);
     const harness::Stereo out = render(engine, 3 * 44100);
-    const double up = engine.oscillators.phaseIncTable[69 * 128 + 10] * 44100.0 / 4294967296.0;
-    const double down = engine.oscillators.phaseIncTable[69 * 128 - 10] * 44100.0 / 4294967296.0;
+    const double up = engine.oscillatorBank().phaseIncTable[69 * 128 + 10] * 44100.0 / 4294967296.0;
+    const double down = engine.oscillatorBank().phaseIncTable[69 * 128 - 10] * 44100.0 / 4294967296.0;
     const audio::Signal power = audio::powerEnvelope(audio::slice(out.left, 4410, 3 * 44100), 441);
     const double beat = audio::frequencyByZeroCrossings(audio::slice(power, 1000, power.size()), 44100.0);
     EXPECT_NEAR(beat, up - down, 0.02);  // about 3.97 Hz
 }
 
 TEST_F(Render, SameInputGivesIdenticalOutput) {
-    auto play = [](Tarvik850& e) {
+    auto play = [](SynthEngine& e) {
         set(e, harness::kNoise, 0.3f);
         set(e, harness::kChorus, 0.7f);
         set(e, harness::kFltFrq, 0.4f);
@@ -183,7 +189,7 @@ TEST_F(Render, SameInputGivesIdenticalOutput) {
         harness::append(out, render(e, 5000, 64));
         return out;
     };
-    auto other = std::make_unique<Tarvik850>(nullptr);
+    auto other = std::make_unique<SynthEngine>(nullptr);
     harness::prepare(*other);
     const harness::Stereo a = play(engine), b = play(*other);
     ASSERT_EQ(a.left.size(), b.left.size());
@@ -198,10 +204,10 @@ TEST_F(Render, CutoffGlideSnapsWhenItsCountRunsOut) {
     render(engine, 512, 512);
     set(engine, harness::kFltFrq, 0.6f);
     for (int slice = 0; slice < 4; ++slice) render(engine, 512, 512);
-    EXPECT_LT(engine.filter.cutoffCurrent, 0.6f);  // 2000 frames of glide, moving for whole slices
+    EXPECT_LT(engine.filterStage().cutoffCurrent, 0.6f);  // 2000 frames of glide, moving for whole slices
     render(engine, 512, 512);
-    EXPECT_EQ(engine.filter.cutoffCurrent, 0.6f);
-    EXPECT_EQ(engine.filter.cutoffStep, 0.0f);
+    EXPECT_EQ(engine.filterStage().cutoffCurrent, 0.6f);
+    EXPECT_EQ(engine.filterStage().cutoffStep, 0.0f);
 }
 
 TEST_F(Render, CutoffJumpsWhenTheSliceOutlastsTheGlide) {
@@ -209,25 +215,30 @@ TEST_F(Render, CutoffJumpsWhenTheSliceOutlastsTheGlide) {
     render(engine, 64);
     set(engine, harness::kFltFrq, 0.6f);
     render(engine, 4096, 4096);
-    EXPECT_EQ(engine.filter.cutoffCurrent, 0.6f);
+    EXPECT_EQ(engine.filterStage().cutoffCurrent, 0.6f);
 }
 
 TEST_F(Render, CutoffHoldsWithoutAnActiveVoice) {
     // EG3 still open keeps the slice active; with no voice the glide
     // increment is 0, so the cutoff waits for the count to run out.
+    set(engine, harness::kEg3Rel, 1.0f);  // 9.5 s: EG3 outlasts the voice
     set(engine, harness::kFltFrq, 0.2f);
-    render(engine, 4096, 4096);  // longer than the glide: snaps
-    ASSERT_EQ(engine.filter.cutoffCurrent, 0.2f);
-    engine.filter.eg3State.phase = Rising;
+    engine.noteOn(60, 100, 0);
+    render(engine, 4096, 4096);  // longer than the glide: done
+    ASSERT_EQ(engine.filterStage().cutoffCurrent, 0.2f);
+    engine.noteOff(60, 0, 0);
+    render(engine, 4096, 4096);
+    ASSERT_EQ(engine.voice(0).active, 0);
+    ASSERT_GT(engine.filterStage().eg3State.level, 0.0f);
     set(engine, harness::kFltFrq, 0.6f);
     render(engine, 512, 512);
-    EXPECT_EQ(engine.filter.cutoffCurrent, 0.2f);
+    EXPECT_EQ(engine.filterStage().cutoffCurrent, 0.2f);
 }
 
 // A factory program's chord, released after 1 s, in host blocks of `block`
 // frames cut at the note events as the plug-in's intake cuts them.
 audio::Signal chordInBlocks(int program, int32_t block) {
-    auto e = std::make_unique<Tarvik850>(factoryBank());
+    auto e = std::make_unique<SynthEngine>(factoryBank());
     e->setSampleRate(44100.0);
     e->setProgram(program);
     const int32_t total = 2 * 44100, release = 44100;

@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "Tarvik850.h"
+#include "SynthEngine.h"
 #include "TestHost.h"
 
 namespace {

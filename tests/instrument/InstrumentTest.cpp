@@ -52,7 +52,7 @@ TEST(Instrument, TimedParameterCutsTheBlockWhereItLies) {
         unchanged.queueMidi(0, kNoteOn, 3);
         play(unchanged, plain, 256);
         EXPECT_FALSE(a == plain) << c.index << ": the change must be heard";
-        EXPECT_EQ(timed.engine.paramValues[static_cast<size_t>(c.index)], c.value);
+        EXPECT_EQ(timed.engine.paramValue(c.index), c.value);
     }
 }
 
@@ -93,7 +93,7 @@ TEST(Instrument, MidiShorterThanItsKindOfOtherKindsOrWithBadDataBytesIsIgnored) 
         Stereo out;
         play(instrument, out, 64);
         int active = 0;
-        for (const Voice& v : instrument.engine.voices) active += v.active != 0;
+        for (const Voice& v : instrument.engine.voicePool().voices) active += v.active != 0;
         EXPECT_EQ(active, 0) << c.what;
         EXPECT_EQ(instrument.program(), 0) << c.what;
         EXPECT_EQ(instrument.parameter(param::kVolume), volume) << c.what;
@@ -160,7 +160,7 @@ TEST(Instrument, ValuesOutOfRangeAreHeldWhereTheyEnter) {
             EXPECT_EQ(timed.parameter(index), held) << "queueParameter " << index << " " << value;
             Stereo out;
             play(timed, out, 64);
-            EXPECT_EQ(timed.engine.paramValues[static_cast<size_t>(index)], held) << index << " " << value;
+            EXPECT_EQ(timed.engine.paramValue(index), held) << index << " " << value;
             if (index >= kHostParamCount) continue;
             const std::vector<uint8_t> state = stateWith(valueAt(index), &value, sizeof value);
             ASSERT_TRUE(loaded.loadState(state.data(), state.size()).loaded);
@@ -198,7 +198,7 @@ TEST(Instrument, ValuesOutOfRangeAreHeldWhereTheyEnter) {
         ASSERT_TRUE(loaded.loadState(state.data(), state.size()).loaded);
         const int32_t byState = c.index == kPolyphonyIndex ? loaded.polyphony() : loaded.bendRange();
         EXPECT_EQ(byState, c.count) << c.index << " loaded as " << c.field;
-        EXPECT_EQ(c.index == kPolyphonyIndex ? loaded.engine.polyphony : loaded.engine.bendRange, c.count);
+        EXPECT_EQ(c.index == kPolyphonyIndex ? loaded.engine.polyphony() : loaded.engine.bendRange(), c.count);
     }
     // Values in range are taken as given, bit for bit.
     for (float value : {0.0f, 1e-30f, 0.395f, 0.5f, 0.99999994f, 1.0f})
@@ -236,7 +236,7 @@ TEST(Instrument, RevertBringsBackTheFactorysProgramOrBank) {
     instrument.revertProgram();  // program 7, the current one
     EXPECT_EQ(instrument.program(), 7);
     EXPECT_EQ(instrument.parameter(param::kFltFrq), factoryBank()[7].values[param::kFltFrq]);
-    EXPECT_EQ(instrument.engine.paramValues[param::kFltFrq], factoryBank()[7].values[param::kFltFrq]);
+    EXPECT_EQ(instrument.engine.paramValue(param::kFltFrq), factoryBank()[7].values[param::kFltFrq]);
     EXPECT_TRUE(sameRecord(instrument, 7));
     EXPECT_FALSE(sameRecord(instrument, 3)) << "other programs keep their edits";
     char name[32];
@@ -249,7 +249,7 @@ TEST(Instrument, RevertBringsBackTheFactorysProgramOrBank) {
     instrument.programName(3, name, sizeof name);
     EXPECT_STREQ(name, factoryBank()[3].name);
     EXPECT_EQ(instrument.polyphony(), 8) << "the settings stay";
-    EXPECT_EQ(instrument.engine.polyphony, 8);
+    EXPECT_EQ(instrument.engine.polyphony(), 8);
 }
 
 TEST(Instrument, TypedTextReadsBackAsTheTextShown) {

@@ -101,14 +101,15 @@ TEST(BlockScheduling, ProgramChangeActsBeforeTheBlock) {
     Recording r;
     Instrument& synth = *r.synth;
     AEffect* e = r.host.effect;
-    synth.engine.voices[2].active = 1;
+    for (int8_t key : {60, 62, 64}) synth.engine.noteOn(key, 100, 0);  // voices 0 to 2 at least
+    ASSERT_EQ(synth.engine.voice(2).active, 1);
     r.block({{0xC0, 100, 0, 0}}, 64);
     EXPECT_EQ(r.host.dispatch(effGetProgram), 0);
-    EXPECT_EQ(synth.engine.voices[2].active, 1) << "program change 100 changes nothing";
+    EXPECT_EQ(synth.engine.voice(2).active, 1) << "program change 100 changes nothing";
     r.host.sendMidi({{0xC3, 5, 0, 100}});
     EXPECT_EQ(r.host.dispatch(effGetProgram), 5);
-    EXPECT_EQ(synth.engine.currentProgram, 5);
-    EXPECT_EQ(synth.engine.voices[2].active, 0);
+    EXPECT_EQ(synth.engine.currentProgram(), 5);
+    EXPECT_EQ(synth.engine.voice(2).active, 0);
     EXPECT_EQ(e->getParameter(e, param::kEg1Sus), 0.995f);  // "Pushy Bass" EG1-Sus
 }
 
@@ -121,9 +122,9 @@ TEST(BlockScheduling, MidiBendAtRanges2And12) {
                  {12, 127, 127, 1535.0f}, {12, 0, 64, 0.0f},     {2, 1, 64, 0.0f}};
     for (const auto& c : cases) {
         TestHost host;
-        host.synth().engine.bendRange = c.range;
+        host.synth().engine.setBendRange(c.range);
         host.sendMidi({{0xE0, c.lsb, c.msb}});
-        EXPECT_EQ(host.synth().engine.pitchBend, c.units)
+        EXPECT_EQ(host.synth().engine.pitchBend(), c.units)
             << c.range << " " << int(c.msb) << " " << int(c.lsb);
         // A bend from the host's MIDI moves the editor's wheel.
         EXPECT_EQ(host.effect->getParameter(host.effect, param::kPitchWheel),
@@ -133,9 +134,9 @@ TEST(BlockScheduling, MidiBendAtRanges2And12) {
 
 TEST(BlockScheduling, HugeBendRangesDoNotOverflow) {
     TestHost host;
-    host.synth().engine.bendRange = std::numeric_limits<int32_t>::max();
+    host.synth().engine.setBendRange(std::numeric_limits<int32_t>::max());
     host.sendMidi({{0xE0, 0, 0}});
-    EXPECT_EQ(host.synth().engine.pitchBend, static_cast<float>(std::numeric_limits<int32_t>::min()));
+    EXPECT_EQ(host.synth().engine.pitchBend(), static_cast<float>(std::numeric_limits<int32_t>::min()));
 }
 
 TEST(BlockScheduling, EditorWheelCentreIsNoBend) {
@@ -149,9 +150,9 @@ TEST(BlockScheduling, EditorWheelCentreIsNoBend) {
     for (const auto& c : cases) {
         TestHost host;
         Instrument& synth = host.synth();
-        synth.engine.bendRange = c.range;
+        synth.engine.setBendRange(c.range);
         synth.setWheel(c.position);
-        EXPECT_EQ(synth.engine.pitchBend, c.units) << c.position << " at " << c.range;
+        EXPECT_EQ(synth.engine.pitchBend(), c.units) << c.position << " at " << c.range;
         // The wheel keeps its own value, held to 0..1: the bend is not sent back to it.
         EXPECT_EQ(synth.parameter(param::kPitchWheel), std::clamp(c.position, 0.0f, 1.0f));
     }
@@ -210,12 +211,12 @@ TEST(BlockScheduling, RenderedNotesStartAtTheirOffset) {
 
 TEST(BlockScheduling, VelocityZeroReleasesTheNote) {
     TestHost host;
-    const Tarvik850& engine = host.synth().engine;
+    const SynthEngine& engine = host.synth().engine;
     host.sendMidi({{0x90, 60, 100, 0}});
     host.render(64);
     auto sounding = [&] {
         int held = 0;
-        for (const Voice& v : engine.voices) held += v.active && !v.released && v.key == 60;
+        for (const Voice& v : engine.voicePool().voices) held += v.active && !v.released && v.key == 60;
         return held;
     };
     ASSERT_GT(sounding(), 0);

@@ -78,11 +78,11 @@ TEST(Handover, UiCallsWhileTheAudioThreadRenders) {
     // Once the audio thread has drained what was left, the engine agrees.
     host.render(64);
     EXPECT_EQ(host.chunk(), last);
-    EXPECT_EQ(synth.engine.currentProgram, 9);
-    EXPECT_EQ(synth.engine.bendRange, 7);
-    EXPECT_EQ(synth.engine.polyphony, 11);
+    EXPECT_EQ(synth.engine.currentProgram(), 9);
+    EXPECT_EQ(synth.engine.bendRange(), 7);
+    EXPECT_EQ(synth.engine.polyphony(), 11);
     for (int p = 0; p < 96; ++p) EXPECT_STREQ(synth.programs[p].name, "Final") << p;
-    for (int i = 0; i < 129; ++i) EXPECT_EQ(synth.engine.paramValues[i], e->getParameter(e, i)) << i;
+    for (int i = 0; i < 129; ++i) EXPECT_EQ(synth.engine.paramValue(i), e->getParameter(e, i)) << i;
 }
 
 TEST(Handover, CallsTakeEffectWhenAudioHasStopped) {
@@ -92,8 +92,8 @@ TEST(Handover, CallsTakeEffectWhenAudioHasStopped) {
     std::this_thread::sleep_for(std::chrono::milliseconds(kAudioIdleMillis + 50));
     host.dispatch(effSetProgram, 0, 5);
     host.effect->setParameter(host.effect, param::kFltRes, 0.75f);
-    EXPECT_EQ(host.synth().engine.currentProgram, 5);
-    EXPECT_EQ(host.synth().engine.paramValues[param::kFltRes], 0.75f);
+    EXPECT_EQ(host.synth().engine.currentProgram(), 5);
+    EXPECT_EQ(host.synth().engine.paramValue(param::kFltRes), 0.75f);
 }
 
 // With the engine held by another thread, the audio thread renders silence
@@ -121,10 +121,10 @@ TEST(Handover, AudioWaitsOutATakenEngineWithoutLosingEvents) {
 
     t.host.render(256);
     EXPECT_EQ(t.synth->log, std::vector<std::string>({"on 60 100", "render 256"}));
-    EXPECT_EQ(t.synth->engine.currentProgram, 5);
-    EXPECT_EQ(t.synth->engine.paramValues[param::kFltFrq], 1.0f);
-    EXPECT_EQ(t.synth->engine.paramValues[param::kEg1Sus], 0.125f);
-    EXPECT_EQ(t.synth->engine.pitchBend, -256.0f);
+    EXPECT_EQ(t.synth->engine.currentProgram(), 5);
+    EXPECT_EQ(t.synth->engine.paramValue(param::kFltFrq), 1.0f);
+    EXPECT_EQ(t.synth->engine.paramValue(param::kEg1Sus), 0.125f);
+    EXPECT_EQ(t.synth->engine.pitchBend(), -256.0f);
     EXPECT_EQ(e->getParameter(e, param::kFltFrq), 1.0f);
 }
 

@@ -101,18 +101,19 @@ TEST(HostInterface, SampleRateRebuildsResetsAndReapplies) {
     TestHost host;
     Instrument& synth = host.synth();
     host.dispatch(effSetSampleRate, 0, 0, nullptr, 48000.0f);
-    EXPECT_EQ(synth.engine.sampleRate, 48000.0f);
+    EXPECT_EQ(synth.engine.sampleRate(), 48000.0f);
     EXPECT_EQ(host.face().getSampleRate(), 48000.0f);
-    EXPECT_FLOAT_EQ(synth.engine.phasePerHz, static_cast<float>(4294967296.0 / 48000.0));
+    EXPECT_FLOAT_EQ(synth.engine.phasePerHz(), static_cast<float>(4294967296.0 / 48000.0));
     // The same rate again still silences every voice.
-    synth.engine.voices[3].active = 1;
+    for (int8_t key : {60, 62, 64, 65}) synth.engine.noteOn(key, 100, 0);  // voices 0 to 3 at least
+    ASSERT_EQ(synth.engine.voice(3).active, 1);
     host.dispatch(effSetSampleRate, 0, 0, nullptr, 48000.0f);
-    EXPECT_EQ(synth.engine.voices[3].active, 0);
+    EXPECT_EQ(synth.engine.voice(3).active, 0);
     // Rates no table can be built for are ignored.
     for (float bad :
          {0.0f, -44100.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
         host.dispatch(effSetSampleRate, 0, 0, nullptr, bad);
-        EXPECT_EQ(synth.engine.sampleRate, 48000.0f) << bad;
+        EXPECT_EQ(synth.engine.sampleRate(), 48000.0f) << bad;
     }
 }
 
@@ -120,10 +121,12 @@ TEST(HostInterface, SampleRateReappliesTheStoredValues) {
     TestHost host;
     Instrument& synth = host.synth();
     host.dispatch(effSetProgram, 0, 2);
-    const float volume = synth.engine.volume;
-    synth.engine.volume = -123.0f;  // a mapped field the re-application must restore
+    const float volume = synth.engine.volume();
+    synth.engine.setParameter(param::kVolume,
+                              1.0f);  // mapped, not stored: the re-application must restore it
+    ASSERT_NE(synth.engine.volume(), volume);
     host.dispatch(effSetSampleRate, 0, 0, nullptr, 44100.0f);
-    EXPECT_EQ(synth.engine.volume, volume);
+    EXPECT_EQ(synth.engine.volume(), volume);
 }
 
 }  // namespace

@@ -89,7 +89,7 @@ TEST(Parameters, GetReturnsTheLastValueSetHeldToItsRange) {
          {std::pair{0.123456f, 0.123456f}, {1.0f, 1.0f}, {0.0f, 0.0f}, {2.0f, 1.0f}, {-1.0f, 0.0f}}) {
         e->setParameter(e, param::kEg1Sus, v);
         EXPECT_EQ(e->getParameter(e, param::kEg1Sus), held);
-        EXPECT_EQ(host.synth().engine.paramValues[param::kEg1Sus], held);
+        EXPECT_EQ(host.synth().engine.paramValue(param::kEg1Sus), held);
     }
 }
 
@@ -101,7 +101,7 @@ TEST(Parameters, NonFiniteValuesAreIgnored) {
                       -std::numeric_limits<float>::infinity()}) {
         e->setParameter(e, param::kEg1Sus, bad);
         EXPECT_EQ(e->getParameter(e, param::kEg1Sus), 0.25f);
-        EXPECT_EQ(host.synth().engine.paramValues[param::kEg1Sus], 0.25f);
+        EXPECT_EQ(host.synth().engine.paramValue(param::kEg1Sus), 0.25f);
     }
 }
 
@@ -156,7 +156,7 @@ TEST(ControllerMap, ControllersMoveTheirParameters) {
             {{0xB0, static_cast<unsigned char>(c.controller), static_cast<unsigned char>(c.value)}});
         EXPECT_EQ(host.effect->getParameter(host.effect, c.param), static_cast<float>(c.value / 127.0))
             << "controller " << c.controller;
-        EXPECT_EQ(host.synth().engine.paramValues[c.param], static_cast<float>(c.value / 127.0));
+        EXPECT_EQ(host.synth().engine.paramValue(c.param), static_cast<float>(c.value / 127.0));
     }
 }
 
@@ -175,13 +175,16 @@ TEST(ControllerMap, SustainIsStoredAndBothAllOffControllersSilence) {
     TestHost host;
     Instrument& synth = host.synth();
     host.sendMidi({{0xB3, 64, 99}});
-    EXPECT_EQ(synth.engine.sustainPedal, 99);
+    EXPECT_EQ(synth.engine.sustainPedal(), 99);
     for (unsigned char controller : {123, 120}) {
-        synth.engine.voices[0].active = 1;
-        synth.engine.voices[19].active = 1;
+        // Every voice sounding, the last one above the 16 in use.
+        synth.engine.setPolyphony(20);
+        for (int key = 40; key < 60; ++key) synth.engine.noteOn(static_cast<int8_t>(key), 100, 0);
+        synth.engine.setPolyphony(16);
+        ASSERT_EQ(synth.engine.voice(19).active, 1);
         host.sendMidi({{0xB0, controller, 0}});
-        EXPECT_EQ(synth.engine.voices[0].active, 0) << int(controller);
-        EXPECT_EQ(synth.engine.voices[19].active, 0) << int(controller);
+        EXPECT_EQ(synth.engine.voice(0).active, 0) << int(controller);
+        EXPECT_EQ(synth.engine.voice(19).active, 0) << int(controller);
     }
 }
 

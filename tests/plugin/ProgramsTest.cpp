@@ -80,10 +80,11 @@ TEST(Programs, SelectionAppliesTheRecord) {
     for (int v = 0; v < 59; ++v) EXPECT_EQ(e->getParameter(e, v), kProgram2[v]) << v;
     // Live changes are discarded when the same program is selected again.
     e->setParameter(e, param::kFltFrq, 0.9f);
-    host.synth().engine.voices[1].active = 1;
+    for (int8_t key : {60, 62}) host.synth().engine.noteOn(key, 100, 0);  // voices 0 and 1 at least
+    ASSERT_EQ(host.synth().engine.voice(1).active, 1);
     host.dispatch(effSetProgram, 0, 2);
     EXPECT_EQ(e->getParameter(e, param::kFltFrq), 0.485f);
-    EXPECT_EQ(host.synth().engine.voices[1].active, 0);
+    EXPECT_EQ(host.synth().engine.voice(1).active, 0);
     // The editor slots are not part of a selection.
     EXPECT_EQ(e->getParameter(e, param::kPitchWheel), 0.5f);
 }

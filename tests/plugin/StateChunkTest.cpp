@@ -56,7 +56,7 @@ TEST(StateChunk, RoundTripRestoresEverything) {
     EXPECT_EQ(b.setChunk(saved), 31152);
     EXPECT_EQ(b.chunk(), saved);
     EXPECT_EQ(b.dispatch(effGetProgram), 7);
-    EXPECT_EQ(b.synth().engine.currentProgram, 7);
+    EXPECT_EQ(b.synth().engine.currentProgram(), 7);
     EXPECT_EQ(b.text(effGetProgramNameIndexed, 40), "Renamed");
     EXPECT_EQ(std::memcmp(b.synth().programs, a.synth().programs, sizeof(ProgramRecord) * 96), 0);
 }
@@ -70,12 +70,12 @@ TEST(StateChunk, HeaderSettingsComeBack) {
     putChunkInt(chunk, 24, 77);
     chunk[32] = 200;
     host.setChunk(chunk);
-    const Tarvik850& engine = host.synth().engine;
-    EXPECT_EQ(engine.bendRange, 12);
-    EXPECT_EQ(engine.polyphony, 8);
-    EXPECT_EQ(engine.keptSettingA, -5);
-    EXPECT_EQ(engine.keptSettingB, 77);
-    EXPECT_EQ(engine.optionByte, 200);
+    const SynthEngine& engine = host.synth().engine;
+    EXPECT_EQ(engine.bendRange(), 12);
+    EXPECT_EQ(engine.polyphony(), 8);
+    EXPECT_EQ(engine.keptSettingA(), -5);
+    EXPECT_EQ(engine.keptSettingB(), 77);
+    EXPECT_EQ(engine.optionByte(), 200);
     EXPECT_EQ(host.chunk(), chunk);
 }
 
@@ -86,7 +86,7 @@ TEST(StateChunk, VoiceCountAndBendRangeSettingsReachTheHeader) {
     const Bytes chunk = host.chunk();
     EXPECT_EQ(chunkInt(chunk, 20), 8);
     EXPECT_EQ(chunkInt(chunk, 12), 12);
-    EXPECT_EQ(host.synth().engine.polyphony, 8);
+    EXPECT_EQ(host.synth().engine.polyphony(), 8);
 }
 
 TEST(StateChunk, GetChunkStoresTheLiveValuesFirst) {
@@ -192,7 +192,7 @@ TEST(StateChunk, ShortChunksAreRefusedAndChangeNothing) {
     // Exactly a header: its settings, no records.
     EXPECT_EQ(host.setChunk(chunk), 31152);
     EXPECT_EQ(host.dispatch(effGetProgram), 5);
-    EXPECT_EQ(host.synth().engine.bendRange, 12);
+    EXPECT_EQ(host.synth().engine.bendRange(), 12);
     EXPECT_EQ(host.text(effGetProgramNameIndexed, 0), "Progressive Stab");
 }
 
@@ -233,11 +233,11 @@ TEST(StateChunk, HostileFieldsAreMadeSafe) {
         putChunkInt(chunk, 20, c.poly);
         host.setChunk(chunk);
         EXPECT_EQ(host.dispatch(effGetProgram), c.program);
-        EXPECT_EQ(host.synth().engine.bendRange, c.expectRange);
-        EXPECT_EQ(host.synth().engine.polyphony, c.expectPoly);
+        EXPECT_EQ(host.synth().engine.bendRange(), c.expectRange);
+        EXPECT_EQ(host.synth().engine.polyphony(), c.expectPoly);
         // The widest bend at the largest range stays within 32 bits.
         host.sendMidi({{0xE0, 127, 127}});
-        EXPECT_TRUE(std::isfinite(host.synth().engine.pitchBend));
+        EXPECT_TRUE(std::isfinite(host.synth().engine.pitchBend()));
     }
 }
 

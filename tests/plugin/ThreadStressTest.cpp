@@ -142,10 +142,10 @@ TEST(ThreadStress, EveryStateCallAgainstVariedBlocks) {
     EXPECT_GT(blocks.load(), 10);
     host.render(64);  // the audio thread's last drain
     EXPECT_EQ(host.chunk(), last);
-    EXPECT_EQ(synth.engine.currentProgram, 41);
-    EXPECT_EQ(synth.engine.polyphony, 9);
+    EXPECT_EQ(synth.engine.currentProgram(), 41);
+    EXPECT_EQ(synth.engine.polyphony(), 9);
     EXPECT_STREQ(synth.programs[41].name, "Last Calls");
-    for (int i = 0; i < 129; ++i) EXPECT_EQ(synth.engine.paramValues[i], e->getParameter(e, i)) << i;
+    for (int i = 0; i < 129; ++i) EXPECT_EQ(synth.engine.paramValue(i), e->getParameter(e, i)) << i;
 }
 
 }  // namespace

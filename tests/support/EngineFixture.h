@@ -8,7 +8,7 @@
 #include "EngineHarness.h"
 
 struct EngineTest : ::testing::Test {
-    std::unique_ptr<Tarvik850> owned = std::make_unique<Tarvik850>(nullptr);  // large: on the heap
-    Tarvik850& engine = *owned;
+    std::unique_ptr<SynthEngine> owned = std::make_unique<SynthEngine>(nullptr);  // large: on the heap
+    SynthEngine& engine = *owned;
     void SetUp() override { harness::prepare(engine); }
 };

@@ -1,4 +1,4 @@
-// Drives a Tarvik850 through its public operations: a plain patch, note
+// Drives a SynthEngine through its public operations: a plain patch, note
 // events and rendering into whole signals.
 #pragma once
 
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "AudioAnalysis.h"
-#include "Tarvik850.h"
+#include "SynthEngine.h"
 
 namespace harness {
 
@@ -16,8 +16,8 @@ namespace harness {
 using namespace param;
 
 // Stores the value and maps it, as the plug-in does.
-inline void set(Tarvik850& e, int32_t index, float x) {
-    e.paramValues[static_cast<size_t>(index)] = x;
+inline void set(SynthEngine& e, int32_t index, float x) {
+    e.storeParamValue(index, x);
     e.setParameter(index, x);
 }
 
@@ -26,7 +26,7 @@ inline void set(Tarvik850& e, int32_t index, float x) {
 // with no envelope, noise, modulation or chorus. Volume 0.5 makes the
 // voice gain 4 x 0.25 = 1. The result holds with any filter and chorus
 // stage, since both are neutral at these settings.
-inline void plainPatch(Tarvik850& e) {
+inline void plainPatch(SynthEngine& e) {
     for (int32_t i = 0; i < kHostParamCount; ++i) set(e, i, 0.0f);
     set(e, kOsc1Semi, 0.5f);
     set(e, kOsc1Fine, 0.5f);
@@ -45,7 +45,7 @@ inline void plainPatch(Tarvik850& e) {
 }
 
 // An engine at `rate` with the plain patch, as the host would set it up.
-inline void prepare(Tarvik850& e, double rate = 44100.0) {
+inline void prepare(SynthEngine& e, double rate = 44100.0) {
     e.setSampleRate(rate);
     e.reset();
     e.refreshParameters();
@@ -57,7 +57,7 @@ struct Stereo {
 };
 
 // Renders `frames` frames in calls of at most `block` frames.
-inline Stereo render(Tarvik850& e, int32_t frames, int32_t block = 256) {
+inline Stereo render(SynthEngine& e, int32_t frames, int32_t block = 256) {
     Stereo out{audio::Signal(static_cast<size_t>(frames)), audio::Signal(static_cast<size_t>(frames))};
     for (int32_t done = 0; done < frames;) {
         const int32_t n = std::min(block, frames - done);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "EditorScript.h"
+#include "HabitTable.h"
 #include "HostSystem.h"
 
 namespace {
@@ -24,14 +25,7 @@ constexpr bool kFreedMemoryKept = false;
 // A peak no factory program reaches with a few notes; beyond it the output is broken.
 constexpr double kPeakBound = 2000.0;
 
-// Thrown by require(); caught per habit in runHostHabits, never across the plug-in.
-struct HabitFailed {
-    std::string reason;
-};
-
-void require(bool condition, const std::string& reason) {
-    if (!condition) throw HabitFailed{reason};
-}
+using habits::require;
 
 std::string num(double v) {
     char text[32];
@@ -43,6 +37,7 @@ struct Context {
     PluginEntry entry;        // the plug-in binary under test
     PluginEntry editorEntry;  // the one whose editor opens: the same, or this build's own offscreen
     std::FILE* log;
+    bool renamesPrograms;  // effSetProgramName renames (not through the kit's VST 3 record)
 };
 
 // What one or more blocks gave, both channels one after the other.
@@ -138,7 +133,8 @@ void chunkThenSameProgram(Context& c) {
     require(p.dispatch(effGetProgram) == 7, "program 7 is not current after the load");
     require(p.getParameter(kResonance) == 0.3f,
             "the edit saved with the chunk is gone after re-selecting its program");
-    require(p.text(effGetProgramName) == "Edited Pad", "the program name saved with the chunk is gone");
+    if (c.renamesPrograms)
+        require(p.text(effGetProgramName) == "Edited Pad", "the program name saved with the chunk is gone");
     require(p.chunk() == saved, "the state differs from the loaded chunk after re-selecting its program");
     requireSounding(play(p, chord(), kBlock), "a chord after the load");
 
@@ -534,23 +530,7 @@ const Habit kHabits[] = {
 
 }  // namespace
 
-std::string runHostHabits(PluginEntry entry, std::FILE* log) {
-    Context c{entry, hostHasWindows() ? entry : &builtInPlugin, log};
-    std::string failures;
-    int failed = 0;
-    for (const Habit& habit : kHabits) {
-        std::string reason;
-        try {
-            habit.run(c);
-        } catch (const HabitFailed& f) {
-            reason = f.reason;
-        }
-        if (log)
-            std::fprintf(log, "%s: %s%s\n", reason.empty() ? "holds" : "FAILS", habit.name,
-                         reason.empty() ? "" : (" (" + reason + ")").c_str());
-        if (!reason.empty()) {
-            failures += (failed++ ? "; " : "") + reason;
-        }
-    }
-    return failures;
+std::string runHostHabits(PluginEntry entry, std::FILE* log, bool renamesPrograms) {
+    Context c{entry, hostHasWindows() ? entry : &builtInPlugin, log, renamesPrograms};
+    return habits::runTable(kHabits, c, log, [](const Habit&) -> const char* { return nullptr; });
 }

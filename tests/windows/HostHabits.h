@@ -13,4 +13,6 @@
 // Runs every scenario; one line per scenario ("holds: ..." or "FAILS: ...
 // (why)") and the figures of the memory and start-time scenarios go to log.
 // Empty when all hold, else the reasons, separated by "; ".
-std::string runHostHabits(PluginEntry entry, std::FILE* log);
+// renamesPrograms: false for a format without program renaming (VST 3), whose
+// program names then only travel in the state.
+std::string runHostHabits(PluginEntry entry, std::FILE* log, bool renamesPrograms = true);

@@ -23,6 +23,8 @@ public:
 
 // Whether editors open in real windows of the system here.
 bool hostHasWindows();
+// The window system's name as CLAP names it ("win32", "x11").
+const char* hostWindowApi();
 // A new window, shown; null with error set when there is none to be had.
 std::unique_ptr<HostWindow> openHostWindow(std::string& error);
 // The process's resident memory in KiB, or -1 when unknown.

@@ -51,6 +51,8 @@ private:
 
 }  // namespace
 
+const char* hostWindowApi() { return "win32"; }
+
 bool hostHasWindows() { return true; }
 
 std::unique_ptr<HostWindow> openHostWindow(std::string& error) {

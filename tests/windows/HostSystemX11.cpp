@@ -57,6 +57,8 @@ private:
 
 }  // namespace
 
+const char* hostWindowApi() { return "x11"; }
+
 bool hostHasWindows() { return hostDisplay() != nullptr; }
 
 std::unique_ptr<HostWindow> openHostWindow(std::string& error) {

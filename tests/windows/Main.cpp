@@ -1,6 +1,6 @@
 // tarvik-wintest: host-level checks and the cross-build render suite.
 //   tarvik-wintest check PLUGIN [TEXTS]    checks, writes the plug-in's texts to TEXTS
-//   tarvik-wintest suite PLUGIN OUT        renders the suite to OUT (raw float32)
+//   tarvik-wintest suite PLUGIN OUT        renders the suite to OUT (raw float32); PLUGIN may be a .clap
 //   tarvik-wintest compare A B             compares two suite files bit for bit
 //   tarvik-wintest editor PLUGIN PREFIX REPORT [ZOOM]
 //                                          works the editor with the mouse at ZOOM % (100), writes
@@ -13,7 +13,10 @@
 //                                          times processReplacing under bench/compare-peers' workload
 //                                          (default 44100 16 10); prints
 //                                          "Tarvik rate voices ns_per_frame realtime_multiple peak"
-//   tarvik-wintest habits PLUGIN           runs the host-habits scenarios, one line each on stdout
+//   tarvik-wintest habits PLUGIN           runs the host-habits scenarios, one line each on stdout; PLUGIN
+//                                          may be a .clap (its own scenarios)
+// Except for check, PLUGIN may be a VST 3 bundle (Tarvik.vst3): the host
+// kit drives it through the same AEffect calls.
 // Exit code 0 on success; otherwise 1 with a one-line reason on stderr.
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +29,14 @@
 #include "HostHabits.h"
 #include "Picture.h"
 #include "RenderSuite.h"
+#ifdef TARVIK_WINTEST_CLAP
+#include "ClapHabits.h"
+#include "ClapSuite.h"
+#endif
+
+#if TARVIK_WITH_VST3
+#include "Vst3Effect.h"
+#endif
 
 namespace {
 
@@ -34,15 +45,31 @@ int fail(const std::string& reason) {
     return 1;
 }
 
+// The plug-in's entry point: VSTPluginMain of a VST 2.4 binary, or the kit's
+// for a VST 3 bundle (then isVst3 is set). Null with error set when there is none.
+PluginEntry entryOf(PluginLibrary& library, const std::string& plugin, std::string& error,
+                    bool* isVst3 = nullptr) {
+#if TARVIK_WITH_VST3
+    if (hostkit::isVst3Path(plugin)) {
+        if (isVst3 != nullptr) *isVst3 = true;
+        return hostkit::Vst3Effect::entryFor(plugin);
+    }
+#endif
+    if (!library.open(plugin)) {
+        error = plugin + ": " + library.lastError();
+        return nullptr;
+    }
+    auto entry = reinterpret_cast<PluginEntry>(library.symbol("VSTPluginMain"));
+    if (entry == nullptr) error = "VSTPluginMain is not exported";
+    return entry;
+}
+
 int runEditor(const std::string& plugin, const std::string& prefix, const std::string& reportPath, int zoom) {
     if (zoom != 100 && zoom != 150 && zoom != 200) return fail("the zoom is 100, 150 or 200");
     PluginLibrary library;
-    PluginEntry entry = &builtInPlugin;
-    if (plugin != "built-in") {
-        if (!library.open(plugin)) return fail(plugin + ": " + library.lastError());
-        entry = reinterpret_cast<PluginEntry>(library.symbol("VSTPluginMain"));
-        if (entry == nullptr) return fail("VSTPluginMain is not exported");
-    }
+    std::string error;
+    const PluginEntry entry = plugin == "built-in" ? &builtInPlugin : entryOf(library, plugin, error);
+    if (entry == nullptr) return fail(error);
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> report(std::fopen(reportPath.c_str(), "wb"),
                                                            &std::fclose);
     if (!report) return fail("cannot write " + reportPath);
@@ -60,9 +87,9 @@ int runBenchMode(int argc, char** argv) {
         settings.seconds = std::atof(argv[5]);
     }
     PluginLibrary library;
-    if (!library.open(argv[2])) return fail(std::string(argv[2]) + ": " + library.lastError());
-    auto entry = reinterpret_cast<PluginEntry>(library.symbol("VSTPluginMain"));
-    if (entry == nullptr) return fail("VSTPluginMain is not exported");
+    std::string error;
+    const PluginEntry entry = entryOf(library, argv[2], error);
+    if (entry == nullptr) return fail(error);
     std::string line;
     const std::string result = runBench(entry, settings, line);
     if (!result.empty()) return fail(result);
@@ -70,12 +97,25 @@ int runBenchMode(int argc, char** argv) {
     return 0;
 }
 
+bool isClap(const std::string& path) {
+    return path.size() > 5 && path.compare(path.size() - 5, 5, ".clap") == 0;
+}
+
 int runHabits(const std::string& plugin) {
+#ifdef TARVIK_WINTEST_CLAP
+    if (isClap(plugin)) {
+        const std::string result = runClapHabits(plugin, stdout);
+        if (!result.empty()) return fail("habits: " + result);
+        std::printf("host habits hold: %s\n", plugin.c_str());
+        return 0;
+    }
+#endif
     PluginLibrary library;
-    if (!library.open(plugin)) return fail(plugin + ": " + library.lastError());
-    auto entry = reinterpret_cast<PluginEntry>(library.symbol("VSTPluginMain"));
-    if (entry == nullptr) return fail("VSTPluginMain is not exported");
-    const std::string result = runHostHabits(entry, stdout);
+    std::string error;
+    bool vst3 = false;
+    const PluginEntry entry = entryOf(library, plugin, error, &vst3);
+    if (entry == nullptr) return fail(error);
+    const std::string result = runHostHabits(entry, stdout, !vst3);
     if (!result.empty()) return fail("habits: " + result);
     std::printf("host habits hold: %s\n", plugin.c_str());
     return 0;
@@ -108,16 +148,25 @@ int main(int argc, char** argv) {
             "| "
             "habits PLUGIN");
 
+#ifdef TARVIK_WINTEST_CLAP
+    if (mode == "suite" && isClap(argv[2])) {
+        const std::string result = writeClapRenderSuite(argv[2], argv[3]);
+        if (!result.empty()) return fail(result);
+        std::printf("suite written to %s\n", argv[3]);
+        return 0;
+    }
+#endif
     PluginLibrary library;
-    if (!library.open(argv[2])) return fail(std::string(argv[2]) + ": " + library.lastError());
     if (mode == "suite") {
-        auto entry = reinterpret_cast<PluginEntry>(library.symbol("VSTPluginMain"));
-        if (entry == nullptr) return fail("VSTPluginMain is not exported");
+        std::string error;
+        const PluginEntry entry = entryOf(library, argv[2], error);
+        if (entry == nullptr) return fail(error);
         const std::string result = writeRenderSuite(entry, argv[3]);
         if (!result.empty()) return fail(result);
         std::printf("suite written to %s\n", argv[3]);
         return 0;
     }
+    if (!library.open(argv[2])) return fail(std::string(argv[2]) + ": " + library.lastError());
     std::FILE* texts = argc == 4 ? std::fopen(argv[3], "wb") : nullptr;
     if (argc == 4 && texts == nullptr) return fail(std::string("cannot write ") + argv[3]);
     const std::string result = runHostChecks(library, texts);

@@ -62,10 +62,8 @@ float getFloat(const unsigned char* in) {
 }
 
 // Interleaved little-endian stereo of one segment.
-bool renderSegment(PluginEntry entry, const Segment& s, std::vector<unsigned char>& bytes) {
-    Instance plugin(entry, s.rate, s.blockSize);
-    if (!plugin.ok()) return false;
-    plugin.dispatch(effSetProgram, 0, s.program);
+bool renderSegment(SuitePlayer& player, const Segment& s, std::vector<unsigned char>& bytes) {
+    if (!player.begin(s.program, s.rate, s.blockSize)) return false;
     const int32_t total = framesAt(s.rate);
     bytes.assign(static_cast<size_t>(total) * 8, 0);
     std::vector<float> left(s.blockSize), right(s.blockSize);
@@ -77,18 +75,39 @@ bool renderSegment(PluginEntry entry, const Segment& s, std::vector<unsigned cha
             if (at >= start && at < start + frames)
                 midi.push_back({static_cast<int32_t>(at - start), e.status, e.data1, e.data2});
         }
-        plugin.sendMidi(midi);
         // Replacing output must overwrite whatever the host buffers held.
         std::fill(left.begin(), left.end(), 1234.5f);
         std::fill(right.begin(), right.end(), -1234.5f);
-        plugin.render(left.data(), right.data(), frames);
+        player.block(midi, left.data(), right.data(), frames);
         for (int32_t j = 0; j < frames; ++j) {
             putFloat(&bytes[(static_cast<size_t>(start + j) * 2) * 4], left[j]);
             putFloat(&bytes[(static_cast<size_t>(start + j) * 2 + 1) * 4], right[j]);
         }
     }
+    player.end();
     return true;
 }
+
+// The VST 2.4 plug-in: a fresh instance for each segment.
+class VstPlayer final : public SuitePlayer {
+public:
+    explicit VstPlayer(PluginEntry entry) : entry(entry) {}
+    bool begin(int program, float rate, int32_t blockSize) override {
+        plugin = std::make_unique<Instance>(entry, rate, blockSize);
+        if (!plugin->ok()) return false;
+        plugin->dispatch(effSetProgram, 0, program);
+        return true;
+    }
+    void block(const std::vector<MidiMessage>& midi, float* left, float* right, int32_t frames) override {
+        plugin->sendMidi(midi);
+        plugin->render(left, right, frames);
+    }
+    void end() override { plugin.reset(); }
+
+private:
+    PluginEntry entry;
+    std::unique_ptr<Instance> plugin;
+};
 
 std::string describe(const Segment& s) {
     char text[96];
@@ -104,13 +123,18 @@ using File = std::unique_ptr<std::FILE, FileCloser>;
 }  // namespace
 
 std::string writeRenderSuite(PluginEntry entry, const std::string& path) {
+    VstPlayer player(entry);
+    return writeRenderSuite(player, path);
+}
+
+std::string writeRenderSuite(SuitePlayer& player, const std::string& path) {
     File out(std::fopen(path.c_str(), "wb"));
     if (!out) return "cannot write " + path;
     std::vector<unsigned char> bytes;
     std::string failure;
     forEachSegment([&](const Segment& s) {
-        if (!renderSegment(entry, s, bytes)) {
-            failure = "the entry point gave no plug-in for " + describe(s);
+        if (!renderSegment(player, s, bytes)) {
+            failure = "the plug-in could not be made for " + describe(s);
             return false;
         }
         if (std::fwrite(bytes.data(), 1, bytes.size(), out.get()) != bytes.size()) {

@@ -1,18 +1,18 @@
 // tarvik-manual-pictures OUTPUT_DIR: the pictures of docs/manual.md, drawn
-// by this build's own plug-in and editor on the offscreen backend, so they
+// by this build's own instrument core and panel on the offscreen backend, so they
 // follow the art: the whole panel, each section cropped from it, a knob's
 // value read-out, and the program and option menus open.
 #include <cstdio>
 #include <cstdlib>
-#include <new>
+#include <memory>
 #include <string>
 
 #include "CFrame.h"
 #include "CPopupMenu.h"
-#include "HostCallback.h"
+#include "Instrument.h"
 #include "Offscreen.h"
-#include "PluginGUIEditor.h"
-#include "VstXSynth.h"
+#include "PanelEditor.h"
+#include "PanelLink.h"
 
 namespace {
 
@@ -72,22 +72,17 @@ int main(int argc, char** argv) {
     const std::string dir = argv[1];
     // The manual shows the panel at 100 %, whatever zoom this user chose.
     setenv("XDG_CONFIG_HOME", (dir + "/no-settings").c_str(), 1);
-    auto* synth = new (std::nothrow) VstXSynth(&hostkit::versionCallback, &createTarvikEditor);
-    if (synth == nullptr) return fail("no plug-in");
-    AEffect* effect = synth->getAeffect();
-    auto dispatch = [effect](VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr,
-                             float opt = 0.0f) {
-        return effect->dispatcher(effect, opcode, index, value, ptr, opt);
-    };
-    dispatch(effOpen);
-    dispatch(effSetSampleRate, 0, 0, nullptr, 44100.0f);
-    dispatch(effSetBlockSize, 0, 512);
-    dispatch(effSetProgram, 0, kProgram);
-    if (dispatch(effEditOpen) != 1) return fail("the editor did not open");
-    auto* editor = dynamic_cast<PluginGUIEditor*>(synth->getEditor());
-    CFrame* frame = editor ? editor->getFrame() : nullptr;
-    if (frame == nullptr) return fail("the editor opened no frame");
-    for (int i = 0; i < 3; ++i) dispatch(effEditIdle);
+    // An instrument with its panel, as a face builds them.
+    auto core = std::make_unique<Instrument>();
+    PanelLink link(*core);
+    PanelEditor panel(link);
+    core->setEditorHooks(&panel);
+    core->setSampleRate(44100.0f);
+    core->setProgram(kProgram);
+    if (!panel.open(nullptr)) return fail("the panel did not open");
+    CFrame* frame = panel.getFrame();
+    if (frame == nullptr) return fail("the panel opened no frame");
+    for (int i = 0; i < 3; ++i) panel.idle();
 
     bool ok = writePng(frame->getBackBuffer(), (dir + "/panel.png").c_str());
     for (const Crop& c : kCrops) ok &= writeCrop(frame->getBackBuffer(), c, dir);
@@ -99,12 +94,12 @@ int main(int argc, char** argv) {
         CPoint to(kCutoffX, kCutoffY - dy);
         frame->onMouseMoved(to, kLButton);
     }
-    dispatch(effEditIdle);
+    panel.idle();
     ok &= writeCrop(frame->getBackBuffer(), {"value-readout", 501, 16, 746, 120}, dir);
     CPoint end(kCutoffX, kCutoffY - 40);
     frame->onMouseUp(end, kLButton);
-    dispatch(effSetProgram, 0, kProgram);
-    dispatch(effEditIdle);
+    core->setProgram(kProgram);
+    panel.idle();
 
     // The option menu, with its polyphony submenu open.
     CPoint option(kOptionX, kOptionY);
@@ -129,7 +124,7 @@ int main(int argc, char** argv) {
     ok &= writeLevel(*popup, 0, dir + "/program-menu.png");
     frame->popupMouseDown(CPoint(0, 0));
 
-    dispatch(effEditClose);
-    dispatch(effClose);
+    panel.close();
+    core->setEditorHooks(nullptr);
     return ok ? 0 : fail("a picture could not be written");
 }

@@ -187,13 +187,15 @@ const char* usageText() {
        tarvik-render [--plugin PATH] --list
 
 Renders a standard MIDI file (format 0 or 1, also wrapped in RIFF as .rmi)
-through a VST 2.4 instrument into a WAV or FLAC file. OUTPUT defaults to
-SONG.wav in the current directory, which is not written over an existing file
-without --force (a named OUTPUT is). Numbers are decimal; "--" ends the options.
+through a VST 2.4, VST 3 or CLAP instrument into a WAV or FLAC file. OUTPUT
+defaults to SONG.wav in the current directory, which is not written over an
+existing file without --force (a named OUTPUT is). Numbers are decimal; "--"
+ends the options.
 
 Options:
-  --plugin PATH       the plug-in (.so); default: Tarvik.so of this build, next to
-                      this program, or in ~/.vst
+  --plugin PATH       the plug-in (.so, a VST 3 bundle's .vst3 or a CLAP
+                      plug-in's .clap); default: Tarvik.so of this build, next
+                      to this program, or in ~/.vst
   --rate HZ           sample rate, 8000 to 384000 (default 44100)
   --block FRAMES      frames per process call, 1 to 32768 (default 512)
   --tail SECONDS      longest tail after the song, rendered until exact silence

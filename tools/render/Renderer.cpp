@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
+
+#include "EventList.h"
 
 namespace {
 
@@ -72,7 +75,7 @@ int64_t songFrameCount(const MidiSong& song, int sampleRate) {
     return frames;
 }
 
-RenderResult renderSong(PluginHost& host, const MidiSong& song, const RenderSettings& settings,
+RenderResult renderSong(RenderTarget& host, const MidiSong& song, const RenderSettings& settings,
                         const RenderCallbacks& callbacks) {
     RenderResult result;
     const int channels = host.numOutputs();

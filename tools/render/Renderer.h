@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "MidiFile.h"
-#include "VstHost.h"
+#include "RenderTarget.h"
 
 struct RenderSettings {
     int sampleRate = 44100;
@@ -33,5 +33,5 @@ int64_t frameOf(double seconds, int sampleRate);
 // Frames the song takes, covering its length and its last message.
 int64_t songFrameCount(const MidiSong& song, int sampleRate);
 
-RenderResult renderSong(PluginHost& host, const MidiSong& song, const RenderSettings& settings,
+RenderResult renderSong(RenderTarget& host, const MidiSong& song, const RenderSettings& settings,
                         const RenderCallbacks& callbacks);

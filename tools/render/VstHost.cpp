@@ -1,5 +1,9 @@
 #include "VstHost.h"
 
+#if TARVIK_WITH_VST3
+#include "Vst3Effect.h"
+#endif
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -46,6 +50,18 @@ const char* callbackName(VstInt32 opcode) {
 
 PluginHost::PluginHost(const std::string& path, int sampleRate, int blockSize, bool logCallbacks)
     : sampleRate(sampleRate), blockSize(blockSize), logCallbacks(logCallbacks), callbacksLogged(64, false) {
+#if TARVIK_WITH_VST3
+    // A VST 3 bundle, driven through the kit's AEffect record for it.
+    if (hostkit::isVst3Path(path)) {
+        std::string error;
+        AEffect* bundle = hostkit::Vst3Effect::open(path, error);
+        if (bundle == nullptr) throw HostError("cannot load VST 3 plug-in " + error);
+        instance.adopt(bundle);
+        effect = bundle;
+        instance.prepare(static_cast<float>(sampleRate), blockSize);
+        return;
+    }
+#endif
     if (!library.open(path)) throw HostError("cannot load plug-in " + path + ": " + library.lastError());
     const hostkit::PluginEntry entry = library.entry();
     if (entry == nullptr)

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "PluginInstance.h"
+#include "RenderTarget.h"
 
 // The transport record of audioMasterGetTime, which our ABI header leaves out.
 struct VstTimeInfo {
@@ -35,7 +36,7 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-class PluginHost : public hostkit::HostCallback {
+class PluginHost : public hostkit::HostCallback, public RenderTarget {
 public:
     // Loads, opens and prepares the plug-in for the given rate and block size.
     PluginHost(const std::string& path, int sampleRate, int blockSize, bool logCallbacks);
@@ -48,8 +49,8 @@ public:
 
     int numParams() const { return effect->numParams; }
     int numPrograms() const { return effect->numPrograms; }
-    int numInputs() const { return effect->numInputs; }
-    int numOutputs() const { return effect->numOutputs; }
+    int numInputs() const override { return effect->numInputs; }
+    int numOutputs() const override { return effect->numOutputs; }
     bool hasChunks() const { return (effect->flags & effFlagsProgramChunks) != 0; }
     VstInt32 uniqueId() const { return effect->uniqueID; }
     VstInt32 version() const { return effect->version; }
@@ -75,15 +76,14 @@ public:
     const hostkit::PluginInstance& plugin() const { return instance; }
 
     // effMainsChanged and effStartProcess / effStopProcess around a render.
-    void start();
-    void stop();
+    void start() override;
+    void stop() override;
 
-    void processEvents(VstEvents* events) { dispatch(effProcessEvents, 0, 0, events); }
-    // Replaces outputs[0..numOutputs) with the next frames; inputs are silent.
-    void process(float** inputs, float** outputs, int frames);
+    void processEvents(VstEvents* events) override { dispatch(effProcessEvents, 0, 0, events); }
+    void process(float** inputs, float** outputs, int frames) override;
 
     // Transport position the host reports through audioMasterGetTime.
-    void setSamplePosition(int64_t frame) { samplePosition = frame; }
+    void setSamplePosition(int64_t frame) override { samplePosition = frame; }
 
     VstIntPtr answer(AEffect* caller, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
                      float opt) override;

@@ -14,6 +14,7 @@
 #include "FileBytes.h"
 #include "Instrument.h"
 #include "MidiFile.h"
+#include "NamedSettings.h"
 #include "Options.h"
 #include "PluginLibrary.h"
 #include "Progress.h"
@@ -21,6 +22,9 @@
 #include "StateFiles.h"
 #include "TarvikVersion.h"
 #include "VstHost.h"
+#ifdef TARVIK_RENDER_CLAP
+#include "ClapSession.h"
+#endif
 
 #ifndef TARVIK_DEFAULT_PLUGIN
 #define TARVIK_DEFAULT_PLUGIN ""
@@ -45,12 +49,6 @@ std::string findPlugin(const std::string& given) {
     for (const std::string& path : candidates)
         if (hostkit::isFile(path)) return path;
     throw HostError("no Tarvik.so found (built, next to tarvik-render or in ~/.vst); use --plugin");
-}
-
-// "programs 0-95" or "no programs".
-std::string indexRange(int count, const char* what) {
-    if (count <= 0) return std::string("the plug-in has no ") + what + "s";
-    return std::string("the plug-in has ") + what + "s 0-" + std::to_string(count - 1) + " by number";
 }
 
 std::string idText(VstInt32 id) {
@@ -96,20 +94,7 @@ void applySettings(PluginHost& host, const Options& options) {
     if ((options.polyphony > 0 || options.bendRange > 0) && !statefiles::isTarvik(host.plugin()))
         throw std::runtime_error("--polyphony and --bend-range are settings of Tarvik only");
     statefiles::setVoiceSettings(host.plugin(), options.polyphony, options.bendRange);
-    if (!options.program.empty()) {
-        const int program = host.findProgram(options.program);
-        if (program < 0)
-            throw std::runtime_error("unknown program '" + options.program + "' (" +
-                                     indexRange(host.numPrograms(), "program") + "; see --list)");
-        host.setProgram(program);
-    }
-    for (const auto& setting : options.settings) {
-        const int parameter = host.findParameter(setting.first);
-        if (parameter < 0)
-            throw std::runtime_error("unknown parameter '" + setting.first + "' (" +
-                                     indexRange(host.numParams(), "parameter") + "; see --list)");
-        host.setParameter(parameter, setting.second);
-    }
+    applyNamedSettings(host, options, [&](int index, float value) { host.setParameter(index, value); });
 }
 
 void saveState(PluginHost& host, const Options& options) {
@@ -137,6 +122,8 @@ bool pathExists(const std::string& path) {
 
 double decibels(double level) { return level > 0.0 ? 20.0 * std::log10(level) : -INFINITY; }
 
+int renderTo(RenderTarget& host, const MidiSong& song, const Options& options);
+
 int render(const Options& options) {
     if (!options.outputNamed && !options.force && pathExists(options.outputPath))
         throw std::runtime_error(options.outputPath +
@@ -151,12 +138,27 @@ int render(const Options& options) {
         throw MidiError(options.midiPath + ": the song lasts " + std::to_string(song.lengthSeconds / 3600.0) +
                         " hours, more than the 6 allowed");
     const std::string pluginPath = findPlugin(options.pluginPath);
+#ifdef TARVIK_RENDER_CLAP
+    if (isClapPath(pluginPath)) {
+        ClapHost host(pluginPath, options.sampleRate, options.blockSize);
+        applyClapSettings(host, options);
+        const int status = renderTo(host, song, options);
+        saveClapState(host, options);
+        return status;
+    }
+#endif
     PluginHost host(pluginPath, options.sampleRate, options.blockSize, options.verbose);
     warnIfNotInstrument(host, pluginPath);
     if (host.numOutputs() <= 0 || host.numOutputs() > kMaxOutputs)
         throw HostError("the plug-in has " + std::to_string(host.numOutputs()) + " audio outputs");
     applySettings(host, options);
+    const int status = renderTo(host, song, options);
+    saveState(host, options);
+    return status;
+}
 
+// The song through a plug-in made ready, into the output file, with the summary line.
+int renderTo(RenderTarget& host, const MidiSong& song, const Options& options) {
     RenderSettings settings;
     settings.sampleRate = options.sampleRate;
     settings.blockSize = options.blockSize;
@@ -182,7 +184,6 @@ int render(const Options& options) {
     }
     const double wallSeconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    saveState(host, options);
 
     const AudioWriter::Statistics& stats = writer.statistics();
     if (stats.nonFinite > 0)
@@ -230,6 +231,15 @@ int main(int argc, char** argv) {
             std::printf("tarvik-render (Tarvik) %s\n", TARVIK_VERSION);
             return 0;
         }
+#ifdef TARVIK_RENDER_CLAP
+        if (options.list && isClapPath(findPlugin(options.pluginPath))) {
+            ClapHost host(findPlugin(options.pluginPath), options.sampleRate, options.blockSize);
+            applyClapSettings(host, options);
+            printClapList(host);
+            saveClapState(host, options);
+            return 0;
+        }
+#endif
         if (options.list) {
             PluginHost host(findPlugin(options.pluginPath), options.sampleRate, options.blockSize,
                             options.verbose);

@@ -184,7 +184,7 @@ private:
             silent = silent && l == 0.0f && r == 0.0f;
         }
         totals.frames += static_cast<uint64_t>(frames);
-        const Tarvik850& engine = static_cast<const VstXSynth*>(instance.aeffect()->object)->core().engine;
+        const SynthEngine& engine = static_cast<const VstXSynth*>(instance.aeffect()->object)->core().engine;
         peaks.add(left.data(), frames, engine);
         peaks.add(right.data(), frames, engine);
         if (peaks.beyondBound()) {
@@ -207,7 +207,7 @@ private:
         // releasing voice may be silent (Volume at 0) and still end later.
         const Instrument& synth = static_cast<const VstXSynth*>(instance.aeffect()->object)->core();
         auto anyActive = [&synth] {
-            for (const Voice& v : synth.engine.voices)
+            for (const Voice& v : synth.engine.voicePool().voices)
                 if (v.active != 0) return true;
             return false;
         };
@@ -215,7 +215,7 @@ private:
         uint64_t waited = 0, silentRun = 0;
         while (silentRun < static_cast<uint64_t>(kRate) || anyActive()) {
             if (waited > limit) {
-                for (const Voice& v : synth.engine.voices)
+                for (const Voice& v : synth.engine.voicePool().voices)
                     if (v.active != 0)
                         std::fprintf(stderr,
                                      "tarvik-soak: session %llu: key %d active, released %d, levels %g %g\n",

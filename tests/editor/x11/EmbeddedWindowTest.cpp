@@ -18,6 +18,7 @@
 #include "Offscreen.h"
 #include "PluginInstance.h"
 #include "SettingsHome.h"
+#include "VirtualDisplay.h"
 #include "VstAbi.h"
 
 // Last: Xlib's macros (None, Bool, Status) would clash with the headers above.
@@ -25,14 +26,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-extern char** environ;
+#include "X11HostWindow.h"
 
 namespace {
 
@@ -88,58 +83,7 @@ private:
     hostkit::PluginInstance instance;
 };
 
-std::string findProgram(const char* name) {
-    const char* path = std::getenv("PATH");
-    std::string dirs = path ? path : "/usr/bin:/bin";
-    for (size_t start = 0; start <= dirs.size();) {
-        size_t end = dirs.find(':', start);
-        if (end == std::string::npos) end = dirs.size();
-        const std::string candidate = dirs.substr(start, end - start) + "/" + name;
-        if (access(candidate.c_str(), X_OK) == 0) return candidate;
-        start = end + 1;
-    }
-    return "";
-}
-
-// An Xvfb server of our own; it picks a free display number and tells it.
-class VirtualDisplay {
-public:
-    explicit VirtualDisplay(const char* screen = "1024x768x24") {
-        const std::string xvfb = findProgram("Xvfb");
-        int fds[2];
-        if (xvfb.empty() || pipe(fds) != 0) return;
-        const std::string fd = std::to_string(fds[1]);
-        const char* argv[] = {xvfb.c_str(), "-displayfd", fd.c_str(), "-screen", "0",
-                              screen,       "-nolisten",  "tcp",      nullptr};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        const bool started =
-            posix_spawn(&pid, xvfb.c_str(), &actions, nullptr, const_cast<char**>(argv), environ) == 0;
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[1]);
-        if (!started) {
-            pid = -1;
-            close(fds[0]);
-            return;
-        }
-        std::string number;
-        pollfd p{fds[0], POLLIN, 0};
-        char c = 0;
-        while (poll(&p, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-        close(fds[0]);
-        if (!number.empty()) name = ":" + number;
-    }
-    ~VirtualDisplay() {
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-    pid_t pid = -1;
-    std::string name;  // empty when no server runs
-};
+using testsupport::VirtualDisplay;
 
 TEST(PluginBinary, CarriesTheEditor) {
     PluginBinary plugin;
@@ -156,24 +100,13 @@ protected:
     explicit EmbeddedWindow(const char* screen = "1024x768x24", int zoom = 100)
         : server(screen), zoom(zoom) {}
     void SetUp() override {
-        if (server.name.empty()) GTEST_SKIP() << "Xvfb is not available";
-        display = XOpenDisplay(server.name.c_str());
-        ASSERT_NE(display, nullptr);
-        int event, error, major, minor;
-        if (!XTestQueryExtension(display, &event, &error, &major, &minor))
-            GTEST_SKIP() << "no XTest extension";
-        setenv("DISPLAY", server.name.c_str(), 1);  // the plug-in opens its own connection
-        parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 800 * zoom / 100,
-                                     450 * zoom / 100, 0, 0, 0);
-        XMapWindow(display, parent);
-        XSync(display, False);
+        const std::string skip = screen.open(server.name, 800u * zoom / 100, 450u * zoom / 100);
+        if (!skip.empty()) GTEST_SKIP() << skip;
+        display = screen.display;
+        parent = screen.parent;
     }
     void TearDown() override {
         hostWindow = HostWindow();
-        if (display) {
-            if (parent) XDestroyWindow(display, parent);
-            XCloseDisplay(display);
-        }
         std::filesystem::remove_all(kSettingsHome + "/tarvik");
     }
     // Presses the cutoff knob (519, 53 units) and drags it 60 units up,
@@ -269,6 +202,7 @@ protected:
     VirtualDisplay server;
     int zoom;
     PluginBinary plugin;
+    testsupport::X11HostWindow screen;  // goes before the plug-in, as a host's window may
     Display* display = nullptr;
     Window parent = 0;
     int originX = 0, originY = 0;  // the parent's top-left corner on the screen

@@ -1,13 +1,14 @@
 #!/usr/bin/env python3
 """Tarvik in Ardour 7, headless: a session with one MIDI track holding the
-plug-in (the VST or the LV2 build) is made by ardour7-lua, a short phrase is
+plug-in (the VST, the VST 3 or the LV2 build) is made by ardour7-lua, a short phrase is
 put on the track, ardour7-export renders it at 48 kHz, and the render is
 compared with tarvik-render's of the same notes. The restore cases edit the
 program before Ardour saves the session; the export, which loads it again,
 must play the edit.
 
-Usage: ardour_host_test.py CASE --vst Tarvik.so --lv2 Tarvik.lv2 --render tarvik-render --scratch DIR
-CASE: vst, lv2, restore-vst, restore-lv2.
+Usage: ardour_host_test.py CASE --vst Tarvik.so --lv2 Tarvik.lv2 --vst3 Tarvik.vst3 --render tarvik-render
+       --scratch DIR
+CASE: vst, lv2, vst3, restore-vst, restore-lv2, restore-vst3.
 
 Each run has its own HOME and XDG folders, so no cache, blacklist or plug-in
 path of an earlier run is seen. Every Ardour process is one step; one that
@@ -37,6 +38,7 @@ BEAT = RATE // 2  # frames per beat at Ardour's default 120 BPM
 SUPERCLOCK = 282240000  # Ardour 7's time unit per second
 VST_ID = 1363433293  # 'QDWM' as Ardour numbers it
 LV2_URI = "urn:morvath-audio:tarvik"
+VST3_UID = "565354535144574D74617276696B0000"  # the class id as Ardour writes it
 STEP_TIMEOUT = 60  # a step takes 2-4 s, 15 s on a crowded machine
 EXPORT_QUIET_LIMIT = 20  # an export prints its progress; one that stops printing has hung
 ATTEMPTS = 3
@@ -61,6 +63,16 @@ class Failure(Exception):
 
 class Hung(Failure):
     pass
+
+
+class Crashed(Failure):
+    """Ardour 7.3's session tools now and then abort on their own, whatever
+    the plug-in: "Port already exists" while the dummy backend starts, or a
+    signal out of its session teardown."""
+    pass
+
+
+ARDOUR_CRASH_MARKS = ("Port already exists",)
 
 
 def log(text):
@@ -340,20 +352,22 @@ class Run:
         if hung:
             raise Hung("%s: %s; stopped\n%s" % (what, hung, text))
         if proc.returncode != 0:
-            raise Failure("%s failed (exit %d)\n%s" % (what, proc.returncode, text))
+            crashed = proc.returncode < 0 or any(mark in text for mark in ARDOUR_CRASH_MARKS)
+            raise (Crashed if crashed else Failure)("%s failed (exit %d)\n%s" % (what, proc.returncode, text))
         log("%s: %.1f s" % (what, time.monotonic() - started))
         return text
 
     def ardour_step(self, what, command, again=None, quiet_limit=None):
-        """An Ardour process, started again when it hangs: under load Ardour
-        7.3 now and then waits for good in its transport work."""
+        """An Ardour process, started again when it hangs or crashes on its
+        own: under load Ardour 7.3 now and then waits for good in its transport
+        work, or aborts while its backend starts."""
         for attempt in range(1, ATTEMPTS + 1):
             try:
                 return self.step(what, command, quiet_limit=quiet_limit)
-            except Hung as e:
+            except (Hung, Crashed) as e:
                 if attempt == ATTEMPTS:
-                    raise Failure("%s hung %d times; the last:\n%s" % (what, ATTEMPTS, e))
-                log("%s hung; starting it again" % what)
+                    raise Failure("%s hung or crashed %d times; the last:\n%s" % (what, ATTEMPTS, e))
+                log("%s %s; starting it again" % (what, "hung" if isinstance(e, Hung) else "crashed"))
                 if again:
                     again()
 
@@ -375,6 +389,25 @@ class Run:
             raise Failure("the VST scan does not see Tarvik as an instrument with id %d" % VST_ID)
         return "lxvst", str(VST_ID)
 
+    def install_vst3(self):
+        """The bundle goes in ~/.vst3, older than the scanner's cache entry, as for the VST."""
+        target = os.path.join(self.env["HOME"], ".vst3", "Tarvik.vst3")
+        shutil.copytree(self.args.vst3, target)
+        past = time.time() - 60
+        for folder, _, files in os.walk(target):
+            for entry in [folder] + [os.path.join(folder, f) for f in files]:
+                os.utime(entry, (past, past))
+        scanner = "/usr/lib/ardour7/ardour-vst3-scanner"
+        self.step("VST3 scan", [scanner, target], dict(self.env, LD_LIBRARY_PATH="/usr/lib/ardour7"))
+        cache = os.path.join(self.work, "home/.cache/ardour7/vst")
+        entries = [f for f in os.listdir(cache) if f.endswith(".v3i")]
+        if len(entries) != 1:
+            raise Failure("the VST3 scan left %d cache entries" % len(entries))
+        info = ET.parse(os.path.join(cache, entries[0])).getroot().find("VST3Info")
+        if info is None or info.get("uid") != VST3_UID or "Instrument" not in info.get("category", ""):
+            raise Failure("the VST3 scan does not see Tarvik as an instrument with uid %s" % VST3_UID)
+        return "vst3", VST3_UID
+
     def install_lv2(self):
         shutil.copytree(self.args.lv2, os.path.join(self.work, "lv2", "Tarvik.lv2"))
         return "lv2", LV2_URI
@@ -384,7 +417,8 @@ class Run:
         # stops for good when it finds another one: both are called alike.
         name = "tarvik"
         session_dir = os.path.join(self.work, name)
-        uri = "VST:%d:%04d" % (VST_ID, program) if format == "lxvst" else "%s:preset:%d" % (LV2_URI, program)
+        uri = {"lxvst": "VST:%d:%04d" % (VST_ID, program), "vst3": "VST3-P:%s:%04d" % (VST3_UID, program),
+               "lv2": "%s:preset:%d" % (LV2_URI, program)}[format]
         command = ["ardour7-lua", self.args.lua, session_dir, name, format, plugin_id, uri]
         if edit:
             command += [str(EDIT_PARAM), repr(EDIT_VALUE)]
@@ -427,11 +461,19 @@ def saved_chunk(session_dir, name, format):
     proc = root.find(".//Processor[@type='%s']" % format)
     if proc is None:
         raise Failure("the saved session holds no Tarvik")
-    if format == "lxvst":
-        chunk = proc.find("lxvst/chunk")
+    if format in ("lxvst", "vst3"):
+        chunk = proc.find(format + "/chunk")
         if chunk is None or not chunk.text:
             raise Failure("the saved session holds no chunk for Tarvik")
-        return base64.b64decode(chunk.text)
+        data = base64.b64decode(chunk.text)
+        if format == "lxvst":
+            return data
+        # A VST 3 preset: "VST3", a version, the class id, where its chunk list
+        # starts; the component's state lies between the header and the list.
+        if len(data) < 48 or data[:4] != b"VST3" or data[8:40].decode(errors="replace") != VST3_UID:
+            raise Failure("the saved VST3 chunk is no preset of Tarvik's")
+        end = struct.unpack("<q", data[40:48])[0]
+        return data[48:end]
     state = proc.find("lv2")
     folder = state.get("state-dir", "-") if state is not None else "-"
     path = os.path.join(session_dir, "plugins", proc.get("id"), folder, "state.ttl")
@@ -469,7 +511,7 @@ def brightness(samples):
 def run_case(case, args, work):
     run = Run(args, work)
     fmt = case.split("-")[-1]
-    format, plugin_id = run.install_vst() if fmt == "vst" else run.install_lv2()
+    format, plugin_id = {"vst": run.install_vst, "vst3": run.install_vst3, "lv2": run.install_lv2}[fmt]()
     if not case.startswith("restore-"):
         session_dir, name = run.make_session(format, plugin_id, PLAIN_PROGRAM, False)
         reference = run.reference("program %d" % PLAIN_PROGRAM, "--program", str(PLAIN_PROGRAM))
@@ -504,9 +546,10 @@ def run_case(case, args, work):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("case", choices=["vst", "lv2", "restore-vst", "restore-lv2"])
+    parser.add_argument("case", choices=["vst", "lv2", "vst3", "restore-vst", "restore-lv2", "restore-vst3"])
     parser.add_argument("--vst", required=True)
     parser.add_argument("--lv2", required=True)
+    parser.add_argument("--vst3", default="")
     parser.add_argument("--render", required=True)
     parser.add_argument("--scratch", required=True)
     parser.add_argument("--keep", action="store_true", help="keep the run's folder")

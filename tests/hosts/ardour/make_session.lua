@@ -1,6 +1,6 @@
 -- Creates a session with one MIDI track holding Tarvik and saves it.
 -- Arguments: DIR NAME FORMAT ID [PRESET_URI [PARAM VALUE]]
--- FORMAT is lxvst or lv2. A preset chooses the program and a parameter is
+-- FORMAT is lxvst, vst3 or lv2. A preset chooses the program and a parameter is
 -- then set, as a musician would edit it, before the save.
 local dir, name, format, id, preset, param, value = arg[1], arg[2], arg[3], arg[4], arg[5], arg[6], arg[7]
 
@@ -20,7 +20,8 @@ local function let_engine_run(session)
   fail("the engine does not run")
 end
 
-local kind = format == "lv2" and ARDOUR.PluginType.LV2 or ARDOUR.PluginType.LXVST
+local kinds = {lv2 = ARDOUR.PluginType.LV2, vst3 = ARDOUR.PluginType.VST3, lxvst = ARDOUR.PluginType.LXVST}
+local kind = kinds[format]
 local session = create_session(dir, name, 48000)
 if not session then fail("could not create " .. dir) end
 

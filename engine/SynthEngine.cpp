@@ -1,19 +1,19 @@
-#include "Tarvik850.h"
+#include "SynthEngine.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "Tables.h"
 
-Tarvik850::Tarvik850(const ProgramRecord* factoryBank) {
+SynthEngine::SynthEngine(const ProgramRecord* factoryBank) {
     if (factoryBank != nullptr) std::memcpy(programs, factoryBank, sizeof(programs));
     initParameters(kParamTableSize, programs[0].values);
-    paramValues[param::kPitchWheel] = 0.5f;  // at rest
-    paramValues[param::kProgramRocker] = 0.0f;
+    paramStore[param::kPitchWheel] = 0.5f;  // at rest
+    paramStore[param::kProgramRocker] = 0.0f;
 
-    polyphony = 16;
-    bendRange = 2;
-    currentProgram = 0;
+    polyphonyVoices = 16;
+    bendRangeSemitones = 2;
+    currentProgramIndex = 0;
 
     // Ready to render from construction, as if the host had set 44100 Hz:
     // a host that renders before sending a rate gets sound, not garbage.
@@ -22,64 +22,52 @@ Tarvik850::Tarvik850(const ProgramRecord* factoryBank) {
     refreshParameters();
 }
 
-Tarvik850::~Tarvik850() = default;
+SynthEngine::~SynthEngine() = default;
 
-void Tarvik850::setSampleRate(double rate) {
+void SynthEngine::setSampleRate(double rate) {
     if (!(rate > 0.0 && rate <= 1.0e7)) return;  // not an audio rate (or NaN): keep the current one
     const SharedTables& shared = sharedTables();
     modulation.setSine(shared.sine);
     chorus.setTriangle(shared.triangle);
     filter.setTables(shared.cutoff, shared.keyTrack);
     oscillators.setSampleRate(rate);
-    sampleRate = static_cast<float>(rate);
-    phasePerHz = static_cast<float>(4294967296.0 / rate);
-    modulation.setPhasePerHz(phasePerHz);
-    chorus.setSampleRate(sampleRate);
+    sampleRateHz = static_cast<float>(rate);
+    phaseStepPerHz = static_cast<float>(4294967296.0 / rate);
+    modulation.setPhasePerHz(phaseStepPerHz);
+    chorus.setSampleRate(sampleRateHz);
     filter.setSampleRate(rate);
     oscillators.rebuildWaves();
 }
 
-void Tarvik850::reset() {
-    std::memset(static_cast<void*>(voices), 0, sizeof(voices));
-    for (Voice& v : voices) {
-        v.released = 1;
-        v.releaseOffset = -1;
-        // As an ended voice stands, reading a real band: a voice claimed for
-        // a later frame of a slice stays silent until that frame, instead of
-        // reading a null band or running its envelopes from zeroed settings
-        // (which would make it start at a jump).
-        v.eg1.phase = Releasing;
-        v.eg2.phase = Releasing;
-        v.wave1 = oscillators.waveLevel1[0];
-        v.wave2 = oscillators.waveLevel2[0];
-    }
+void SynthEngine::reset() {
+    pool.reset(oscillators.waveLevel1[0], oscillators.waveLevel2[0]);
     modulation.mgPhase = 0;
     filter.reset();
     chorus.reset();
 }
 
-void Tarvik850::setProgram(int32_t index) {
+void SynthEngine::setProgram(int32_t index) {
     if (index < 0 || index >= kNumPrograms) return;
-    currentProgram = index;
+    currentProgramIndex = index;
     reset();
     const ProgramRecord& record = programs[index];
     oscillators.holdWaves();
     for (int32_t i = 0; i < kHostParamCount; ++i) {
-        paramValues[static_cast<size_t>(i)] = record.values[i];
+        paramStore[static_cast<size_t>(i)] = record.values[i];
         setParameter(i, record.values[i]);
     }
     oscillators.releaseWaves();
 }
 
-void Tarvik850::setPolyphony(int32_t count) { polyphony = std::clamp<int32_t>(count, 0, kMaxVoices); }
+void SynthEngine::setPolyphony(int32_t count) { polyphonyVoices = std::clamp<int32_t>(count, 0, kMaxVoices); }
 
-void Tarvik850::render(int32_t count, float* const outputs[2]) {
+void SynthEngine::render(int32_t count, float* const outputs[2]) {
     if (count <= 0) return;
     // Event frames of the call. A release at or before its note's start (a
     // note-on and note-off between the same two calls) moves to the last
     // frame of the start's slice, so the note sounds for that slice and still
     // ends.
-    for (Voice& voice : voices) {
+    for (Voice& voice : pool.voices) {
         voice.startOffset = std::min(voice.startOffset, count - 1);
         voice.releaseOffset = std::min(voice.releaseOffset, count - 1);
         const int32_t start = voice.startOffset, release = voice.releaseOffset;
