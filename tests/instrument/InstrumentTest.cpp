@@ -198,7 +198,8 @@ TEST(Instrument, ValuesOutOfRangeAreHeldWhereTheyEnter) {
         ASSERT_TRUE(loaded.loadState(state.data(), state.size()).loaded);
         const int32_t byState = c.index == kPolyphonyIndex ? loaded.polyphony() : loaded.bendRange();
         EXPECT_EQ(byState, c.count) << c.index << " loaded as " << c.field;
-        EXPECT_EQ(c.index == kPolyphonyIndex ? loaded.engine.polyphony() : loaded.engine.bendRange(), c.count);
+        EXPECT_EQ(c.index == kPolyphonyIndex ? loaded.engine.polyphony() : loaded.engine.bendRange(),
+                  c.count);
     }
     // Values in range are taken as given, bit for bit.
     for (float value : {0.0f, 1e-30f, 0.395f, 0.5f, 0.99999994f, 1.0f})
