@@ -122,7 +122,10 @@ public:
     // Any thread; pure.
     static float heldValue(int32_t index, float value);
 
-    // --- The texts a host or a panel shows. Any thread; pure.
+    // --- The texts a host or a panel shows. Any thread; pure. Each writes
+    // at most its longest text by design and a terminator, whatever the value.
+    static constexpr int kLongestNameText = 10;   // characters: "Dual Voice"
+    static constexpr int kLongestValueText = 12;  // characters: "12 semitones"
     // The parameter's name into text; empty for an index without one.
     static void parameterName(int32_t index, char* text, size_t size);
     // The panel's text with its unit for value 0..1 of index.

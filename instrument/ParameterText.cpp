@@ -59,6 +59,8 @@ bool hertz(double number, const char* unit, double& hz) {
     return false;
 }
 
+static_assert(longestParameterName() == Instrument::kLongestNameText, "the longest name is Dual Voice");
+
 }  // namespace
 
 void Instrument::parameterName(int32_t index, char* text, size_t size) {

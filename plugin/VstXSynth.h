@@ -11,7 +11,7 @@
 constexpr int kHostTextCapacity =
     25;  // bytes of the longest text a host asks for: 24 characters + terminator
 constexpr int kParameterLabelBytes = kVstMaxParamStrLen + 1;  // "Unknown ", and "%.6f" of 0..2
-constexpr int kParameterNameBytes = longestParameterName() + 1;
+constexpr int kParameterNameBytes = Instrument::kLongestNameText + 1;
 
 class VstXSynth;
 
@@ -57,7 +57,7 @@ public:
     void getParameterLabel(VstInt32 index, char* label) override;
     // the value as "%.6f" of 0..2 (values are held to range), 9 bytes;
     void getParameterDisplay(VstInt32 index, char* text) override;
-    // the longest name, "Dual Voice", 11 bytes (kParameterNameBytes);
+    // the longest name, "Dual Voice", 11 bytes;
     void getParameterName(VstInt32 index, char* text) override;
 
     void setSampleRate(float rate) override;

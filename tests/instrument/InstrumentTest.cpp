@@ -3,6 +3,7 @@
 // texts a face shows and reads back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -251,6 +252,43 @@ TEST(Instrument, RevertBringsBackTheFactorysProgramOrBank) {
     EXPECT_STREQ(name, factoryBank()[3].name);
     EXPECT_EQ(instrument.polyphony(), 8) << "the settings stay";
     EXPECT_EQ(instrument.engine.polyphony(), 8);
+}
+
+// The bounds every face's string getters state: no value, in range or not, writes a longer text.
+TEST(Instrument, TextsStayWithinTheirLongestByDesign) {
+    const float values[] = {0.0f,
+                            0.001f,
+                            0.05f,
+                            0.12f,
+                            0.2f,
+                            0.333f,
+                            0.5f,
+                            0.75f,
+                            0.999f,
+                            1.0f,
+                            2.0f,
+                            -0.5f,
+                            -1e30f,
+                            1e30f,
+                            7.5f,
+                            std::numeric_limits<float>::max(),
+                            std::numeric_limits<float>::quiet_NaN(),
+                            -std::numeric_limits<float>::infinity()};
+    size_t longestValue = 0, longestName = 0;
+    for (int32_t index = -2; index <= kParamStoreSize + 1; ++index) {
+        char name[64];
+        Instrument::parameterName(index, name, sizeof name);
+        longestName = std::max(longestName, std::strlen(name));
+        for (float v : values) {
+            char text[64];
+            Instrument::parameterText(index, v, text, sizeof text);
+            EXPECT_LE(std::strlen(text), static_cast<size_t>(Instrument::kLongestValueText))
+                << index << " " << v;
+            longestValue = std::max(longestValue, std::strlen(text));
+        }
+    }
+    EXPECT_EQ(longestName, static_cast<size_t>(Instrument::kLongestNameText));
+    EXPECT_EQ(longestValue, static_cast<size_t>(Instrument::kLongestValueText)) << "the bound is reached";
 }
 
 TEST(Instrument, TypedTextReadsBackAsTheTextShown) {
