@@ -57,6 +57,7 @@ void PanelEditor::buildOptionMenus(COptionMenu* optionMenu) {
     zoomMenu = new COptionMenu(CRect(), this, kTagZoomMenu, nullptr, nullptr, kCheckStyle);
     optionMenu->addEntry(zoomMenu, "Zoom");
     fillZoomMenu();
+    buildPlayingMenus(optionMenu);
     optionMenu->addEntry("Revert program to factory");  // kRevertProgramEntry
     optionMenu->addEntry("Revert bank to factory");     // kRevertBankEntry
 }

@@ -163,6 +163,9 @@ void PanelEditor::forgetControls() {
     bendRangeMenu = nullptr;
     polyphonyMenu = nullptr;
     zoomMenu = nullptr;
+    pedalMenu = nullptr;
+    tuningMenu = nullptr;
+    controllerMenu = nullptr;
 }
 
 void PanelEditor::close() {
@@ -295,8 +298,13 @@ void PanelEditor::valueChanged(CControl* control) {
     const float value = control->getValue();
     if (isParameterTag(tag)) {
         link.setParameter(tag, value);
+        if (isLearnable(tag) && tag != lastTouched) {
+            lastTouched = tag;
+            fillPlayingMenus();
+        }
         return;
     }
+    if (choosePlaying(tag, static_cast<int32_t>(value))) return;
     switch (tag) {
         case kTagProgramMenu: {
             const auto program = static_cast<int32_t>(value);
@@ -373,6 +381,7 @@ void PanelEditor::clearKeyDirty(int32_t key) {
 void PanelEditor::applyPendingChanges() {
     if (programPending.exchange(false, std::memory_order_acq_rel)) {
         fillProgramMenu();
+        fillPlayingMenus();  // a loaded state brings its own
         for (int i = 0; i < kHostParamCount; ++i) parameterChanged[i].store(true, std::memory_order_relaxed);
         link.updateDisplay();
     }

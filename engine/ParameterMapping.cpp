@@ -1,5 +1,7 @@
-// Parameter mapping: normalised values into working fields. Arithmetic is in
-// double; each result is stored as float unless the field is an integer.
+// Parameter mapping: normalised values (0..1) into the blocks' settings, in
+// their units (frames, Hz, rates per frame, Q). Arithmetic is in double; each
+// result is stored as float unless the field is an integer. Between render
+// calls.
 #include <algorithm>
 
 #include "Parameters.h"

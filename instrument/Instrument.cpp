@@ -52,11 +52,12 @@ Instrument::Instrument()
     : engine(factoryBank()),
       programs(engine.getPrograms()),
       queuedEvents(new QueuedEvent[kEventQueueCapacity]()),
-      stateBuffer(new uint8_t[kChunkSize]()),
+      stateBuffer(new uint8_t[kChunkSize + kExtensionSize]()),
       scratchLeft(new float[kAccumulatePiece]()),
       scratchRight(new float[kAccumulatePiece]()) {
     defaultParamControllers(paramController);
     defaultControllerParams(controllerParam);
+    for (auto& p : learned) p.store(kNoController, std::memory_order_relaxed);
 
     std::memcpy(static_cast<void*>(shadowBank), programs, sizeof shadowBank);
     for (int i = 0; i < kParamStoreSize && i < engine.paramCapacity(); ++i)
@@ -176,7 +177,7 @@ bool Instrument::panelResize(int32_t width, int32_t height) {
 }
 
 int32_t Instrument::parameterOfController(int32_t controller) const {
-    return controller >= 0 && controller < kMidiControllers ? controllerParam[controller] : kNoController;
+    return controller >= 0 && controller < kMidiControllers ? controlledParameter(controller) : kNoController;
 }
 
 int32_t Instrument::controllerOfParameter(int32_t index) const {

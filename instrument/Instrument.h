@@ -19,6 +19,7 @@
 #include "Handover.h"
 #include "InstrumentListener.h"
 #include "ParameterTable.h"
+#include "PlayingState.h"
 #include "StateChunk.h"
 #include "SynthEngine.h"
 
@@ -58,6 +59,7 @@ public:
     static constexpr uint8_t kDeferredProgram = 0x02;
     static constexpr uint8_t kDeferredWheelBend = 0x03;  // note = LSB, velocity = MSB
     static constexpr uint8_t kTimedParameter = 0x04;     // cuts the block at its offset
+    static constexpr uint8_t kTimedPedal = 0x05;         // the sustain pedal (velocity = value), as a note is
 
     Instrument();
     virtual ~Instrument();
@@ -141,6 +143,26 @@ public:
     int32_t parameterOfController(int32_t controller) const;
     int32_t controllerOfParameter(int32_t index) const;
 
+    // --- What a player sets (Playing.cpp), saved with the state: controllers
+    // taught from the panel, the sustain pedal option, the tuning. Any
+    // thread (the audio thread's pedal option acts at its next block), but
+    // setTuning and tuningName: non-audio threads.
+    // The next learnable controller moved (on any channel) drives host
+    // parameter index 0..58 from then on, before the fixed map, and moves it
+    // at once; a new request replaces a pending one.
+    void learnController(int32_t index);
+    void cancelLearn();
+    int32_t learningParameter() const { return learnTarget.load(std::memory_order_relaxed); }  // -1 if none
+    void forgetController(int32_t index);            // the controller taught to index, if any
+    void resetControllerMap();                       // every taught controller
+    int32_t learnedController(int32_t index) const;  // the controller taught to index, or -1
+    void setSustainPedalOn(bool on);                 // off: the pedal is ignored, notes end at their note-off
+    bool sustainPedalOn() const { return pedalOn.load(std::memory_order_relaxed); }
+    // The pitch of every key and a name to show; null for 12-TET at A 440.
+    void setTuning(const KeyPitches* pitches, const char* name);
+    // The tuning's name into text (size bytes, terminated); empty for 12-TET.
+    void tuningName(char* text, size_t size);
+
     // --- The panel's link (editor/ reaches the instrument through
     // PanelLink, which calls these). Panel's UI thread, never the audio thread.
     void setListener(InstrumentListener* listener) { panelListener = listener; }
@@ -184,7 +206,7 @@ protected:
 
 private:
     // Under uiMutex: the shadow bank and these settings to the engine, the
-    // current program selected again.
+    // current program selected again (with the next settle).
     void pushBank(const ChunkSettings& settings);
     ChunkSettings currentSettings() const;
 
@@ -208,6 +230,14 @@ private:
     void ownerBend(int32_t lsb, int32_t msb, bool showOnWheel);
     void ownerNote(int32_t status, int32_t note, int32_t velocity);
     void ownerMidi(uint8_t status, uint8_t data1, uint8_t data2);
+
+    // What a player sets (Playing.cpp). controlledParameter: any thread;
+    // learnFrom: audio thread, true when a pending learn took the controller.
+    int8_t controlledParameter(int32_t controller) const;
+    bool learnFrom(int32_t controller);
+    PlayingSettings playingSettings();                                 // under uiMutex
+    void applyPlayingSettings(const PlayingSettings& s, bool tuning);  // under uiMutex
+    void ownerTuning(const CommandRing::Header& h);
 
     // MIDI intake and block scheduling (MidiIntake.cpp). Audio thread only.
     void queueEvent(const QueuedEvent& event, bool owned);
@@ -238,6 +268,15 @@ private:
     EngineLock engineLock;
     std::atomic<std::thread::id> audioThread{};
     std::atomic<uint32_t> audioCalls{0};
+
+    // What a player sets: taught controllers and the pending learn on any
+    // thread; the tuning's shadow under uiMutex.
+    std::atomic<int8_t> learned[kMidiControllers];
+    std::atomic<int32_t> learnTarget{-1};
+    std::atomic<bool> pedalOn{true};
+    bool tuned = false;
+    KeyPitches tuningPitches{};
+    char tuningLabel[kTuningNameSize] = {};
 
     // Engine owner only.
     uint32_t applyingSeq = 0;  // the UI command being applied; 0 for changes of the owner's own

@@ -100,9 +100,11 @@ size_t Instrument::saveState(const uint8_t*& data) {
     }
     pushCommand(kCmdStoreLiveValues, &c, sizeof c);
     writeChunk(stateBuffer.get(), currentSettings(), shadowBank);
+    // With every player's setting at its default the state keeps the plain layout, byte for byte.
+    const size_t extension = writeExtension(stateBuffer.get() + kChunkSize, playingSettings());
     settle();
     data = stateBuffer.get();
-    return kChunkSize;
+    return kChunkSize + extension;
 }
 
 StateLoad Instrument::loadState(const uint8_t* data, size_t size) {
@@ -114,6 +116,12 @@ StateLoad Instrument::loadState(const uint8_t* data, size_t size) {
     const auto readable = static_cast<int32_t>(std::min<size_t>(size, 0x7fffffff));
     readChunk(data, readable, shadowBank, settings);
     pushBank(settings);
+    // A state without the extension (today's plain layout, the older one)
+    // means no taught controllers, the pedal on and 12-TET.
+    PlayingSettings playing;
+    readStateExtension(data, size, playing);
+    cancelLearn();
+    applyPlayingSettings(playing, true);
     return {true, ""};
 }
 
@@ -129,7 +137,6 @@ void Instrument::pushBank(const ChunkSettings& settings) {
     keptBCell.publish(c.seq, static_cast<uint32_t>(s.keptSettingB));
     optionCell.publish(c.seq, s.optionByte);
     pushCommand(kCmdLoadChunk, &c, sizeof c, shadowBank, sizeof shadowBank);
-    settle();
 }
 
 void Instrument::revertProgram() {
@@ -137,10 +144,12 @@ void Instrument::revertProgram() {
     const ChunkSettings s = currentSettings();
     shadowBank[s.currentProgram] = factoryBank()[s.currentProgram];
     pushBank(s);
+    settle();
 }
 
 void Instrument::revertBank() {
     std::lock_guard<std::mutex> lock(uiMutex);
     std::copy_n(factoryBank(), kNumPrograms, shadowBank);
     pushBank(currentSettings());
+    settle();
 }

@@ -162,7 +162,7 @@ void writePlugin(std::ostream& out, const std::string& minor, const std::string&
     out << "<" << kUiUri << ">\n"
         << "    a ui:X11UI ;\n"
         << "    lv2:requiredFeature urid:map, ui:parent, ui:idleInterface ;\n"
-        << "    lv2:optionalFeature ui:resize ;\n"
+        << "    lv2:optionalFeature ui:resize, ui:touch ;\n"
         << "    lv2:extensionData ui:idleInterface ;\n"
         << "    ui:portNotification [\n"
         << "        ui:plugin <" << kPluginUri << "> ;\n"

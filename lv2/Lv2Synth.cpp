@@ -48,9 +48,9 @@ Lv2Synth* Lv2Synth::create(double sampleRate, const LV2_Feature* const* features
 
     // Out of memory throws; the entry point turns that into no instance.
     std::unique_ptr<Lv2Synth> self(new Lv2Synth(u, logger));
-    self->schedule = static_cast<const LV2_Worker_Schedule*>(findFeature(features, LV2_WORKER__schedule));
     self->msg.map(map);
     lv2_atom_forge_init(&self->forge, map);
+    self->schedule = static_cast<const LV2_Worker_Schedule*>(findFeature(features, LV2_WORKER__schedule));
     self->instrument.setEditorHooks(&self->outbox);
     self->readProgramNames();
     self->instrument.setSampleRate(static_cast<float>(sampleRate));
@@ -191,23 +191,9 @@ LV2_State_Status Lv2Synth::restore(LV2_State_Retrieve_Function retrieve, LV2_Sta
     }
     if (program != nullptr) instrument.setProgram(static_cast<int32_t>(n));
     readProgramNames();
+    readTuningName();
     absorbPorts.store(true, std::memory_order_release);
     return LV2_STATE_SUCCESS;
-}
-
-LV2_Worker_Status Lv2Synth::work(uint32_t size, const void* data) {
-    int32_t wholeBank = -1;
-    if (data == nullptr || size != sizeof wholeBank) return LV2_WORKER_ERR_UNKNOWN;
-    std::memcpy(&wholeBank, data, sizeof wholeBank);
-    if (wholeBank == 1)
-        instrument.revertBank();
-    else if (wholeBank == 0)
-        instrument.revertProgram();
-    else
-        return LV2_WORKER_ERR_UNKNOWN;
-    readProgramNames();
-    absorbPorts.store(true, std::memory_order_release);
-    return LV2_WORKER_SUCCESS;
 }
 
 // Non-audio thread.
@@ -218,6 +204,36 @@ void Lv2Synth::readProgramNames() {
         std::memcpy(names[p], text, sizeof text);
     }
     namesVersion.fetch_add(1, std::memory_order_release);
+}
+
+// Non-audio thread.
+void Lv2Synth::readTuningName() {
+    char text[kTuningNameSize] = {};
+    instrument.tuningName(text, sizeof text);
+    std::memcpy(tuningLabel, text, sizeof text);
+    tuningVersion.fetch_add(1, std::memory_order_release);
+}
+
+LV2_Worker_Status Lv2Synth::work(uint32_t size, const void* data) {
+    messages::Message m;
+    if (data == nullptr || !messages::read(msg, static_cast<const LV2_Atom*>(data), size, m))
+        return LV2_WORKER_ERR_UNKNOWN;
+    if (m.type == msg.revert && (m.number == 0 || m.number == 1)) {
+        if (m.number == 1)
+            instrument.revertBank();
+        else
+            instrument.revertProgram();
+        readProgramNames();
+        absorbPorts.store(true, std::memory_order_release);
+        return LV2_WORKER_SUCCESS;
+    }
+    if (m.type != msg.tuning) return LV2_WORKER_ERR_UNKNOWN;
+    KeyPitches pitches;
+    char name[kTuningNameSize] = {};
+    if (m.name != nullptr) std::memcpy(name, m.name, std::min<uint32_t>(m.nameLength, kTuningNameSize - 1));
+    instrument.setTuning(messages::readPitches(m, pitches) ? &pitches : nullptr, name);
+    readTuningName();
+    return LV2_WORKER_SUCCESS;
 }
 
 // A panel's message, in the block's order: notes as MIDI at their frame,
@@ -236,10 +252,24 @@ void Lv2Synth::takeMessage(int32_t deltaFrames, const LV2_Atom* atom, uint32_t s
             instrument.setWheel(m.value);
         else if (m.index == kPolyphonyIndex || m.index == kBendRangeIndex)
             instrument.setParameter(m.index, m.value);
-    } else if (m.type == msg.revert && (m.number == 0 || m.number == 1) && schedule != nullptr) {
-        // Replacing records takes the core's UI lock: the host's worker does it.
-        const int32_t wholeBank = m.number;
-        schedule->schedule_work(schedule->handle, sizeof wholeBank, &wholeBank);
+    } else if (m.type == msg.revert && (m.number == 0 || m.number == 1)) {
+        // Replacing records takes the core's UI lock: the host's worker does it; a host without one reverts
+        // nothing.
+        if (schedule != nullptr) schedule->schedule_work(schedule->handle, size, atom);
+    } else if (m.type == msg.learn) {
+        instrument.learnController(m.index);
+    } else if (m.type == msg.forget) {
+        if (m.index < 0)
+            instrument.resetControllerMap();
+        else
+            instrument.forgetController(m.index);
+    } else if (m.type == msg.cancelLearn) {
+        instrument.cancelLearn();
+    } else if (m.type == msg.pedal && (m.number == 0 || m.number == 1)) {
+        instrument.setSustainPedalOn(m.number == 1);
+    } else if (m.type == msg.tuning) {
+        // Read and applied by the host's worker thread; a host without one keeps the tuning.
+        if (schedule != nullptr) schedule->schedule_work(schedule->handle, size, atom);
     } else if (m.type == msg.hello) {
         for (int i = 0; i < Outbox::kValues; ++i) {
             outbox.valueBits[i].store(SharedCell::toBits(instrument.parameter(i)), std::memory_order_relaxed);
@@ -250,6 +280,8 @@ void Lv2Synth::takeMessage(int32_t deltaFrames, const LV2_Atom* atom, uint32_t s
         for (int k = 0; k < 128; ++k) outbox.keyDirty[k].store(true, std::memory_order_release);
         nameCursor = 0;
         sentPolyphony = sentBendRange = -1;
+        sentLearning = -2;
+        sentTuning = tuningVersion.load(std::memory_order_acquire) - 1;
     }
 }
 
@@ -283,6 +315,15 @@ void Lv2Synth::writeNotify() {
         messages::writeSettings(forge, msg, polyphony, bendRange)) {
         sentPolyphony = polyphony;
         sentBendRange = bendRange;
+    }
+    const bool pedalOn = instrument.sustainPedalOn();
+    const int32_t learning = instrument.learningParameter();
+    const uint32_t tuning = tuningVersion.load(std::memory_order_acquire);
+    if ((pedalOn != sentPedalOn || learning != sentLearning || tuning != sentTuning) && room() && event() &&
+        messages::writePlaying(forge, msg, pedalOn, learning, tuningLabel)) {
+        sentPedalOn = pedalOn;
+        sentLearning = learning;
+        sentTuning = tuning;
     }
     const uint32_t version = namesVersion.load(std::memory_order_acquire);
     if (version != sentNames) {

@@ -59,6 +59,18 @@ void VstXSynth::setParameterAutomated(VstInt32 index, float value) {
         instrument->setParameter(index, value);
 }
 
+void VstXSynth::beginEdit(int32_t index) {
+    if (index >= 0 && index < kHostParamCount) callHost(audioMasterBeginEdit, index);
+}
+
+void VstXSynth::performEdit(int32_t index, float value) {
+    if (index >= 0 && index < kHostParamCount) callHost(audioMasterAutomate, index, 0, nullptr, value);
+}
+
+void VstXSynth::endEdit(int32_t index) {
+    if (index >= 0 && index < kHostParamCount) callHost(audioMasterEndEdit, index);
+}
+
 void VstXSynth::getParameterLabel(VstInt32 index, char* label) {
     if (label == nullptr) return;
     vstCopyString(label, index >= 0 && index < kParamStoreSize ? "Unknown " : "", kParameterLabelBytes);

@@ -86,7 +86,12 @@ public:
     VstInt32 canDo(char* text) override;
 
 private:
-    // The panel's requests of the host. Its gestures are not reported.
+    // The panel's requests of the host. Its gestures on host parameters
+    // reach the host as an edit it can record; the panel's own settings
+    // (wheel, voices, bend range) are no host parameters.
+    void beginEdit(int32_t index) override;
+    void performEdit(int32_t index, float value) override;
+    void endEdit(int32_t index) override;
     void updateDisplay() override { callHost(audioMasterUpdateDisplay); }
     bool resizeWindow(int32_t width, int32_t height) override {
         return callHost(audioMasterSizeWindow, width, height) != 0;

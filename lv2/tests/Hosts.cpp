@@ -91,14 +91,15 @@ Lv2Host::Lv2Host(Lv2World& w, double rate, uint32_t blockSize, bool withMap)
     log.vprintf = logLine;
     log.printf = logLinef;
     LV2_Feature logFeature{LV2_LOG__log, &log};
-    schedule.handle = &scheduled;
-    schedule.schedule_work = [](LV2_Worker_Schedule_Handle handle, uint32_t size, const void* data) {
+    // The worker: jobs run after the block that scheduled them, as a worker thread would.
+    schedule.handle = this;
+    schedule.schedule_work = [](LV2_Worker_Schedule_Handle h, uint32_t size, const void* data) {
         const auto* bytes = static_cast<const uint8_t*>(data);
-        static_cast<std::vector<std::vector<uint8_t>>*>(handle)->emplace_back(bytes, bytes + size);
+        static_cast<Lv2Host*>(h)->jobs.emplace_back(bytes, bytes + size);
         return LV2_WORKER_SUCCESS;
     };
-    LV2_Feature workerFeature{LV2_WORKER__schedule, &schedule};
-    const LV2_Feature* withAll[] = {&map, &unmap, &opts, &logFeature, &workerFeature, nullptr};
+    LV2_Feature work{LV2_WORKER__schedule, &schedule};
+    const LV2_Feature* withAll[] = {&map, &unmap, &opts, &logFeature, &work, nullptr};
     const LV2_Feature* withoutMap[] = {&unmap, &opts, nullptr};
     lilv = lilv_plugin_instantiate(world.plugin, rate, withMap ? withAll : withoutMap);
     if (lilv == nullptr) return;
@@ -152,15 +153,13 @@ void Lv2Host::runPrepared(uint32_t frames, Stereo& out) {
     notify->atom.size = kAtomCapacity - sizeof(LV2_Atom);
     lilv_instance_run(lilv, frames);
     out.append(left.data(), right.data(), frames);
-    if (!scheduled.empty()) {
-        const auto* worker = static_cast<const LV2_Worker_Interface*>(
-            lilv_instance_get_extension_data(lilv, LV2_WORKER__interface));
-        for (const std::vector<uint8_t>& job : scheduled)
-            if (worker != nullptr)
-                worker->work(lilv_instance_get_handle(lilv), nullptr, nullptr,
-                             static_cast<uint32_t>(job.size()), job.data());
-        scheduled.clear();
-    }
+    const auto* worker = static_cast<const LV2_Worker_Interface*>(
+        lilv_instance_get_extension_data(lilv, LV2_WORKER__interface));
+    for (const std::vector<uint8_t>& job : jobs)
+        if (worker != nullptr)
+            worker->work(lilv_instance_get_handle(lilv), nullptr, nullptr, static_cast<uint32_t>(job.size()),
+                         job.data());
+    jobs.clear();
     if (notify->atom.type != world.urids.map(LV2_ATOM__Sequence)) return;
     LV2_ATOM_SEQUENCE_FOREACH(notify, ev) {
         Received r;
@@ -244,7 +243,7 @@ Stereo VstHost::play(const std::vector<ScriptBlock>& script, uint32_t frames) {
 }
 
 std::vector<uint8_t> messageAtom(UridTable& urids, const std::function<bool(LV2_Atom_Forge&)>& write) {
-    alignas(8) uint8_t buffer[256];
+    alignas(8) uint8_t buffer[1024];  // the largest message is a tuning
     LV2_Atom_Forge forge;
     lv2_atom_forge_init(&forge, urids.mapFeature());
     lv2_atom_forge_set_buffer(&forge, buffer, sizeof buffer);

@@ -114,13 +114,12 @@ private:
 
     LilvInstance* lilv = nullptr;
     LV2_Log_Log log{};
-    // The worker: what the plug-in schedules runs after the block, on this thread.
-    LV2_Worker_Schedule schedule{};
-    std::vector<std::vector<uint8_t>> scheduled;
     std::vector<float> controls;
     std::vector<uint64_t> atomBuffer;  // 8-byte aligned
     std::vector<uint64_t> notifyBuffer;
     std::vector<Received> received;
+    LV2_Worker_Schedule schedule{};
+    std::vector<std::vector<uint8_t>> jobs;  // scheduled in the last block
     messages::Urids msg;
     std::vector<float> left, right;
     int32_t blockLength;

@@ -13,6 +13,7 @@
 #include "Hosts.h"
 #include "Lv2Layout.h"
 #include "Messages.h"
+#include "PlayingState.h"
 
 namespace {
 
@@ -182,6 +183,19 @@ TEST(Lv2Presets, EveryPresetIsItsProgramAndSounds) {
     }
 }
 
+// The host's saved state, through the Turtle a host writes into its session; null if none.
+LilvState* throughSession(Lv2Host& host) {
+    LilvState* state = host.saveState();
+    if (state == nullptr) return nullptr;
+    Lv2World& w = world();
+    char* text = lilv_state_to_string(w.world, w.urids.mapFeature(), w.urids.unmapFeature(), state,
+                                      "urn:tarvik-test:session", nullptr);
+    lilv_state_free(state);
+    LilvState* saved = lilv_state_new_from_string(w.world, w.urids.mapFeature(), text);
+    lilv_free(text);
+    return saved;
+}
+
 TEST(Lv2State, ARestoredSessionBringsBackEditedProgramsAndSettings) {
     constexpr uint32_t kBlock = 256, kFrames = 24576;
     const auto script = notes(kBlock, kFrames);
@@ -196,15 +210,7 @@ TEST(Lv2State, ARestoredSessionBringsBackEditedProgramsAndSettings) {
     Lv2Host a(world(), 48000.0, kBlock);
     a.runBlock(ScriptBlock{{}, {{0, {0xC0, 7}}}}, kBlock, ignored);
     a.runBlock(ScriptBlock{{{0, 0.3f}, {20, 0.15f}, {45, 0.9f}}, {}}, kBlock, ignored);
-    LilvState* state = a.saveState();
-    ASSERT_NE(state, nullptr);
-    // Through the Turtle a host writes into its session.
-    Lv2World& w = world();
-    char* text = lilv_state_to_string(w.world, w.urids.mapFeature(), w.urids.unmapFeature(), state,
-                                      "urn:tarvik-test:session", nullptr);
-    lilv_state_free(state);
-    LilvState* saved = lilv_state_new_from_string(w.world, w.urids.mapFeature(), text);
-    lilv_free(text);
+    LilvState* saved = throughSession(a);
     ASSERT_NE(saved, nullptr);
     const Stereo edited = a.play(afterProgram(7), kBlock);
 
@@ -456,6 +462,47 @@ TEST(Lv2Panel, RevertFromThePanelBringsBackTheFactorysSound) {
     Bytes expected = factory;
     expected[8] = 5;
     EXPECT_EQ(savedChunk(lv2.instance()), expected) << "the factory bank, program 5 current";
+}
+
+// Controller 21 taught to Flt-Frq from the panel drives it, and the binding
+// comes back with a session the host saved, as do the pedal option and a
+// tuning the panel sent (taken on the host's worker).
+TEST(Lv2Panel, ATaughtControllerThePedalOptionAndATuningComeBackWithTheSession) {
+    constexpr uint32_t kBlock = 256;
+    messages::Urids u;
+    u.map(world().urids.mapFeature());
+    Stereo ignored;
+    KeyPitches narrow;
+    for (int key = 0; key < 128; ++key) narrow.pitch[key] = key * 100;
+    Lv2Host a(world(), 48000.0, kBlock);
+    a.runRaw(panelSequence(
+                 {{0, [&](LV2_Atom_Forge& f) { return messages::writeIndexed(f, u, u.learn, 20); }},
+                  {1, [&](LV2_Atom_Forge& f) { return messages::writeIndexed(f, u, u.pedal, 0); }},
+                  {2, [&](LV2_Atom_Forge& f) { return messages::writeTuning(f, u, &narrow, "Narrow"); }}}),
+             kBlock, ignored);
+    a.runBlock(ScriptBlock{{}, {{0, {0xB0, 21, 10}}}}, kBlock, ignored);
+    bool told = false;
+    for (const Received& r : a.takeNotifications())
+        if (r.m.type == u.playing) told = r.m.number == 0 && r.name == "Narrow";
+    EXPECT_TRUE(told) << "the panel was not told the pedal is ignored and the tuning's name";
+    LilvState* saved = throughSession(a);
+    ASSERT_NE(saved, nullptr);
+
+    Lv2Host b(world(), 48000.0, kBlock);
+    b.restoreState(saved);
+    lilv_state_free(saved);
+    b.runBlock(ScriptBlock{{}, {{0, {0xB0, 21, 100}}}}, kBlock, ignored);
+    PlayingSettings playing;
+    const Bytes chunk = savedChunk(b.instance());
+    readStateExtension(chunk.data(), chunk.size(), playing);
+    EXPECT_EQ(playing.learned[21], 20);
+    EXPECT_TRUE(playing.pedalIgnored);
+    EXPECT_TRUE(playing.tuned);
+    EXPECT_STREQ(playing.tuningName, "Narrow");
+    EXPECT_EQ(playing.pitches.pitch[127], 12700);
+    float value = 0.0f;
+    std::memcpy(&value, chunk.data() + 48 + 32 + 4 * 20, sizeof value);  // program 0's Flt-Frq
+    EXPECT_EQ(value, 100 / 127.0f);
 }
 
 TEST(Lv2Panel, TheNotifyPortReportsNotesProgramsValuesSettingsAndNames) {

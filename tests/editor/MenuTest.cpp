@@ -131,9 +131,9 @@ TEST_F(Menus, OptionMenuRevertsTheProgramOrTheBankToTheFactory) {
         idle();
     };
     auto& option = *static_cast<COptionMenu*>(control(param::kOptionMenu));
-    ASSERT_EQ(option.getNbEntries(), 5);
-    EXPECT_STREQ(option.getEntry(3), "Revert program to factory");
-    EXPECT_STREQ(option.getEntry(4), "Revert bank to factory");
+    ASSERT_EQ(option.getNbEntries(), 8);
+    EXPECT_STREQ(option.getEntry(6), "Revert program to factory");
+    EXPECT_STREQ(option.getEntry(7), "Revert bank to factory");
     const float factoryCutoff = synth->getParameter(param::kFltFrq);
     selectProgram(1);
     char renamed[] = "Mine";
@@ -141,18 +141,18 @@ TEST_F(Menus, OptionMenuRevertsTheProgramOrTheBankToTheFactory) {
     selectProgram(0);
     hostSets(param::kFltFrq, 0.9f);
 
-    choose(3);
+    choose(6);
     EXPECT_EQ(program(), 0);
     EXPECT_EQ(synth->getParameter(param::kFltFrq), factoryCutoff);
     EXPECT_EQ(control(param::kFltFrq)->getValue(), factoryCutoff) << "the knob follows";
     EXPECT_EQ(host.text(effGetProgramNameIndexed, 1), "Mine");
-    EXPECT_FALSE(option.isEntryShownChecked(3));
+    EXPECT_FALSE(option.isEntryShownChecked(6));
 
-    choose(4);
+    choose(7);
     EXPECT_EQ(program(), 0);
     EXPECT_EQ(host.text(effGetProgramNameIndexed, 1), std::string(factoryBank()[1].name));
     EXPECT_EQ(programMenu().getEntry(1), std::string(factoryBank()[1].name));
-    EXPECT_FALSE(option.isEntryShownChecked(4));
+    EXPECT_FALSE(option.isEntryShownChecked(7));
 }
 
 TEST_F(Menus, OptionButtonShowsOnlyThePanel) {

@@ -232,4 +232,46 @@ TEST(BlockScheduling, VelocityZeroReleasesTheNote) {
     EXPECT_EQ(sounding(), 0);
 }
 
+// Notes only (controllers and parameters act at block starts, which move
+// with the block size): a chord from frame 0 released at 1 s, a note from
+// 1.3 s to 1.6 s, 2 s of program 5 in blocks of `block` frames.
+std::vector<float> notesInBlocks(VstInt32 block, bool accumulate) {
+    TestHost host;
+    host.dispatch(effSetProgram, 0, 5);
+    host.dispatch(effMainsChanged, 0, 1);
+    struct Note {
+        long frame;
+        unsigned char status, key;
+    };
+    const Note notes[] = {{0, 0x90, 48},     {0, 0x90, 55},     {0, 0x90, 60},     {44100, 0x80, 48},
+                          {44100, 0x80, 55}, {44100, 0x80, 60}, {57330, 0x90, 67}, {70560, 0x80, 67}};
+    const long total = 2 * 44100;
+    std::vector<float> out(static_cast<size_t>(2 * total));  // left, then right
+    size_t next = 0;
+    for (long start = 0; start < total; start += block) {
+        const auto frames = static_cast<VstInt32>(std::min<long>(block, total - start));
+        std::vector<TestHost::Midi> midi;
+        for (; next < std::size(notes) && notes[next].frame < start + frames; ++next)
+            midi.push_back(
+                {notes[next].status, notes[next].key, 100, static_cast<VstInt32>(notes[next].frame - start)});
+        if (!midi.empty()) host.sendMidi(midi);
+        std::vector<float> left(static_cast<size_t>(frames), 0.0f), right(left);
+        host.render(left, right, accumulate);
+        std::copy(left.begin(), left.end(), out.begin() + start);
+        std::copy(right.begin(), right.end(), out.begin() + total + start);
+    }
+    return out;
+}
+
+// Decisions the engine takes once a slice (the filter envelope's release,
+// a voice's end) fall on the same frames whatever block the host sends.
+TEST(BlockScheduling, BlocksOfAnyMultipleOf256SoundAsBlocksOf256) {
+    for (const bool accumulate : {false, true}) {
+        const std::vector<float> reference = notesInBlocks(256, accumulate);
+        for (const VstInt32 block : {512, 4096, 65536})
+            EXPECT_TRUE(reference == notesInBlocks(block, accumulate))
+                << block << "-frame blocks" << (accumulate ? ", accumulating" : "");
+    }
+}
+
 }  // namespace

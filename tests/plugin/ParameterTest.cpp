@@ -171,11 +171,40 @@ TEST(ControllerMap, UnroutedControllersChangeNoParameter) {
     }
 }
 
-TEST(ControllerMap, SustainIsStoredAndBothAllOffControllersSilence) {
+// Controller 21 taught to Flt-Frq from the panel drives it, and the binding
+// travels with the host's chunk into another instance.
+TEST(ControllerMap, ATaughtControllerSurvivesTheChunk) {
+    TestHost host;
+    host.synth().learnController(param::kFltFrq);
+    host.sendMidi({{0xB4, 21, 10}});
+    host.render(64);
+    EXPECT_EQ(host.effect->getParameter(host.effect, param::kFltFrq), 10 / 127.0f);
+    VstIntPtr size = 0;
+    const std::vector<unsigned char> chunk = host.chunk(&size);
+    EXPECT_EQ(size, kChunkSize + kExtensionSize);
+
+    TestHost other;
+    other.setChunk(chunk);
+    other.sendMidi({{0xB0, 21, 100}});
+    other.render(64);
+    EXPECT_EQ(other.effect->getParameter(other.effect, param::kFltFrq), 100 / 127.0f);
+    EXPECT_EQ(other.synth().learnedController(param::kFltFrq), 21);
+}
+
+// The pedal takes its frame among the notes: pressed before a note-off it
+// holds the note, pressed after it, it does not.
+TEST(ControllerMap, SustainActsAtItsFrameAndBothAllOffControllersSilence) {
     TestHost host;
     Instrument& synth = host.synth();
-    host.sendMidi({{0xB3, 64, 99}});
-    EXPECT_EQ(synth.engine.sustainPedal(), 99);
+    for (const bool before : {true, false}) {
+        host.sendMidi({{0x90, 60, 100, 0}, {0xB3, 64, 99, before ? 50 : 150}, {0x80, 60, 0, 100}});
+        host.render(512);
+        EXPECT_EQ(synth.engine.sustainPedal(), 99);
+        EXPECT_EQ(synth.engine.voice(0).released, before ? 0 : 1) << before;
+        host.sendMidi({{0xB0, 64, 0}});
+        host.render(512);
+        EXPECT_EQ(synth.engine.voice(0).released, 1) << before;
+    }
     for (unsigned char controller : {123, 120}) {
         // Every voice sounding, the last one above the 16 in use.
         synth.engine.setPolyphony(20);

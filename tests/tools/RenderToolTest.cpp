@@ -472,6 +472,31 @@ TEST_F(RenderTool, OutOfRangeValuesInFilesAreHeldToTheirRange) {
     }
 }
 
+// A tuning joins the state, in a bank file too (a program file holds one
+// program's values only); 12-TET takes it out again, back to the plain
+// state's bytes; a bad scale is refused with its line.
+TEST_F(RenderTool, TuningTravelsWithTheStateAndTwelveTetRemovesIt) {
+    writeBytes(path("fifths.scl"), "! fifths\nPure fifths\n2\n3/2\n2/1\n");
+    writeBytes(path("fifths.kbm"), "0\n0\n127\n60\n69\n432.0\n2\n");
+    ASSERT_EQ(run({"--list", "--save-state", path("plain.bin")}).exitCode, 0);
+    for (const char* name : {"tuned.fxb", "tuned.bin"}) {
+        SCOPED_TRACE(name);
+        const RunResult tuned = run({"--list", "--tuning", path("fifths.scl") + "," + path("fifths.kbm"),
+                                     "--save-state", path(name)});
+        ASSERT_EQ(tuned.exitCode, 0) << tuned.err;
+        EXPECT_NE(fileBytes(path(name)).find("Pure fifths"), std::string::npos);
+        const RunResult reset =
+            run({"--list", "--state", path(name), "--tuning", "12-TET", "--save-state", path("reset.bin")});
+        ASSERT_EQ(reset.exitCode, 0) << reset.err;
+        EXPECT_EQ(fileBytes(path("reset.bin")), fileBytes(path("plain.bin")));
+    }
+    writeBytes(path("bad.scl"), "bad\n2\n3/2\n0/2\n");
+    const RunResult bad = run({"--list", "--tuning", path("bad.scl")});
+    EXPECT_NE(bad.exitCode, 0);
+    EXPECT_NE(bad.err.find(path("bad.scl") + ": line 4: the ratio 0/2 is not above 0"), std::string::npos)
+        << bad.err;
+}
+
 TEST_F(RenderTool, WarningsDoNotStopTheRender) {
     const std::string tiny = fileBytes(TARVIK_TINY_MIDI);
     writeBytes(path("junk-after.mid"), tiny + "garbage");
