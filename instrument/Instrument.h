@@ -107,8 +107,8 @@ public:
     void claimAudioThread() { enterAudioCall(); }
     // A note (0x8n, 0x9n) cuts the block at frame; controllers (0xBn),
     // program changes (0xCn) and bend (0xEn) act at once; other messages,
-    // messages shorter than their kind and data bytes above 127 are ignored. Offsets outside the
-    // block count as its first or last frame.
+    // messages shorter than their kind and messages with a data byte above
+    // 127 are ignored. Offsets outside the block count as its first or last frame.
     void queueMidi(int32_t frame, const uint8_t* bytes, uint32_t size);
     // A parameter change at frame: the block is cut there, as for a note.
     void queueParameter(int32_t frame, int32_t index, float value);
@@ -117,11 +117,10 @@ public:
     void process(float* const outputs[2], int32_t frames);
     void processAdding(float* const outputs[2], int32_t frames);
 
-    // A finite value of index as the store takes it: 0..highestValue (1, for
-    // "EG3-Slp" 2), polyphony 1..20
-    // voices and bend range 1..12 semitones (n x 0.01; a count outside is
-    // held to its nearest end's step). Values in range come back unchanged.
-    // Any thread; pure.
+    // A finite value of index as the store takes it: 0..highestValue (1;
+    // "EG3-Slp" 2), polyphony 1..20 voices and bend range 1..12 semitones
+    // (n x 0.01; a count outside is held to its nearest end's step). Values
+    // in range come back unchanged. Any thread; pure.
     static float heldValue(int32_t index, float value);
 
     // --- The texts a host or a panel shows. Any thread; pure. Each writes
