@@ -47,6 +47,9 @@ public:
     static constexpr int32_t kTagTuningMenu = 104;      // "Tuning",
     static constexpr int32_t kTagControllerMenu = 105;  // "MIDI learn"
     static constexpr int32_t kTagLearnMenu = 106;       // a control's right-click menu
+    // The option menu's own entries, after its six submenus.
+    static constexpr int32_t kRevertProgramEntry = 6;
+    static constexpr int32_t kRevertBankEntry = 7;
     static constexpr int kLowestNote = 24;
     static constexpr int kWatchedIndices = param::kBendRange + 1;  // store indices 0..66
 

@@ -50,6 +50,11 @@ public:
     // UI thread: the keyboard plays note 0..127 at velocity 1..127; 0 releases it.
     virtual void playNote(int32_t note, int32_t velocity) = 0;
 
+    // UI thread: the factory's sound back over the current program, or over
+    // the whole bank; the current program plays it at once.
+    virtual void revertProgram() = 0;
+    virtual void revertBank() = 0;
+
     // UI thread: the option menu's settings, voices and semitones.
     virtual int32_t getPolyphony() = 0;
     virtual int32_t getBendRange() = 0;

@@ -24,10 +24,12 @@ int32_t truncSaturated(double x) {
 // engine's own result replaces it.
 double settingCount(float x) { return static_cast<double>(100.01f) * x; }
 uint32_t predictedPolyphony(float x) {
-    return static_cast<uint32_t>(std::clamp(truncSaturated(settingCount(x)), 0, kMaxVoices));
+    return static_cast<uint32_t>(
+        std::clamp(truncSaturated(settingCount(x)), kMinChunkPolyphony, kMaxChunkPolyphony));
 }
 uint32_t predictedBendRange(float x) {
-    return static_cast<uint32_t>(std::clamp(truncSaturated(settingCount(x)), 0, kMaxChunkBendRange));
+    return static_cast<uint32_t>(
+        std::clamp(truncSaturated(settingCount(x)), kMinChunkBendRange, kMaxChunkBendRange));
 }
 
 // The editor's wheel position 0..1 as a 14-bit bend: 0.5 is exactly the
@@ -79,8 +81,20 @@ void Instrument::setSampleRate(float rate) {
     settle();
 }
 
+float Instrument::heldValue(int32_t index, float value) {
+    if (index != kPolyphonyIndex && index != kBendRangeIndex)
+        return std::clamp(value, 0.0f, highestValue(index));
+    const int32_t low = index == kPolyphonyIndex ? kMinChunkPolyphony : kMinChunkBendRange;
+    const int32_t high = index == kPolyphonyIndex ? kMaxChunkPolyphony : kMaxChunkBendRange;
+    const int32_t count = truncSaturated(settingCount(value));
+    if (count >= low && count <= high) return value;
+    // The middle of the nearest end's step, as typed counts are read.
+    return static_cast<float>((std::clamp(count, low, high) + 0.5) * 0.01);
+}
+
 void Instrument::setParameter(int32_t index, float value) {
     if (index < 0 || index >= kParamStoreSize || !std::isfinite(value)) return;
+    value = heldValue(index, value);
     if (onAudioThread()) {
         paramMirror[index].update(bitsOf(value));
         if (engineLock.tryAcquireAudio()) {

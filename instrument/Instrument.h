@@ -69,7 +69,8 @@ public:
     // --- Parameters and programs. Any thread; on the audio thread they
     // neither lock nor wait. Indices: 0..58 the host parameters, 64 the
     // wheel, 65 polyphony and 66 bend range (n x 0.01), up to 128 stored.
-    // Non-finite values and other indices are ignored.
+    // Non-finite values and other indices are ignored; others are held to
+    // their range (heldValue) where they enter.
     void setParameter(int32_t index, float value);  // host automation: acts before the coming block
     float parameter(int32_t index) const;
     void setProgram(int32_t program);  // 0..95; others select nothing
@@ -93,15 +94,21 @@ public:
     // Reads every layout saveState ever wrote; a short state loads its whole
     // records. Refused (and nothing changed) when there is no header.
     StateLoad loadState(const uint8_t* data, size_t size);
+    // The factory's record over the current program's (revertProgram) or the
+    // whole factory bank over the bank (revertBank); the current program is
+    // selected again, so its factory sound plays at once. Voices, bend range
+    // and the current program's number stay.
+    void revertProgram();
+    void revertBank();
 
     // --- Audio thread only: the coming block's events, then the block.
     // Every audio call makes its thread the audio thread; a face whose audio
     // callback starts with other calls (host automation) makes this one first.
     void claimAudioThread() { enterAudioCall(); }
     // A note (0x8n, 0x9n) cuts the block at frame; controllers (0xBn),
-    // program changes (0xCn) and bend (0xEn) act at once; other messages
-    // and messages shorter than their kind are ignored. Offsets outside the
-    // block count as its first or last frame.
+    // program changes (0xCn) and bend (0xEn) act at once; other messages,
+    // messages shorter than their kind and messages with a data byte above
+    // 127 are ignored. Offsets outside the block count as its first or last frame.
     void queueMidi(int32_t frame, const uint8_t* bytes, uint32_t size);
     // A parameter change at frame: the block is cut there, as for a note.
     void queueParameter(int32_t frame, int32_t index, float value);
@@ -110,7 +117,16 @@ public:
     void process(float* const outputs[2], int32_t frames);
     void processAdding(float* const outputs[2], int32_t frames);
 
-    // --- The texts a host or a panel shows. Any thread; pure.
+    // A finite value of index as the store takes it: 0..highestValue (1;
+    // "EG3-Slp" 2), polyphony 1..20 voices and bend range 1..12 semitones
+    // (n x 0.01; a count outside is held to its nearest end's step). Values
+    // in range come back unchanged. Any thread; pure.
+    static float heldValue(int32_t index, float value);
+
+    // --- The texts a host or a panel shows. Any thread; pure. Each writes
+    // at most its longest text by design and a terminator, whatever the value.
+    static constexpr int kLongestNameText = 10;   // characters: "Dual Voice"
+    static constexpr int kLongestValueText = 12;  // characters: "12 semitones"
     // The parameter's name into text; empty for an index without one.
     static void parameterName(int32_t index, char* text, size_t size);
     // The panel's text with its unit for value 0..1 of index.
@@ -188,6 +204,11 @@ protected:
     EngineLock& engineOwnership() { return engineLock; }
 
 private:
+    // Under uiMutex: the shadow bank and these settings to the engine, the
+    // current program selected again (with the next settle).
+    void pushBank(const ChunkSettings& settings);
+    ChunkSettings currentSettings() const;
+
     // Handover (EngineCommands.cpp).
     bool onAudioThread() const;
     void enterAudioCall();

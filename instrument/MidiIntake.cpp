@@ -29,6 +29,8 @@ void Instrument::queueMidi(int32_t frame, const uint8_t* bytes, uint32_t size) {
     const uint8_t status = bytes[0] & 0xF0;
     const uint8_t data1 = bytes[1];
     const uint8_t data2 = dataBytes(bytes[0]) == 2 ? bytes[2] : 0;
+    // A data byte with its top bit set is a broken message, not a value.
+    if (((data1 | data2) & 0x80) != 0) return;
     if (!isNote(status) && status != 0xB0 && status != 0xC0 && status != 0xE0) return;
     const bool owned = engineLock.tryAcquireAudio();
     if (owned) drainCommands();
@@ -56,6 +58,7 @@ void Instrument::queueMidi(int32_t frame, const uint8_t* bytes, uint32_t size) {
 void Instrument::queueParameter(int32_t frame, int32_t index, float value) {
     enterAudioCall();
     if (index < 0 || index >= kParamStoreSize || !std::isfinite(value)) return;
+    value = heldValue(index, value);
     paramMirror[index].update(SharedCell::toBits(value));
     const bool owned = engineLock.tryAcquireAudio();
     if (owned) drainCommands();

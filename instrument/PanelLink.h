@@ -25,6 +25,8 @@ public:
         return instrument.programName(program, name, kProgramNameChars + 1);
     }
     void playNote(int32_t note, int32_t velocity) override { instrument.playNote(note, velocity); }
+    void revertProgram() override { instrument.revertProgram(); }
+    void revertBank() override { instrument.revertBank(); }
     int32_t getPolyphony() override { return instrument.polyphony(); }
     int32_t getBendRange() override { return instrument.bendRange(); }
     void beginEdit(int32_t index) override { instrument.panelBeginEdit(index); }

@@ -1,6 +1,7 @@
 // The LV2 entry point: the C interface around Lv2Synth. No exception crosses it.
 #include <lv2/core/lv2.h>
 #include <lv2/state/state.h>
+#include <lv2/worker/worker.h>
 
 #include <cstdio>
 #include <cstring>

@@ -36,7 +36,8 @@ public:
     LV2_State_Status save(LV2_State_Store_Function store, LV2_State_Handle handle);
     LV2_State_Status restore(LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle);
 
-    // The host's worker thread: a tuning the panel sent, taken off the audio thread.
+    // The host's worker thread: what the panel asked for that the audio thread
+    // may not do (a tuning, reverting to the factory's sound).
     LV2_Worker_Status work(uint32_t size, const void* data);
 
     // The core, for a host that checks its engine's output (the fuzzer).

@@ -24,6 +24,7 @@ void Urids::map(LV2_URID_Map* m) {
     playing = id("Playing");
     tuning = id("Tuning");
     pitches = id("pitches");
+    revert = id("Revert");
     key = id("key");
     velocity = id("velocity");
     number = id("number");
@@ -164,6 +165,10 @@ bool readPitches(const Message& m, KeyPitches& pitches) {
         pitches.pitch[key] =
             static_cast<int16_t>(static_cast<uint16_t>(m.pitches[2 * key] | m.pitches[2 * key + 1] << 8));
     return true;
+}
+
+bool writeRevert(LV2_Atom_Forge& forge, const Urids& u, bool wholeBank) {
+    return writeObject(forge, u.revert, [&] { return intProperty(forge, u.number, wholeBank ? 1 : 0); });
 }
 
 }  // namespace messages

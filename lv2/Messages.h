@@ -16,6 +16,8 @@
 //                                 12-TET) (plug-in)
 //   Tuning {pitches, name}        a tuning: each key's pitch, 128 little-endian
 //                                 int16 in an atom:Chunk; no pitches: 12-TET (panel)
+//   Revert {number}               from the panel: the factory's sound back over
+//                                 the current program (0) or the bank (1)
 #pragma once
 
 #include <lv2/atom/forge.h>
@@ -28,7 +30,7 @@
 namespace messages {
 
 struct Urids {
-    LV2_URID hello, note, program, value, settings, programName;
+    LV2_URID hello, note, program, value, settings, programName, revert;
     LV2_URID learn, forget, cancelLearn, pedal, playing, tuning, pitches;
     LV2_URID key, velocity, number, index, valueKey, polyphony, bendRange, name;
     LV2_URID atomObject, atomBlank, atomInt, atomFloat, atomString, atomChunk, atomEventTransfer;
@@ -65,5 +67,6 @@ bool writePlaying(LV2_Atom_Forge& forge, const Urids& u, bool pedalOn, int32_t l
 bool writeTuning(LV2_Atom_Forge& forge, const Urids& u, const KeyPitches* pitches, const char* name);
 // A Tuning message's pitches; false when it carries none.
 bool readPitches(const Message& m, KeyPitches& pitches);
+bool writeRevert(LV2_Atom_Forge& forge, const Urids& u, bool wholeBank);
 
 }  // namespace messages

@@ -522,7 +522,7 @@ TEST_F(Standalone, PanelWindowFollowsTheZoom) {
     EXPECT_EQ(app->wait(), 0) << app->errors();
 
     // At 100 %: OPT, the pointer on "Zoom" opens its submenu to the right
-    // (the option menu is 130 pixels wide), and "150 %" is its second entry.
+    // (the option menu is 173 pixels wide), and "150 %" is its second entry.
     std::filesystem::remove(temp.path("config/tarvik/settings"));
     window = openPanel();
     ASSERT_FALSE(window.empty()) << app->errors();
@@ -530,7 +530,7 @@ TEST_F(Standalone, PanelWindowFollowsTheZoom) {
     const std::string at = xdotool + "mousemove --window " + window + " ";
     apptest::capture(at + "720 274 sleep 0.2 click 1 sleep 0.3");
     apptest::capture(at + "760 331 sleep 0.3");
-    apptest::capture(at + "876 349 sleep 0.3 click 1 sleep 0.5");
+    apptest::capture(at + "900 349 sleep 0.3 click 1 sleep 0.5");
     EXPECT_EQ(size(window), "1122x597");
     const std::vector<unsigned char> settings = apptest::readFile(temp.path("config/tarvik/settings"));
     EXPECT_EQ(std::string(settings.begin(), settings.end()), "zoom=150\n");

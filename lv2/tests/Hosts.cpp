@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 
@@ -51,6 +53,26 @@ Lv2World::Lv2World(const std::string& bundleDir) {
 
 Lv2World::~Lv2World() { lilv_world_free(world); }
 
+namespace {
+
+// log:log for the plug-in: each message becomes one entry of Lv2Host::logged.
+int logLine(LV2_Log_Handle handle, LV2_URID, const char* format, va_list args) {
+    char line[512];
+    const int n = std::vsnprintf(line, sizeof line, format, args);
+    static_cast<std::vector<std::string>*>(handle)->emplace_back(line);
+    return n;
+}
+
+int logLinef(LV2_Log_Handle handle, LV2_URID type, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    const int n = logLine(handle, type, format, args);
+    va_end(args);
+    return n;
+}
+
+}  // namespace
+
 Lv2Host::Lv2Host(Lv2World& w, double rate, uint32_t blockSize, bool withMap)
     : world(w),
       controls(kHostParamCount),
@@ -65,6 +87,10 @@ Lv2Host::Lv2Host(Lv2World& w, double rate, uint32_t blockSize, bool withMap)
                {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr}};
     LV2_Feature map{LV2_URID__map, u.mapFeature()}, unmap{LV2_URID__unmap, u.unmapFeature()};
     LV2_Feature opts{LV2_OPTIONS__options, options.data()};
+    log.handle = &logged;
+    log.vprintf = logLine;
+    log.printf = logLinef;
+    LV2_Feature logFeature{LV2_LOG__log, &log};
     // The worker: jobs run after the block that scheduled them, as a worker thread would.
     schedule.handle = this;
     schedule.schedule_work = [](LV2_Worker_Schedule_Handle h, uint32_t size, const void* data) {
@@ -73,7 +99,7 @@ Lv2Host::Lv2Host(Lv2World& w, double rate, uint32_t blockSize, bool withMap)
         return LV2_WORKER_SUCCESS;
     };
     LV2_Feature work{LV2_WORKER__schedule, &schedule};
-    const LV2_Feature* withAll[] = {&map, &unmap, &opts, &work, nullptr};
+    const LV2_Feature* withAll[] = {&map, &unmap, &opts, &logFeature, &work, nullptr};
     const LV2_Feature* withoutMap[] = {&unmap, &opts, nullptr};
     lilv = lilv_plugin_instantiate(world.plugin, rate, withMap ? withAll : withoutMap);
     if (lilv == nullptr) return;

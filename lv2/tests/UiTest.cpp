@@ -175,7 +175,7 @@ TEST_F(PanelHost, AZoomChosenInTheMenuResizesThePanelWhereTheHostAgrees) {
         button(false);
         pointerTo(760, 331);
         runIdle(100);
-        pointerTo(876, 322 + 18 * entry + 9);
+        pointerTo(900, 322 + 18 * entry + 9);  // the submenu, right of the 173-pixel option menu
         runIdle(100);
         button(true);
         button(false);

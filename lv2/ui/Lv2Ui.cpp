@@ -76,6 +76,12 @@ public:
     void playNote(int32_t note, int32_t velocity) override {
         send([&] { return messages::writeNote(forge, urids, note, velocity); });
     }
+    void revertProgram() override {
+        send([&] { return messages::writeRevert(forge, urids, false); });
+    }
+    void revertBank() override {
+        send([&] { return messages::writeRevert(forge, urids, true); });
+    }
     int32_t getPolyphony() override { return polyphony; }
     int32_t getBendRange() override { return bendRange; }
     // A gesture on a parameter: the host's ui:touch, where it offers one,

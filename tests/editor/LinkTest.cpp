@@ -38,6 +38,8 @@ public:
     void playNote(int32_t note, int32_t velocity) override {
         calls.push_back("note " + std::to_string(note) + " " + std::to_string(velocity));
     }
+    void revertProgram() override { calls.push_back("revert program"); }
+    void revertBank() override { calls.push_back("revert bank"); }
     int32_t getPolyphony() override { return 6; }
     int32_t getBendRange() override { return 3; }
     void learnController(int32_t index) override {

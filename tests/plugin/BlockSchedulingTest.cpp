@@ -47,7 +47,7 @@ TEST(BlockScheduling, NotesCutTheBlockIntoSlices) {
         {"offsets outside the block",
          {{0x90, 60, 1, -5}, {0x90, 61, 1, 256}, {0x90, 62, 1, 100000}},
          {"on 60 1", "render 255", "on 61 1", "on 62 1", "render 1"}},
-        {"data bytes masked", {{0x90, 0xBC, 0xE4, 0}}, {"on 60 100", "render 256"}},
+        {"data bytes above 127", {{0x90, 0xBC, 0xE4, 0}, {0x80, 0xBC, 0, 1}}, {"render 256"}},
     };
     for (const auto& c : cases) {
         Recording r;
@@ -153,8 +153,8 @@ TEST(BlockScheduling, EditorWheelCentreIsNoBend) {
         synth.engine.setBendRange(c.range);
         synth.setWheel(c.position);
         EXPECT_EQ(synth.engine.pitchBend(), c.units) << c.position << " at " << c.range;
-        // The wheel keeps its own value: the bend is not sent back to it.
-        EXPECT_EQ(synth.parameter(param::kPitchWheel), c.position);
+        // The wheel keeps its own value, held to 0..1: the bend is not sent back to it.
+        EXPECT_EQ(synth.parameter(param::kPitchWheel), std::clamp(c.position, 0.0f, 1.0f));
     }
 }
 

@@ -2,8 +2,11 @@
 // controller map, through the dispatcher and AEffect.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <utility>
 
 #include "TestHost.h"
 
@@ -45,34 +48,48 @@ TEST(Parameters, LabelAndDisplay) {
     const struct {
         float value;
         const char* shown;
-    } cases[] = {{0.5f, "0.500000"},
-                 {1.0f, "1.000000"},
-                 {0.0f, "0.000000"},
-                 {2.0f, "2.000000"},
-                 {-0.25f, "-0.250000"}};
+    } cases[] = {
+        {0.5f, "0.500000"}, {1.0f, "1.000000"}, {0.0f, "0.000000"}, {2.0f, "1.000000"}, {-0.25f, "0.000000"}};
     for (const auto& c : cases) {
         host.effect->setParameter(host.effect, 7, c.value);
         EXPECT_EQ(host.text(effGetParamDisplay, 7), c.shown);
     }
 }
 
-TEST(Parameters, DisplayNeverWritesPast25Bytes) {
-    TestHost host;
-    host.effect->setParameter(host.effect, 7, 1e30f);
-    char buffer[64];
-    std::memset(buffer, 'x', sizeof buffer);
-    host.dispatch(effGetParamDisplay, 7, 0, buffer);
-    EXPECT_EQ(std::strlen(buffer), 24u);
-    EXPECT_EQ(buffer[25], 'x');
+// Each getter writes at most its longest text by design, whatever the host set before.
+TEST(Parameters, StringGettersWriteNoMoreThanTheirLongestText) {
+    const struct {
+        VstInt32 opcode;
+        size_t bytes;  // terminator included
+    } getters[] = {{effGetParamLabel, 9},     {effGetParamDisplay, 9},       {effGetParamName, 11},
+                   {effGetProgramName, 25},   {effGetEffectName, 32},        {effGetVendorString, 64},
+                   {effGetProductString, 64}, {effGetProgramNameIndexed, 25}};
+    const float hostile[] = {-0.5f, 1e30f, -1e30f, std::numeric_limits<float>::max(), 2.0f, 0.3f};
+    for (float value : hostile) {
+        TestHost host;
+        for (VstInt32 i = 0; i < 129; ++i) host.effect->setParameter(host.effect, i, value);
+        for (const auto& g : getters) {
+            for (VstInt32 index : {-1, 0, 29, 42, 58, 65, 66, 128, 129}) {
+                char buffer[128];
+                std::memset(buffer, 'x', sizeof buffer);
+                host.dispatch(g.opcode, index, 0, buffer);
+                const size_t written =
+                    sizeof buffer - static_cast<size_t>(std::count(buffer, buffer + sizeof buffer, 'x'));
+                EXPECT_LE(written, g.bytes) << g.opcode << " " << index << " after " << value;
+                EXPECT_EQ(buffer[g.bytes], 'x') << g.opcode << " " << index << " after " << value;
+            }
+        }
+    }
 }
 
-TEST(Parameters, GetReturnsExactlyTheLastValueSet) {
+TEST(Parameters, GetReturnsTheLastValueSetHeldToItsRange) {
     TestHost host;
     AEffect* e = host.effect;
-    for (float v : {0.123456f, 1.0f, 0.0f, 2.0f, -1.0f}) {
+    for (auto [v, held] :
+         {std::pair{0.123456f, 0.123456f}, {1.0f, 1.0f}, {0.0f, 0.0f}, {2.0f, 1.0f}, {-1.0f, 0.0f}}) {
         e->setParameter(e, param::kEg1Sus, v);
-        EXPECT_EQ(e->getParameter(e, param::kEg1Sus), v);
-        EXPECT_EQ(host.synth().engine.paramValue(param::kEg1Sus), v);
+        EXPECT_EQ(e->getParameter(e, param::kEg1Sus), held);
+        EXPECT_EQ(host.synth().engine.paramValue(param::kEg1Sus), held);
     }
 }
 
