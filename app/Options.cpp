@@ -30,6 +30,8 @@ Options parseOptions(const std::vector<std::string>& args) {
             options.loadPath = nonEmpty(takeValue());
         else if (option == "--save")
             options.savePath = nonEmpty(takeValue());
+        else if (option == "--tuning")
+            options.tuning = nonEmpty(takeValue());
         else if (option == "--name")
             options.clientName = nonEmpty(takeValue());
         else if (option == "--plugin")
@@ -70,6 +72,9 @@ Plays the Tarvik synthesizer as a JACK client: MIDI in, stereo out, its panel in
                      or a raw Tarvik state at start, after the saved state and before --program
   --save FILE        on quit, also write the state to FILE: a bank for .fxb, a program
                      for .fxp, the raw state for any other name
+  --tuning FILE.scl[,FILE.kbm]
+                     play a Scala scale (and keyboard map), after --load; kept with the
+                     state; 12-TET restores equal temperament at A 440
   --name NAME        JACK client name (default tarvik)
   --connect          connect the audio outputs to the system playback ports
   --midi-in PORT     connect a MIDI source port to the MIDI input (repeatable)

@@ -19,6 +19,7 @@ struct Options {
     std::string statePath;  // empty: the default place
     std::string loadPath;   // a bank, program or raw state loaded at start; empty: none
     std::string savePath;   // the state also written here on quit, in the form its extension names
+    std::string tuning;     // FILE.scl[,FILE.kbm] or 12-TET, over the state's; empty keeps it
     std::string clientName = kDefaultClientName;
     std::string pluginPath;  // empty: look for Tarvik.so
     std::vector<std::string> midiInputs;

@@ -271,6 +271,13 @@ int Application::run() {
     restoreState();
     // A file that is refused ends the start before anything plays; the saved state stays as it was.
     if (!options.loadPath.empty() && !loadFile(error)) return fail(error);
+    if (!options.tuning.empty()) {
+        try {
+            statefiles::applyTuningOption(plugin.instance, options.tuning);
+        } catch (const std::exception& e) {
+            return fail(e.what());
+        }
+    }
     if (!options.program.empty()) {
         const int program = hostkit::findProgram(plugin.instance, options.program);
         if (program < 0) return fail("there is no program '" + options.program + "' (0..95 or a name)");

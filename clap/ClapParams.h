@@ -25,7 +25,8 @@ int32_t stepsOf(clap_id id);
 double maxOf(clap_id id);
 bool isKnown(clap_id id);
 
-// The info of parameter position 0..kParameterCount-1; false beyond.
+// The info of parameter position 0..kParameterCount-1; false beyond. Its
+// name is at most Instrument::kLongestNameText characters.
 bool describe(uint32_t position, clap_param_info_t& info);
 
 // A plain value clamped into range (stepped ones rounded to a step; NaN gives the minimum)

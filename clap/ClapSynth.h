@@ -50,6 +50,8 @@ public:
 
     // params: main thread, flush also the audio thread while active and not processing.
     double value(clap_id id) const;
+    // At most Instrument::kLongestValueText characters (a program's name:
+    // kProgramNameChars) and a terminator, never more than size bytes.
     bool valueToText(clap_id id, double value, char* text, uint32_t size);
     bool textToValue(clap_id id, const char* text, double* value);
     void flush(const clap_input_events_t* in, const clap_output_events_t* out);

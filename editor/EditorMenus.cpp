@@ -4,6 +4,7 @@
 
 #include "PanelEditor.h"
 #include "ProgramRecord.h"
+#include "ValueText.h"
 #include "Zoom.h"
 
 using namespace VSTGUI;
@@ -20,12 +21,12 @@ void markCurrent(COptionMenu* menu, int32_t entry) {
     if (menu->setCurrent(entry)) menu->checkEntryAlone(entry);
 }
 
-COptionMenu* makeCountMenu(CControlListener* listener, int32_t tag, int32_t count, const char* format,
+COptionMenu* makeCountMenu(CControlListener* listener, int32_t tag, int32_t count, const char* unit,
                            int32_t current) {
     auto* menu = new COptionMenu(CRect(), listener, tag, nullptr, nullptr, kCheckStyle);
     for (int32_t n = 1; n <= count; ++n) {
         char text[32];
-        std::snprintf(text, sizeof text, format, static_cast<int>(n));
+        countText(n, unit, text, sizeof text);
         menu->addEntry(text);
     }
     markCurrent(menu, current - 1);
@@ -49,14 +50,16 @@ void PanelEditor::fillProgramMenu() {
 
 void PanelEditor::buildOptionMenus(COptionMenu* optionMenu) {
     if (!optionMenu) return;
-    bendRangeMenu =
-        makeCountMenu(this, kTagBendRangeMenu, kMaxBendRange, "%d semitones", link.getBendRange());
+    bendRangeMenu = makeCountMenu(this, kTagBendRangeMenu, kMaxBendRange, "semitone", link.getBendRange());
     optionMenu->addEntry(bendRangeMenu, "Pitchbend Range");
-    polyphonyMenu = makeCountMenu(this, kTagPolyphonyMenu, kMaxPolyphony, "%d voices", link.getPolyphony());
+    polyphonyMenu = makeCountMenu(this, kTagPolyphonyMenu, kMaxPolyphony, "voice", link.getPolyphony());
     optionMenu->addEntry(polyphonyMenu, "Polyphony");
     zoomMenu = new COptionMenu(CRect(), this, kTagZoomMenu, nullptr, nullptr, kCheckStyle);
     optionMenu->addEntry(zoomMenu, "Zoom");
     fillZoomMenu();
+    buildPlayingMenus(optionMenu);
+    optionMenu->addEntry("Revert program to factory");  // kRevertProgramEntry
+    optionMenu->addEntry("Revert bank to factory");     // kRevertBankEntry
 }
 
 // The zoom shown, checked; a choice the host could not make room for says

@@ -163,6 +163,9 @@ void PanelEditor::forgetControls() {
     bendRangeMenu = nullptr;
     polyphonyMenu = nullptr;
     zoomMenu = nullptr;
+    pedalMenu = nullptr;
+    tuningMenu = nullptr;
+    controllerMenu = nullptr;
 }
 
 void PanelEditor::close() {
@@ -259,7 +262,11 @@ CControl* PanelEditor::makeControl(int32_t tag) {
             knob->setZoomFactor(kKnobZoom);
             return knob;
         }
-        case kKindOnOff: return new COnOffButton(r, this, tag, getBitmap(kSwitchStrip), 0);
+        case kKindOnOff: {
+            auto* button = new COnOffButton(r, this, tag, getBitmap(kSwitchStrip), 0);
+            button->setThreshold(param::switchThreshold(tag));  // lit exactly when the engine has it on
+            return button;
+        }
         case kKindProgramMenu: {
             auto* menu = new COptionMenu(r, this, tag, getBitmap(kBackground), nullptr, kCheckStyle);
             menu->setBackOffset(CPoint(r.left, r.top));  // the panel under the box is its plate
@@ -274,7 +281,8 @@ CControl* PanelEditor::makeControl(int32_t tag) {
         }
         case kKindAbout: return new CSplashScreen(r, this, tag, getBitmap(kAboutImage), getUnitRect());
         case kKindOptionMenu:
-            return new CMyOptionMenu(r, this, tag, getBitmap(kSwitchStrip), nullptr, kCheckStyle);
+            // No check style: its entries are actions and submenus, none of them current.
+            return new CMyOptionMenu(r, this, tag, getBitmap(kSwitchStrip), nullptr, 0);
         case kKindKeyboard: return new CKeyboardCtrl(r, this, tag, this);
         case kKindWheel: return new CKeyboardWheel(r, this, tag, this, tag == kTagPitchWheel);
         case kKindProgramRocker:
@@ -290,8 +298,13 @@ void PanelEditor::valueChanged(CControl* control) {
     const float value = control->getValue();
     if (isParameterTag(tag)) {
         link.setParameter(tag, value);
+        if (isLearnable(tag) && tag != lastTouched) {
+            lastTouched = tag;
+            fillPlayingMenus();
+        }
         return;
     }
+    if (choosePlaying(tag, static_cast<int32_t>(value))) return;
     switch (tag) {
         case kTagProgramMenu: {
             const auto program = static_cast<int32_t>(value);
@@ -320,7 +333,13 @@ void PanelEditor::valueChanged(CControl* control) {
                 setting);
             break;
         }
-        default: break;  // option menu, about area, keyboard: nothing
+        case kTagOptionMenu:
+            if (static_cast<int32_t>(value) == kRevertProgramEntry)
+                link.revertProgram();
+            else if (static_cast<int32_t>(value) == kRevertBankEntry)
+                link.revertBank();
+            break;
+        default: break;  // about area, keyboard: nothing
     }
 }
 
@@ -362,6 +381,7 @@ void PanelEditor::clearKeyDirty(int32_t key) {
 void PanelEditor::applyPendingChanges() {
     if (programPending.exchange(false, std::memory_order_acq_rel)) {
         fillProgramMenu();
+        fillPlayingMenus();  // a loaded state brings its own
         for (int i = 0; i < kHostParamCount; ++i) parameterChanged[i].store(true, std::memory_order_relaxed);
         link.updateDisplay();
     }

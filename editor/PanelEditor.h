@@ -21,6 +21,8 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "CBitmap.h"
 #include "COptionMenu.h"
@@ -29,6 +31,7 @@
 #include "EditorLink.h"
 #include "GUIEditor.h"
 #include "Parameters.h"
+#include "ScaleFolder.h"
 
 class CKeyboardCtrl;
 class CKeyboardWheel;
@@ -38,8 +41,15 @@ struct PanelBitmapSet;
 
 class PanelEditor : public GUIEditor, public VSTGUI::CControlListener, public EditorHooks {
 public:
-    static constexpr int kKeyCount = 60;          // keys 0..59 play notes 24..83
-    static constexpr int32_t kTagZoomMenu = 102;  // the option menu's third submenu
+    static constexpr int kKeyCount = 60;                // keys 0..59 play notes 24..83
+    static constexpr int32_t kTagZoomMenu = 102;        // the option menu's third submenu
+    static constexpr int32_t kTagPedalMenu = 103;       // then "Sustain pedal",
+    static constexpr int32_t kTagTuningMenu = 104;      // "Tuning",
+    static constexpr int32_t kTagControllerMenu = 105;  // "MIDI learn"
+    static constexpr int32_t kTagLearnMenu = 106;       // a control's right-click menu
+    // The option menu's own entries, after its six submenus.
+    static constexpr int32_t kRevertProgramEntry = 6;
+    static constexpr int32_t kRevertBankEntry = 7;
     static constexpr int kLowestNote = 24;
     static constexpr int kWatchedIndices = param::kBendRange + 1;  // store indices 0..66
 
@@ -55,6 +65,9 @@ public:
     void beginEdit(int32_t tag) override;
     void endEdit(int32_t tag) override;
     void valueChanged(VSTGUI::CControl* control) override;
+    // A right-click on a control: its learn menu. Escape cancels a pending learn.
+    bool contextClick(int32_t tag, const VSTGUI::CPoint& where) override;
+    bool keyDown(int32_t key) override;
 
     // EditorHooks: any thread, lock-free.
     void setParameter(int32_t index, float value) override;
@@ -75,6 +88,13 @@ public:
     void fillProgramMenu();
     void buildOptionMenus(VSTGUI::COptionMenu* optionMenu);
     void fillZoomMenu();
+    // The sustain pedal, tuning and MIDI learn menus (EditorPlaying.cpp).
+    void buildPlayingMenus(VSTGUI::COptionMenu* optionMenu);
+    void fillPlayingMenus();
+    VSTGUI::COptionMenu* getPedalMenu() const { return frame ? pedalMenu : nullptr; }
+    VSTGUI::COptionMenu* getTuningMenu() const { return frame ? tuningMenu : nullptr; }
+    VSTGUI::COptionMenu* getControllerMenu() const { return frame ? controllerMenu : nullptr; }
+    VSTGUI::COptionMenu* getLearnMenu() const { return learnMenu.get(); }
 
     // Zoom, user-interface thread. chooseZoom: the user's choice (one of
     // kZoomLevels), saved for every instance; an open window asks the host
@@ -120,7 +140,18 @@ private:
     void releaseHeldGestures();
     void forgetControls();
 
+    bool choosePlaying(int32_t tag, int32_t entry);
+    static bool isLearnable(int32_t tag);
+
     EditorLink& link;
+    VSTGUI::COptionMenu* pedalMenu = nullptr;       // owned by the option menu
+    VSTGUI::COptionMenu* tuningMenu = nullptr;      // owned by the option menu
+    VSTGUI::COptionMenu* controllerMenu = nullptr;  // owned by the option menu
+    std::unique_ptr<VSTGUI::COptionMenu> learnMenu;
+    int32_t learnTag = -1;     // the control whose learn menu is open
+    int32_t lastTouched = -1;  // the control last moved, for the option menu's learn entries
+    std::vector<VSTGUI::scalefolder::ScaleFile> scaleFiles;  // the tuning menu's scales, in its order
+    std::string loadedScale, tuningMessage;
     VSTGUI::COptionMenu* bendRangeMenu = nullptr;  // tag 100, owned by the option menu
     VSTGUI::COptionMenu* polyphonyMenu = nullptr;  // tag 101, owned by the option menu
     VSTGUI::COptionMenu* zoomMenu = nullptr;       // tag 102, owned by the option menu

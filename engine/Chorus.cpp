@@ -21,9 +21,10 @@ namespace {
 
 using namespace chorusTaps;
 
-constexpr float kGainStepLimit = 0.001f;  // gain change per frame
-constexpr float kToneGate = 0.00001f;     // tone output below this is silence and ends the tail
-constexpr float kToneFlush = 0.00000001f;
+constexpr float kGainStepLimit = 0.001f;         // gain change per frame
+constexpr float kGainStepFloor = 0.000000001f;   // a smaller step is none: the gain has arrived
+constexpr float kToneGate = 0.00001f;            // tone output below this is silence and ends the tail
+constexpr float kToneFlush = 0.00000001f;        // tone filter memory below this becomes 0 (no denormals)
 constexpr int32_t kChunkFrames = kDecisionGrid;  // a slice's sweep, formed ahead on the stack
 // With "Ch-Fbk" at its top the loop gain can pass 1 (the cubic read peaks at
 // 1.25, and below about 8 kHz the tone filter holds back little of the band):
@@ -34,7 +35,7 @@ constexpr double kLineCeiling = 1.0e9;
 inline float gainStep(float target, float current, int32_t count) {
     float step = static_cast<float>((static_cast<double>(target) - current) / count);
     step = std::clamp(step, -kGainStepLimit, kGainStepLimit);
-    if (step > -0.000000001f && step < 0.000000001f) step = 0.0f;
+    if (step > -kGainStepFloor && step < kGainStepFloor) step = 0.0f;
     return step;
 }
 

@@ -37,8 +37,7 @@ constexpr int32_t kChunk = kSliceRun;  // frames of stack scratch per pass (3 KB
 constexpr double kRestLevel = 0.000001;
 constexpr float kFlushLevel = static_cast<float>(kRestLevel);
 constexpr int32_t kTopCutoffRow = kCutoffTableSize - 1;
-constexpr float kTwoPi = 6.2831855f;    // single-precision 2 pi
-constexpr float kCutoffOffset = 0.01f;  // added to Flt-Frq before the table lookup
+constexpr float kTwoPi = 6.2831855f;  // single-precision 2 pi
 
 constexpr uint32_t kNoiseMultiplier = 214013u;
 constexpr uint32_t kNoiseIncrement = 2531011u;
@@ -513,7 +512,7 @@ void filterFrames(FilterStage& stage, int32_t from, int32_t count, int32_t slice
     // 18000 Hz, and never above 0.45 x the rate: below 36 kHz the fixed cap lies
     // past Nyquist, w0 past pi, and the coefficients turn unstable. The rate
     // cap bites only below 40 kHz.
-    const float fcCap = std::min(18000.0f, static_cast<float>(0.45 * stage.sampleRate));
+    const float fcCap = std::min(kCutoffCapHz, static_cast<float>(0.45 * stage.sampleRate));
     Control control;
     control.envAmount = in.envAmount;
     control.wheelOffset = static_cast<double>(stage.filterModWheel) * in.modWheel;

@@ -14,6 +14,9 @@ namespace chorusTaps {
 struct Plan;
 }
 
+constexpr float kCutoffOffset = 0.01f;    // added to Flt-Frq before the table lookup
+constexpr float kCutoffCapHz = 18000.0f;  // the highest cutoff at rates of 40 kHz and above
+
 // What the filter stage reads from the other blocks for one slice.
 struct FilterInputs {
     int32_t key;           // the latest note's key (key tracking)

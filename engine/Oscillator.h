@@ -14,7 +14,7 @@
 #include "WaveRom.h"
 #include "WideVectors.h"
 
-constexpr int32_t kMaxNoteStartPitch = 15359;
+constexpr int32_t kMaxNoteStartPitch = kMaxKeyPitch;
 constexpr int32_t kBandsPerOctave = 12;  // semitones per wave band
 
 struct OscillatorStart {
@@ -26,11 +26,19 @@ struct OscillatorStart {
 
 // Pitch, band and amplitude are fixed here for the whole note. The second
 // voice of a dual pair is detuned the other way.
+// A tuning moves the key's own pitch; without one the key is a note of 12-TET.
 inline OscillatorStart oscillatorStart(const Voice& voice, int32_t semi, int32_t fine, float level,
-                                       int16_t* const bands[kWaveLevels]) {
+                                       int16_t* const bands[kWaveLevels],
+                                       const KeyPitches* tuning = nullptr) {
     const int64_t f = (voice.dualIndex & 1) != 0 ? -static_cast<int64_t>(fine) : fine;
-    const int64_t note = std::clamp<int64_t>(static_cast<int64_t>(voice.key) + semi, 0, 100);
-    const int32_t pitch = static_cast<int32_t>(std::clamp<int64_t>(note * 128 + f, 0, kMaxNoteStartPitch));
+    int64_t start = 0;
+    if (tuning != nullptr) {
+        start = tuning->pitch[voice.key & 127] + static_cast<int64_t>(semi) * 128 + f;
+    } else {
+        const int64_t note = std::clamp<int64_t>(static_cast<int64_t>(voice.key) + semi, 0, 100);
+        start = note * 128 + f;
+    }
+    const int32_t pitch = static_cast<int32_t>(std::clamp<int64_t>(start, 0, kMaxNoteStartPitch));
     const int32_t band = std::min(pitch / 128 / kBandsPerOctave, kWaveLevels - 1);
     const float amp =
         static_cast<float>(static_cast<double>(level) * (1.0 / kSampleFullScale) * voice.velAmp);

@@ -1,5 +1,7 @@
-// Parameter mapping: normalised values into working fields. Arithmetic is in
-// double; each result is stored as float unless the field is an integer.
+// Parameter mapping: normalised values (0..1) into the blocks' settings, in
+// their units (frames, Hz, rates per frame, Q). Arithmetic is in double; each
+// result is stored as float unless the field is an integer. Between render
+// calls.
 #include <algorithm>
 
 #include "Parameters.h"
@@ -43,9 +45,9 @@ float oscillatorLevel(float x) {
     return level < 0.0001f ? 0.0001f : level;
 }
 
-void setFootageBit(uint8_t& mask, int32_t bit, float x) {
+void setFootageBit(uint8_t& mask, int32_t bit, bool on) {
     mask = static_cast<uint8_t>(mask & ~(1u << bit));
-    if (x > 0.0f) mask = static_cast<uint8_t>(mask | (1u << bit));
+    if (on) mask = static_cast<uint8_t>(mask | (1u << bit));
 }
 
 // log(high / low) of every row as expMap narrows it. The log is the costly
@@ -121,11 +123,11 @@ void SynthEngine::setParameter(int32_t index, float x) {
     if (index >= kEg2Atk && index <= kEg2Rel) return envelope(pool.eg2, index, kEg2Atk);
     if (index >= kEg3Atk && index <= kEg3Rel) return envelope(filter.eg3, index, kEg3Atk);
     if (index >= kOsc1Foot2 && index <= kOsc1Foot16) {
-        setFootageBit(oscillators.footageMask1, index - kOsc1Foot2, x);
+        setFootageBit(oscillators.footageMask1, index - kOsc1Foot2, x > switchThreshold(index));
         return oscillators.rebuildWaves();
     }
     if (index >= kOsc2Foot2 && index <= kOsc2Foot16) {
-        setFootageBit(oscillators.footageMask2, index - kOsc2Foot2, x);
+        setFootageBit(oscillators.footageMask2, index - kOsc2Foot2, x > switchThreshold(index));
         return oscillators.rebuildWaves();
     }
 
@@ -142,9 +144,9 @@ void SynthEngine::setParameter(int32_t index, float x) {
         case kFltVel: filter.filterVelSens = unit(x); break;
         case kFltEg: filter.filterEgAmount = narrow(0.99 * unit(x) + 0.01); break;
         case kFltModW: filter.filterModWheel = unit(x); break;
-        case kTrigger: pool.multiTrigger = x > 0.0f ? 1 : 0; break;
-        case kFiltInv: filter.filterInvert = x > 0.4f ? 1 : 0; break;  // in float: exactly 0.4f is off
-        case kDualVoice: pool.dualVoice = x > 0.0f ? 1 : 0; break;
+        case kTrigger: pool.multiTrigger = x > switchThreshold(index) ? 1 : 0; break;
+        case kFiltInv: filter.filterInvert = x > switchThreshold(index) ? 1 : 0; break;
+        case kDualVoice: pool.dualVoice = x > switchThreshold(index) ? 1 : 0; break;
         case kReserved: reserved = sat::trunc<int32_t>(1.01 * x); break;
         case kNoise: filter.noiseLevel = narrow(unit(x) * 0.5 / kSampleFullScale); break;
         case kChorus: {

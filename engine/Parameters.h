@@ -141,13 +141,13 @@ constexpr Row signedKnob(const char* name, int8_t controller, const char* unit, 
 // clang-format off
 inline constexpr Row kRows[kParamTableSize] = {
     signedKnob("Osc1-Semi", 16, "", -12.0f, 12.0f, -12.0f, 12.0f),
-    // Fine: the mapping gives +-64 pitch units (1/128 semitone, so +-50 cents);
-    // the panel's text counts +-100 ct over the same travel.
-    signedKnob("Osc1-Fine", 17, " ct", -64.0f, 64.0f, -100.0f, 100.0f),
+    // Fine: the mapping gives +-64 pitch units (1/128 semitone), so the panel's
+    // text counts the +-50 ct they sound.
+    signedKnob("Osc1-Fine", 17, " ct", -64.0f, 64.0f, -50.0f, 50.0f),
     {"Osc1-Mix", kKindKnob, 18},
     {"Osc1-Lvl", kKindKnob, 19},
     signedKnob("Osc2-Semi", 20, "", -12.0f, 12.0f, -12.0f, 12.0f),
-    signedKnob("Osc2-Fine", 21, " ct", -64.0f, 64.0f, -100.0f, 100.0f),
+    signedKnob("Osc2-Fine", 21, " ct", -64.0f, 64.0f, -50.0f, 50.0f),
     {"Osc2-Mix", kKindKnob, 22},
     {"Osc2-Lvl", kKindKnob, 23},
     stageTime("EG1-Atk", 24),
@@ -213,6 +213,11 @@ inline constexpr Row kRows[kParamTableSize] = {
     {"", kKindWheel, kNoController},
 };
 // clang-format on
+
+// A switch is on above this value, as the engine reads it: "FiltInv" above
+// 0.4 (exactly 0.4f is off), every other switch above 0. Factory programs
+// hold values between; the panel's lamps light by the same rule.
+constexpr float switchThreshold(int32_t index) { return index == kFiltInv ? 0.4f : 0.0f; }
 
 }  // namespace param
 

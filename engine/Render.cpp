@@ -49,6 +49,7 @@ struct SliceConstants {
     float pitchBend;                      // the bend's input, pitch units
     float cutoffStep;                     // the filter stage's glide per frame
     const Oscillators* oscillators;       // settings, waves and pitch table
+    const KeyPitches* tuning;             // each key's pitch; null for 12-TET at A 440
 };
 
 // Frames the voice pass works on at a time, in stack scratch.
@@ -210,9 +211,9 @@ void startNote(const VoicePool& e, const SliceConstants& k, Voice& voice, VoiceR
     voice.startOffset = -1;
     voice.released = 0;
     const OscillatorStart o1 = oscillatorStart(voice, k.oscillators->semi1, k.oscillators->fine1,
-                                               k.oscillators->level1, k.oscillators->waveLevel1);
+                                               k.oscillators->level1, k.oscillators->waveLevel1, k.tuning);
     const OscillatorStart o2 = oscillatorStart(voice, k.oscillators->semi2, k.oscillators->fine2,
-                                               k.oscillators->level2, k.oscillators->waveLevel2);
+                                               k.oscillators->level2, k.oscillators->waveLevel2, k.tuning);
     r.osc1 = {o1.phase, o1.pitch, o1.wave, o1.amp};
     r.osc2 = {o2.phase, o2.pitch, o2.wave, o2.amp};
     envelopeStart(r.eg1, e.eg1);
@@ -428,6 +429,7 @@ void SynthEngine::renderSlice(int32_t count, float* left, float* right) {
         k.pitchBend = pitchBendUnits;
         k.cutoffStep = filter.cutoffStep;
         k.oscillators = &oscillators;
+        k.tuning = tuning();
 
         // Neither the voices nor the filter touch what the other reads, and
         // EG3 and the modulation generator step per frame, so the slice can

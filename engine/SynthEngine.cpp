@@ -59,15 +59,19 @@ void SynthEngine::setProgram(int32_t index) {
     oscillators.releaseWaves();
 }
 
-void SynthEngine::setPolyphony(int32_t count) { polyphonyVoices = std::clamp<int32_t>(count, 0, kMaxVoices); }
+void SynthEngine::setPolyphony(int32_t count) {
+    polyphonyVoices = std::clamp<int32_t>(count, 0, kMaxVoices);
+    eventsPending = true;  // voices that held still may take part again
+}
 
 void SynthEngine::render(int32_t count, float* const outputs[2]) {
     if (count <= 0) return;
     // Event frames of the call. A release at or before its note's start (a
     // note-on and note-off between the same two calls) moves to the last
     // frame of the start's slice, so the note sounds for that slice and still
-    // ends.
-    for (Voice& voice : pool.voices) {
+    // ends. After a call no voice in use has an event left.
+    for (int32_t i = 0; i < kMaxVoices && eventsPending; ++i) {
+        Voice& voice = pool.voices[i];
         voice.startOffset = std::min(voice.startOffset, count - 1);
         voice.releaseOffset = std::min(voice.releaseOffset, count - 1);
         const int32_t start = voice.startOffset, release = voice.releaseOffset;
@@ -76,6 +80,7 @@ void SynthEngine::render(int32_t count, float* const outputs[2]) {
             voice.releaseOffset = std::min(sliceEnd, count) - 1;
         }
     }
+    eventsPending = false;
     float* left = outputs[0];
     float* right = outputs[1];
     while (count > 0) {

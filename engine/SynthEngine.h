@@ -17,6 +17,7 @@
 
 #include "Chorus.h"
 #include "FilterStage.h"
+#include "KeyPitches.h"
 #include "ModulationGenerator.h"
 #include "Module.h"
 #include "Oscillators.h"
@@ -26,10 +27,6 @@
 #include "Voice.h"
 #include "VoicePool.h"
 #include "WideVectors.h"
-
-namespace chorusTaps {
-struct Plan;
-}
 
 class SynthEngine : public Module {
 public:
@@ -57,6 +54,18 @@ public:
     // is accepted, 0 or less does nothing. Note events act at their offsets
     // within the call; one beyond it acts on its last frame.
     void render(int32_t count, float* const outputs[2]);
+
+    // --- Playing: the sustain pedal and the tuning (Playing.cpp). Between render calls.
+    // The pedal's controller value 0..127 at a frame of the next render call.
+    // While honoured, 64 and up holds the notes released under it until it lifts.
+    void setSustainPedal(int32_t value, int32_t offset);
+    // Ignored, the pedal is stored and holds nothing; the notes it holds now are released.
+    void honourSustainPedal(bool honoured);
+    bool sustainPedalHonoured() const { return pedalHonoured != 0; }
+    // The pitch of every key; null restores 12-TET at A 440.
+    void setKeyPitches(const KeyPitches* pitches);
+    // Null while 12-TET at A 440 plays.
+    const KeyPitches* tuning() const { return tuned != 0 ? &keyPitches : nullptr; }
 
     // The two values and the byte the state chunk carries for the plug-in
     // (keptSettingA, keptSettingB, optionByte); nothing in the engine reads
@@ -108,4 +117,11 @@ private:
     int32_t reserved = 0;          // the Reserved switch: no effect on the sound
     int32_t keptA = 0, keptB = 0;  // carried for the state chunk
     int32_t gridPosition = 0;      // frames rendered since the last line of kDecisionGrid
+    bool eventsPending = false;    // a note event or a new voice count since the last render call
+    // Playing.cpp
+    void releasePedalHeld(int32_t offset);
+    bool pedalHolds() const;
+    uint8_t pedalHonoured = 1;
+    uint8_t tuned = 0;
+    KeyPitches keyPitches{};
 };

@@ -36,6 +36,7 @@ struct Voice {
     float bendSmoothed;       // smoothed bend, pitch units
     uint8_t active;
     uint8_t released;
+    uint8_t pedalHeld;      // its note-off came while the sustain pedal was down
     int32_t startOffset;    // frame of the next render call at which the note starts; -1 none
     int32_t releaseOffset;  // frame of the next render call at which the release starts; -1 none
     const int16_t* wave1;

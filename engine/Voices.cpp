@@ -13,8 +13,10 @@ int32_t eventFrame(int32_t offset) { return std::max<int32_t>(offset, 0); }
 }  // namespace
 
 void SynthEngine::noteOn(int8_t key, int8_t velocity, int32_t offset) {
+    if (tuned != 0 && keyPitches.pitch[key & 127] == kKeyPitchSilent) return;  // a key the tuning leaves out
     const float v = static_cast<float>(velocity) / 128.0f;
     offset = eventFrame(offset);
+    eventsPending = true;
     pool.claim(key, velocity, offset, 1, polyphonyVoices, filter.filterVelSens);
     if (pool.dualVoice != 0) pool.claim(key, velocity, offset, 2, polyphonyVoices, filter.filterVelSens);
     pool.lastVelocity = v;
@@ -23,10 +25,16 @@ void SynthEngine::noteOn(int8_t key, int8_t velocity, int32_t offset) {
 
 void SynthEngine::noteOff(int8_t key, int8_t, int32_t offset) {
     offset = eventFrame(offset);
+    eventsPending = true;
     const int32_t count = std::clamp(polyphonyVoices, 0, kMaxVoices);
+    const bool held = pedalHolds();
     for (int32_t i = 0; i < count; ++i) {
         Voice& voice = pool.voices[i];
-        if (voice.active != 0 && voice.key == static_cast<uint8_t>(key)) voice.releaseOffset = offset;
+        if (voice.active == 0 || voice.key != static_cast<uint8_t>(key)) continue;
+        if (!held)
+            voice.releaseOffset = offset;
+        else if (voice.released == 0 || voice.startOffset >= 0)
+            voice.pedalHeld = 1;
     }
 }
 
@@ -71,6 +79,7 @@ Voice* VoicePool::claim(int8_t key, int8_t velocity, int32_t offset, int32_t uni
     // A release still pending for the note this voice played belongs to that
     // note; left in place it would end the new note after one render call.
     chosen->releaseOffset = -1;
+    chosen->pedalHeld = 0;
     chosen->age = 0;
     chosen->filterVelFactor = static_cast<float>(v * s + 1.0 - s);
     chosen->velAmp = static_cast<float>(1.3 * v);

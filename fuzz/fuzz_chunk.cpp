@@ -48,7 +48,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     fuzzhost::Plugin& p = fuzzhost::session();
     p.render(16, false, "start");
-    if (p.dispatch(effSetChunk, index, claimed, size > 1 ? chunk : nullptr) != 31152) std::abort();
+    // A chunk holding its header is taken and answered with the state's size; anything less is refused with
+    // 0.
+    const VstIntPtr taken = size > 1 && claimed >= 48 ? 31152 : 0;
+    if (p.dispatch(effSetChunk, index, claimed, size > 1 ? chunk : nullptr) != taken) std::abort();
     playNote(p, static_cast<unsigned char>(60 + (control >> 3)));
 
     // What the plug-in writes after any load is a fixed point of load/save.

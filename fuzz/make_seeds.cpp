@@ -12,6 +12,7 @@
 #include "FuzzHost.h"
 #include "Lv2FuzzHost.h"
 #include "Messages.h"
+#include "PlayingState.h"
 
 namespace {
 
@@ -121,6 +122,18 @@ int main(int argc, char** argv) {
     putInt(huge, 20, 1000);
     write(chunks + "lying-header", withControl(0, huge));
     write(chunks + "short", withControl(0, Bytes{55, 0, 0, 0, 3}));
+    // A player's settings after the bank: a taught controller, the pedal ignored, a tuning.
+    PlayingSettings playing;
+    playing.learned[21] = param::kFltFrq;
+    playing.pedalIgnored = true;
+    playing.tuned = true;
+    for (int key = 0; key < 128; ++key)
+        playing.pitches.pitch[key] = key % 12 == 1 ? kKeyPitchSilent : key * 120;
+    std::strcpy(playing.tuningName, "seed");
+    Bytes extended = real;
+    extended.resize(real.size() + kExtensionSize);
+    writeExtension(extended.data() + real.size(), playing);
+    write(chunks + "bank-with-player-settings", withControl(0, extended));
 
     // Host scripts: the fuzzer's choices are read from the bytes in order, so
     // these only need to reach the event, render, parameter and chunk paths.

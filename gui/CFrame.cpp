@@ -159,6 +159,14 @@ CMouseEventResult CFrame::onMouseDown(CPoint& where, int32_t buttons) {
             CView* view = *it;
             if (!view->isVisible() || !view->getViewSize().pointInside(where)) continue;
             result = view->onMouseDown(where, buttons);
+            // A control that takes no right-click offers it to the listener (a menu of its own).
+            if (result == kMouseEventNotHandled && (buttons & kRButton) && listener) {
+                const auto* control = dynamic_cast<const CControl*>(view);
+                if (control && listener->contextClick(control->getTag(), where)) {
+                    result = kMouseEventHandled;
+                    break;
+                }
+            }
             if (result == kMouseEventNotHandled) continue;
             if (result == kMouseEventHandled && isChild(view)) mouseView = view;
             break;
@@ -166,6 +174,14 @@ CMouseEventResult CFrame::onMouseDown(CPoint& where, int32_t buttons) {
     }
     paint();
     return result;
+}
+
+bool CFrame::onKeyDown(int32_t key) {
+    if (popup && key == kEscapeKey) {
+        dismissPopup();
+        return true;
+    }
+    return listener && listener->keyDown(key);
 }
 
 CMouseEventResult CFrame::onMouseMoved(CPoint& where, int32_t buttons) {

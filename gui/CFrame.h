@@ -80,6 +80,8 @@ public:
     CMouseEventResult onMouseMoved(CPoint& where, int32_t buttons);
     CMouseEventResult onMouseUp(CPoint& where, int32_t buttons);
     bool onWheel(const CPoint& where, float distance, int32_t buttons);
+    // A key: Escape closes an open popup; otherwise the listener hears it.
+    bool onKeyDown(int32_t key);
 
     // The popup of an option menu, at where (its top-left corner).
     void openPopup(COptionMenu* menu, const CPoint& where);

@@ -46,9 +46,11 @@ float CKnob::valueFromPoint(const CPoint& where) const {
 CMouseEventResult CKnob::onMouseDown(CPoint& where, const int32_t& buttons) {
     if (!(buttons & kLButton)) return kMouseEventNotHandled;
     if (buttons == (kLButton | kControl)) {
+        beginEdit();
         setValue(getDefaultValue());
         if (getValue() != getLastDrawnValue()) reportValue();
         if (isDirty()) invalid();
+        endEdit();
         return kMouseDownEventHandledButDontNeedMovedOrUpEvents;
     }
     beginEdit();
@@ -113,7 +115,9 @@ bool CKnob::onWheel(const CPoint&, const float& distance, const int32_t& buttons
     bounceValue();
     if (getValue() != before) {
         invalid();
+        beginEdit();
         reportValue();
+        endEdit();
     }
     return true;
 }

@@ -8,14 +8,14 @@ COnOffButton::COnOffButton(const CRect& size, CControlListener* listener, int32_
 
 void COnOffButton::draw(CDrawContext* context) {
     if (!background) return;
-    CCoord off = getValue() > 0.5f ? background->getHeight() / 2 : 0;
+    CCoord off = isOn() ? background->getHeight() / 2 : 0;
     background->draw(context, size, CPoint(0, off));
 }
 
 CMouseEventResult COnOffButton::onMouseDown(CPoint&, const int32_t& buttons) {
     if (!(buttons & kLButton)) return kMouseEventNotHandled;
     beginEdit();
-    setValue(getValue() != 0.0f ? 0.0f : 1.0f);
+    setValue(isOn() ? 0.0f : 1.0f);
     invalid();  // the frame paints it before this press's handling ends
     reportValue();
     endEdit();

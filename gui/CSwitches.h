@@ -5,16 +5,20 @@
 
 namespace VSTGUI {
 
-// Left click toggles 0 / 1; the upper half of the bitmap shows 0, the lower 1.
+// On above its threshold (0.5 unless set); the upper half of the bitmap
+// shows off, the lower on. A left click turns it off (0) when on, else on (1).
 class COnOffButton : public CControl {
 public:
     COnOffButton(const CRect& size, CControlListener* listener, int32_t tag, CBitmap* background,
                  int32_t style = 0);
     void draw(CDrawContext* context) override;
     CMouseEventResult onMouseDown(CPoint& where, const int32_t& buttons) override;
+    void setThreshold(float value) { threshold = value; }
+    bool isOn() const { return getValue() > threshold; }
 
 private:
     int32_t style;
+    float threshold = 0.5f;
 };
 
 enum CRockerStyle : int32_t { kVertical = 1 << 0, kHorizontal = 1 << 1 };

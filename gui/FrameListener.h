@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "GuiTypes.h"
+
 namespace VSTGUI {
 
 class FrameListener {
@@ -14,6 +16,11 @@ public:
     virtual void endEdit(int32_t tag) = 0;
     // A backend's own timer: hosts that call idle rarely still see changes shown.
     virtual void idleTick() = 0;
+    // A right-click on a control that takes none itself (where: frame units);
+    // true when the listener handled it.
+    virtual bool contextClick(int32_t /*tag*/, const CPoint& /*where*/) { return false; }
+    // A key pressed while the window has the keyboard (kEscapeKey, ...); true when handled.
+    virtual bool keyDown(int32_t /*key*/) { return false; }
 };
 
 }  // namespace VSTGUI

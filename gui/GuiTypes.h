@@ -87,6 +87,7 @@ enum CButton : int32_t {
     kDoubleClick = 1 << 6,
 };
 constexpr int32_t kAnyMouseButton = kLButton | kMButton | kRButton;
+constexpr int32_t kEscapeKey = 27;  // the keys the frame passes on
 
 enum CMouseEventResult {
     kMouseEventNotHandled = 0,

@@ -331,6 +331,9 @@ private:
                 frame->onMouseDown(where, buttons);
                 return 0;
             }
+            case WM_KEYDOWN:
+                if (wParam == VK_ESCAPE && frame->onKeyDown(kEscapeKey)) return 0;
+                return DefWindowProcW(w, message, wParam, lParam);
             case WM_MOUSEMOVE: {
                 lastPoint = toFrame(lParam);
                 CPoint where = lastPoint;

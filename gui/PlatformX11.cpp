@@ -4,6 +4,7 @@
 // kit's software drawing. User-interface thread only.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 
 #include <algorithm>
 #include <chrono>
@@ -74,7 +75,8 @@ public:
         depth = DefaultDepth(display, screen);
         const CRect size = frame->getPixelSize();
         XSetWindowAttributes attributes{};
-        attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask;
+        attributes.event_mask =
+            ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask;
         attributes.background_pixel = BlackPixel(display, screen);
         window = XCreateWindow(display, parent, 0, 0, static_cast<unsigned>(size.width()),
                                static_cast<unsigned>(size.height()), 0, CopyFromParent, InputOutput,
@@ -292,6 +294,9 @@ private:
                     frame->onMouseMoved(where, heldButtons(m.state));
                 break;
             }
+            case KeyPress:
+                if (XLookupKeysym(&event.xkey, 0) == XK_Escape) frame->onKeyDown(kEscapeKey);
+                break;
             default: break;
         }
     }

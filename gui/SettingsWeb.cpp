@@ -1,6 +1,7 @@
 // The settings file in the browser: the page keeps the text (in its own
 // storage) and hands it over before the panel opens; writes are kept here
 // for the page to pick up.
+#include "ScaleFolder.h"
 #include "Web.h"
 #include "Zoom.h"
 
@@ -24,6 +25,12 @@ bool writeSettings(const std::string& text) {
 }
 
 }  // namespace zoomsetting
+
+// The page keeps no scale files.
+namespace scalefolder {
+std::string path() { return ""; }
+std::vector<ScaleFile> list(size_t) { return {}; }
+}  // namespace scalefolder
 
 const std::string& web::settingsText() { return zoomsetting::settings; }
 void web::setSettingsText(const std::string& text) { zoomsetting::settings = text; }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Identity.h"
+#include "PlayingState.h"
 #include "StateChunk.h"
 
 namespace presetfile {
@@ -377,7 +378,10 @@ bool checkTarvikChunk(const uint8_t* data, size_t size, std::string& error) {
     }
     const size_t expected =
         kTarvikHeader + static_cast<size_t>(records) * (legacy ? kTarvikLegacyRecord : kTarvikRecord);
-    if (size != expected) {
+    // A whole bank of the current layout may carry the player's settings after it.
+    const bool extended = !legacy && records == kTarvikPrograms && size > expected &&
+                          isExtension(data + expected, size - expected);
+    if (size != expected && !extended) {
         error = "is not a Tarvik state: " + std::to_string(records) + " programs of the " +
                 (legacy ? "older" : "current") + " layout take " + bytes(expected) + ", it holds " +
                 bytes(size);
@@ -389,12 +393,14 @@ bool checkTarvikChunk(const uint8_t* data, size_t size, std::string& error) {
 bool isTarvikChunkSize(size_t size) {
     if (size < kTarvikHeader) return false;
     const size_t records = size - kTarvikHeader;
+    if (size >= kTarvikBankBytes + kExtensionSize) return true;  // a whole bank and a player's settings
     return (records % kTarvikRecord == 0 && records / kTarvikRecord <= kTarvikPrograms) ||
            (records % kTarvikLegacyRecord == 0 && records / kTarvikLegacyRecord <= kTarvikPrograms);
 }
 
+// A whole bank, with or without a player's settings after it.
 bool setTarvikProgram(std::vector<uint8_t>& chunk, int index, const ProgramValues& program) {
-    if (chunk.size() != kTarvikBankBytes || littleEndian(chunk.data()) == kTarvikLegacyLayout ||
+    if (chunk.size() < kTarvikBankBytes || littleEndian(chunk.data()) == kTarvikLegacyLayout ||
         littleEndian(chunk.data() + 4) != kTarvikPrograms || index < 0 || index >= kTarvikPrograms ||
         program.values.size() != static_cast<size_t>(kTarvikParameters))
         return false;
@@ -409,7 +415,7 @@ bool setTarvikProgram(std::vector<uint8_t>& chunk, int index, const ProgramValue
 }
 
 bool setTarvikCurrentProgram(std::vector<uint8_t>& chunk, int index) {
-    if (chunk.size() != kTarvikBankBytes || littleEndian(chunk.data()) == kTarvikLegacyLayout || index < 0 ||
+    if (chunk.size() < kTarvikBankBytes || littleEndian(chunk.data()) == kTarvikLegacyLayout || index < 0 ||
         index >= kTarvikPrograms)
         return false;
     putLittleEndian(chunk.data() + kTarvikCurrentAt, index);

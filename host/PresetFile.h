@@ -63,9 +63,11 @@ bool presetKindFromExtension(const std::string& path, PresetKind& kind);
 
 // Tarvik's state chunk: a 48-byte little-endian header and program records of 324 bytes (252 in the older
 // layout marked 55). False, with a one-line reason in `error`, when the bytes cannot be one: shorter than
-// the header, more than 96 or fewer than 0 records, or a size other than the header and its records.
+// the header, more than 96 or fewer than 0 records, or a size other than the header and its records (and,
+// after a whole bank of the current layout, a player's settings).
 bool checkTarvikChunk(const uint8_t* data, size_t size, std::string& error);
-// Whether `size` bytes can be a Tarvik chunk of either layout: the header and 0 to 96 whole records.
+// Whether `size` bytes can be a Tarvik chunk of either layout: the header and 0 to 96 whole records, or a
+// whole bank with a player's settings after it.
 bool isTarvikChunkSize(size_t size);
 // Tarvik's program records hold this many parameters, and a bank this many programs.
 constexpr int32_t kTarvikParameters = kHostParamCount;

@@ -1,8 +1,11 @@
 #include "StateFiles.h"
 
+#include <algorithm>
 #include <stdexcept>
 
+#include "PlayingState.h"
 #include "PresetFile.h"
+#include "TuningFiles.h"
 
 namespace statefiles {
 
@@ -22,6 +25,21 @@ void requireTarvikChunk(const hostkit::PluginInstance& plugin, const std::string
     std::string error;
     if (isTarvik(plugin) && !presetfile::checkTarvikChunk(chunk.data(), chunk.size(), error))
         throw std::runtime_error(what + " " + error);
+}
+
+// The player's settings of Tarvik's state, changed by edit and loaded back.
+template <typename Edit>
+void editPlayingSettings(const hostkit::PluginInstance& plugin, const char* what, Edit edit) {
+    if (!isTarvik(plugin)) throw std::runtime_error(std::string(what) + " is a setting of Tarvik only");
+    std::vector<uint8_t> chunk = plugin.chunk();
+    requireTarvikChunk(plugin, "the plug-in's state", chunk);
+    PlayingSettings settings;
+    readStateExtension(chunk.data(), chunk.size(), settings);
+    edit(settings);
+    if (!replaceStateExtension(chunk, settings))
+        throw std::runtime_error("the plug-in's state is of the older layout, which keeps no " +
+                                 std::string(what));
+    setChunk(plugin, chunk, false);
 }
 
 int currentProgram(const hostkit::PluginInstance& plugin) {
@@ -191,6 +209,23 @@ std::string voiceSettingsText(const hostkit::PluginInstance& plugin) {
     const presetfile::TarvikVoiceSettings s = presetfile::tarvikVoiceSettings(plugin.chunk());
     return std::to_string(s.polyphony) + (s.polyphony == 1 ? " voice" : " voices") + ", pitch-bend range " +
            std::to_string(s.bendRange) + (s.bendRange == 1 ? " semitone" : " semitones");
+}
+
+void applyTuningOption(const hostkit::PluginInstance& plugin, const std::string& option) {
+    if (option == "12-TET") {
+        editPlayingSettings(plugin, "the tuning", [](PlayingSettings& s) { s.tuned = false; });
+        return;
+    }
+    std::string scalePath, mapPath;
+    splitTuningOption(option, scalePath, mapPath);
+    const tuning::Parsed<tuning::Tuning> tuned = readTuningFiles(scalePath, mapPath);
+    if (!tuned.ok()) throw std::runtime_error(tuned.error);
+    editPlayingSettings(plugin, "the tuning", [&](PlayingSettings& s) {
+        s.tuned = true;
+        s.pitches = tuned.value.pitches;
+        std::fill(std::begin(s.tuningName), std::end(s.tuningName), '\0');
+        tuned.value.name.copy(s.tuningName, kTuningNameSize - 1);
+    });
 }
 
 }  // namespace statefiles

@@ -30,6 +30,12 @@ std::vector<uint8_t> stateFileBytes(const hostkit::PluginInstance& plugin, const
 
 // Tarvik only; 0 keeps a setting. Re-selects the current program, as loading a state does.
 void setVoiceSettings(const hostkit::PluginInstance& plugin, int polyphony, int bendRange);
+// Tarvik only: the tuning of a --tuning option, FILE.scl[,FILE.kbm], or
+// 12-TET. Throws std::runtime_error with one line naming the file at fault
+// when one is refused (the plug-in is then untouched). Re-selects the
+// current program, as loading a state does.
+void applyTuningOption(const hostkit::PluginInstance& plugin, const std::string& option);
+
 // "16 voices, pitch-bend range 2 semitones", from Tarvik's chunk.
 std::string voiceSettingsText(const hostkit::PluginInstance& plugin);
 

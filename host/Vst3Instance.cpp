@@ -302,10 +302,11 @@ bool Vst3Instance::saveState(std::vector<uint8_t>& bytes) const {
     return true;
 }
 
-v3_result Vst3Instance::loadState(const std::vector<uint8_t>& bytes, int32_t readLimit) {
+v3_result Vst3Instance::loadState(const std::vector<uint8_t>& bytes, int32_t readLimit, int64_t failAfter) {
     if (component == nullptr) return vst3::kNotInitialized;
     Vst3Stream stream(bytes);
     stream.readLimit = readLimit;
+    stream.failAfter = failAfter;
     const v3_result result = componentCalls(component).set_state(component, stream.com());
     if (result == V3_OK && controller != nullptr) {
         Vst3Stream again(bytes);

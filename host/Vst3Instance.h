@@ -73,7 +73,8 @@ public:
     // The component's state through our stream (then the controller's,
     // which follows it as hosts do on load).
     bool saveState(std::vector<uint8_t>& bytes) const;
-    v3_result loadState(const std::vector<uint8_t>& bytes, int32_t readLimit = 0);
+    // readLimit, failAfter: as Vst3Stream's.
+    v3_result loadState(const std::vector<uint8_t>& bytes, int32_t readLimit = 0, int64_t failAfter = -1);
 
     // The controller's view, or null; released by the caller (vst3::release).
     v3_plugin_view** createView() const;

@@ -48,6 +48,7 @@ struct Vst3Access {
     // --- IBStream
     static v3_result V3_API read(void* o, void* buffer, int32_t size, int32_t* done) {
         Vst3Stream& s = stream(o);
+        if (s.failAfter >= 0 && s.position >= s.failAfter) return V3_FALSE;
         int64_t n =
             std::clamp<int64_t>(static_cast<int64_t>(s.bytes.size()) - s.position, 0, std::max(size, 0));
         if (s.readLimit > 0) n = std::min<int64_t>(n, s.readLimit);

@@ -36,6 +36,8 @@ public:
     int64_t position = 0;
     // Tests of short reads: no read hands out more than this many bytes (0 for no limit).
     int32_t readLimit = 0;
+    // Tests of broken streams: a read from this position on fails (-1 for never).
+    int64_t failAfter = -1;
 
 private:
     Vst3Object object;

@@ -17,6 +17,8 @@ enum CommandKind : uint32_t {
     kCmdSetSampleRate,
     kCmdBend,
     kCmdNote,
+    kCmdPedalOption,
+    kCmdTuning,  // followed by KeyPitches when tuned
 };
 
 struct SetParameterCmd {
@@ -59,4 +61,12 @@ struct BendCmd {
 
 struct NoteCmd {
     int32_t key, velocity;  // velocity 0 releases
+};
+
+struct PedalOptionCmd {
+    uint8_t on;
+};
+
+struct TuningCmd {
+    uint8_t tuned;
 };

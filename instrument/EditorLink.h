@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "Parameters.h"
 
@@ -49,6 +50,11 @@ public:
     // UI thread: the keyboard plays note 0..127 at velocity 1..127; 0 releases it.
     virtual void playNote(int32_t note, int32_t velocity) = 0;
 
+    // UI thread: the factory's sound back over the current program, or over
+    // the whole bank; the current program plays it at once.
+    virtual void revertProgram() = 0;
+    virtual void revertBank() = 0;
+
     // UI thread: the option menu's settings, voices and semitones.
     virtual int32_t getPolyphony() = 0;
     virtual int32_t getBendRange() = 0;
@@ -59,6 +65,29 @@ public:
     // UI thread: the editor showed a program change; the host may refresh
     // what it shows of the programs and values.
     virtual void updateDisplay() = 0;
+    // UI thread: MIDI learn. The next learnable controller moved drives host
+    // parameter index 0..58; cancelLearn drops a pending request.
+    virtual void learnController(int32_t /*index*/) {}
+    virtual void cancelLearn() {}
+    virtual void forgetController(int32_t /*index*/) {}
+    virtual void resetControllerMap() {}
+    // The controller taught to index, and the parameter waiting for one; -1
+    // for none (-2: the link cannot tell which controller).
+    virtual int32_t learnedController(int32_t /*index*/) { return -1; }
+    virtual int32_t learningParameter() { return -1; }
+    // UI thread: the sustain pedal option (on, or ignored).
+    virtual bool sustainPedalOn() { return true; }
+    virtual void setSustainPedalOn(bool /*on*/) {}
+    // UI thread: the tuning from a scale file and, when mapPath is not
+    // empty, a keyboard map; false with a one-line message when refused
+    // (nothing changes then). resetTuning: 12-TET. tuningName: empty for 12-TET.
+    virtual bool loadTuning(const std::string& /*scalePath*/, const std::string& /*mapPath*/,
+                            std::string& message) {
+        message = "this host's panel loads no tuning";
+        return false;
+    }
+    virtual void resetTuning() {}
+    virtual std::string tuningName() { return ""; }
     // UI thread: the open window wants width x height pixels (a new zoom).
     // True when the host has made its window that size; false when it
     // cannot, and the editor keeps its size until it opens again.

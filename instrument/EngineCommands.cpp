@@ -147,6 +147,13 @@ void Instrument::applyCommand(const CommandRing::Header& h) {
             ownerNote(c.velocity > 0 ? 0x90 : 0x80, c.key, c.velocity);
             break;
         }
+        case kCmdPedalOption: {
+            PedalOptionCmd c;
+            ring.read(0, &c, sizeof c);
+            engine.honourSustainPedal(c.on != 0);
+            break;
+        }
+        case kCmdTuning: ownerTuning(h); break;
         default: break;
     }
 }
@@ -192,7 +199,7 @@ void Instrument::ownerSetProgram(int32_t program) {
 
 void Instrument::ownerController(int32_t controller, int32_t value) {
     if (controller == 64) {
-        engine.storeSustainPedal(static_cast<uint8_t>(value));
+        engine.setSustainPedal(value, 0);
         return;
     }
     // All Sound Off acts like All Notes Off: both silence every voice.
@@ -200,7 +207,7 @@ void Instrument::ownerController(int32_t controller, int32_t value) {
         engine.allNotesOff();
         return;
     }
-    const int8_t param = controllerParam[controller & 0x7F];
+    const int8_t param = controlledParameter(controller);
     if (param != kNoController) applyParameter(param, static_cast<float>(value / 127.0));
 }
 

@@ -24,10 +24,12 @@ int32_t truncSaturated(double x) {
 // engine's own result replaces it.
 double settingCount(float x) { return static_cast<double>(100.01f) * x; }
 uint32_t predictedPolyphony(float x) {
-    return static_cast<uint32_t>(std::clamp(truncSaturated(settingCount(x)), 0, kMaxVoices));
+    return static_cast<uint32_t>(
+        std::clamp(truncSaturated(settingCount(x)), kMinChunkPolyphony, kMaxChunkPolyphony));
 }
 uint32_t predictedBendRange(float x) {
-    return static_cast<uint32_t>(std::clamp(truncSaturated(settingCount(x)), 0, kMaxChunkBendRange));
+    return static_cast<uint32_t>(
+        std::clamp(truncSaturated(settingCount(x)), kMinChunkBendRange, kMaxChunkBendRange));
 }
 
 // The editor's wheel position 0..1 as a 14-bit bend: 0.5 is exactly the
@@ -50,11 +52,12 @@ Instrument::Instrument()
     : engine(factoryBank()),
       programs(engine.getPrograms()),
       queuedEvents(new QueuedEvent[kEventQueueCapacity]()),
-      stateBuffer(new uint8_t[kChunkSize]()),
+      stateBuffer(new uint8_t[kChunkSize + kExtensionSize]()),
       scratchLeft(new float[kAccumulatePiece]()),
       scratchRight(new float[kAccumulatePiece]()) {
     defaultParamControllers(paramController);
     defaultControllerParams(controllerParam);
+    for (auto& p : learned) p.store(kNoController, std::memory_order_relaxed);
 
     std::memcpy(static_cast<void*>(shadowBank), programs, sizeof shadowBank);
     for (int i = 0; i < kParamStoreSize && i < engine.paramCapacity(); ++i)
@@ -78,8 +81,20 @@ void Instrument::setSampleRate(float rate) {
     settle();
 }
 
+float Instrument::heldValue(int32_t index, float value) {
+    if (index != kPolyphonyIndex && index != kBendRangeIndex)
+        return std::clamp(value, 0.0f, highestValue(index));
+    const int32_t low = index == kPolyphonyIndex ? kMinChunkPolyphony : kMinChunkBendRange;
+    const int32_t high = index == kPolyphonyIndex ? kMaxChunkPolyphony : kMaxChunkBendRange;
+    const int32_t count = truncSaturated(settingCount(value));
+    if (count >= low && count <= high) return value;
+    // The middle of the nearest end's step, as typed counts are read.
+    return static_cast<float>((std::clamp(count, low, high) + 0.5) * 0.01);
+}
+
 void Instrument::setParameter(int32_t index, float value) {
     if (index < 0 || index >= kParamStoreSize || !std::isfinite(value)) return;
+    value = heldValue(index, value);
     if (onAudioThread()) {
         paramMirror[index].update(bitsOf(value));
         if (engineLock.tryAcquireAudio()) {
@@ -162,7 +177,7 @@ bool Instrument::panelResize(int32_t width, int32_t height) {
 }
 
 int32_t Instrument::parameterOfController(int32_t controller) const {
-    return controller >= 0 && controller < kMidiControllers ? controllerParam[controller] : kNoController;
+    return controller >= 0 && controller < kMidiControllers ? controlledParameter(controller) : kNoController;
 }
 
 int32_t Instrument::controllerOfParameter(int32_t index) const {

@@ -19,6 +19,7 @@
 #include "Handover.h"
 #include "InstrumentListener.h"
 #include "ParameterTable.h"
+#include "PlayingState.h"
 #include "StateChunk.h"
 #include "SynthEngine.h"
 
@@ -58,6 +59,7 @@ public:
     static constexpr uint8_t kDeferredProgram = 0x02;
     static constexpr uint8_t kDeferredWheelBend = 0x03;  // note = LSB, velocity = MSB
     static constexpr uint8_t kTimedParameter = 0x04;     // cuts the block at its offset
+    static constexpr uint8_t kTimedPedal = 0x05;         // the sustain pedal (velocity = value), as a note is
 
     Instrument();
     virtual ~Instrument();
@@ -67,7 +69,8 @@ public:
     // --- Parameters and programs. Any thread; on the audio thread they
     // neither lock nor wait. Indices: 0..58 the host parameters, 64 the
     // wheel, 65 polyphony and 66 bend range (n x 0.01), up to 128 stored.
-    // Non-finite values and other indices are ignored.
+    // Non-finite values and other indices are ignored; others are held to
+    // their range (heldValue) where they enter.
     void setParameter(int32_t index, float value);  // host automation: acts before the coming block
     float parameter(int32_t index) const;
     void setProgram(int32_t program);  // 0..95; others select nothing
@@ -91,15 +94,21 @@ public:
     // Reads every layout saveState ever wrote; a short state loads its whole
     // records. Refused (and nothing changed) when there is no header.
     StateLoad loadState(const uint8_t* data, size_t size);
+    // The factory's record over the current program's (revertProgram) or the
+    // whole factory bank over the bank (revertBank); the current program is
+    // selected again, so its factory sound plays at once. Voices, bend range
+    // and the current program's number stay.
+    void revertProgram();
+    void revertBank();
 
     // --- Audio thread only: the coming block's events, then the block.
     // Every audio call makes its thread the audio thread; a face whose audio
     // callback starts with other calls (host automation) makes this one first.
     void claimAudioThread() { enterAudioCall(); }
     // A note (0x8n, 0x9n) cuts the block at frame; controllers (0xBn),
-    // program changes (0xCn) and bend (0xEn) act at once; other messages
-    // and messages shorter than their kind are ignored. Offsets outside the
-    // block count as its first or last frame.
+    // program changes (0xCn) and bend (0xEn) act at once; other messages,
+    // messages shorter than their kind and messages with a data byte above
+    // 127 are ignored. Offsets outside the block count as its first or last frame.
     void queueMidi(int32_t frame, const uint8_t* bytes, uint32_t size);
     // A parameter change at frame: the block is cut there, as for a note.
     void queueParameter(int32_t frame, int32_t index, float value);
@@ -108,7 +117,16 @@ public:
     void process(float* const outputs[2], int32_t frames);
     void processAdding(float* const outputs[2], int32_t frames);
 
-    // --- The texts a host or a panel shows. Any thread; pure.
+    // A finite value of index as the store takes it: 0..highestValue (1;
+    // "EG3-Slp" 2), polyphony 1..20 voices and bend range 1..12 semitones
+    // (n x 0.01; a count outside is held to its nearest end's step). Values
+    // in range come back unchanged. Any thread; pure.
+    static float heldValue(int32_t index, float value);
+
+    // --- The texts a host or a panel shows. Any thread; pure. Each writes
+    // at most its longest text by design and a terminator, whatever the value.
+    static constexpr int kLongestNameText = 10;   // characters: "Dual Voice"
+    static constexpr int kLongestValueText = 12;  // characters: "12 semitones"
     // The parameter's name into text; empty for an index without one.
     static void parameterName(int32_t index, char* text, size_t size);
     // The panel's text with its unit for value 0..1 of index.
@@ -123,6 +141,26 @@ public:
     // (-1 for none), and the controller listed for host parameter 0..58.
     int32_t parameterOfController(int32_t controller) const;
     int32_t controllerOfParameter(int32_t index) const;
+
+    // --- What a player sets (Playing.cpp), saved with the state: controllers
+    // taught from the panel, the sustain pedal option, the tuning. Any
+    // thread (the audio thread's pedal option acts at its next block), but
+    // setTuning and tuningName: non-audio threads.
+    // The next learnable controller moved (on any channel) drives host
+    // parameter index 0..58 from then on, before the fixed map, and moves it
+    // at once; a new request replaces a pending one.
+    void learnController(int32_t index);
+    void cancelLearn();
+    int32_t learningParameter() const { return learnTarget.load(std::memory_order_relaxed); }  // -1 if none
+    void forgetController(int32_t index);            // the controller taught to index, if any
+    void resetControllerMap();                       // every taught controller
+    int32_t learnedController(int32_t index) const;  // the controller taught to index, or -1
+    void setSustainPedalOn(bool on);                 // off: the pedal is ignored, notes end at their note-off
+    bool sustainPedalOn() const { return pedalOn.load(std::memory_order_relaxed); }
+    // The pitch of every key and a name to show; null for 12-TET at A 440.
+    void setTuning(const KeyPitches* pitches, const char* name);
+    // The tuning's name into text (size bytes, terminated); empty for 12-TET.
+    void tuningName(char* text, size_t size);
 
     // --- The panel's link (editor/ reaches the instrument through
     // PanelLink, which calls these). Panel's UI thread, never the audio thread.
@@ -166,6 +204,11 @@ protected:
     EngineLock& engineOwnership() { return engineLock; }
 
 private:
+    // Under uiMutex: the shadow bank and these settings to the engine, the
+    // current program selected again (with the next settle).
+    void pushBank(const ChunkSettings& settings);
+    ChunkSettings currentSettings() const;
+
     // Handover (EngineCommands.cpp).
     bool onAudioThread() const;
     void enterAudioCall();
@@ -186,6 +229,14 @@ private:
     void ownerBend(int32_t lsb, int32_t msb, bool showOnWheel);
     void ownerNote(int32_t status, int32_t note, int32_t velocity);
     void ownerMidi(uint8_t status, uint8_t data1, uint8_t data2);
+
+    // What a player sets (Playing.cpp). controlledParameter: any thread;
+    // learnFrom: audio thread, true when a pending learn took the controller.
+    int8_t controlledParameter(int32_t controller) const;
+    bool learnFrom(int32_t controller);
+    PlayingSettings playingSettings();                                 // under uiMutex
+    void applyPlayingSettings(const PlayingSettings& s, bool tuning);  // under uiMutex
+    void ownerTuning(const CommandRing::Header& h);
 
     // MIDI intake and block scheduling (MidiIntake.cpp). Audio thread only.
     void queueEvent(const QueuedEvent& event, bool owned);
@@ -216,6 +267,15 @@ private:
     EngineLock engineLock;
     std::atomic<std::thread::id> audioThread{};
     std::atomic<uint32_t> audioCalls{0};
+
+    // What a player sets: taught controllers and the pending learn on any
+    // thread; the tuning's shadow under uiMutex.
+    std::atomic<int8_t> learned[kMidiControllers];
+    std::atomic<int32_t> learnTarget{-1};
+    std::atomic<bool> pedalOn{true};
+    bool tuned = false;
+    KeyPitches tuningPitches{};
+    char tuningLabel[kTuningNameSize] = {};
 
     // Engine owner only.
     uint32_t applyingSeq = 0;  // the UI command being applied; 0 for changes of the owner's own

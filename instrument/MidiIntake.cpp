@@ -29,16 +29,24 @@ void Instrument::queueMidi(int32_t frame, const uint8_t* bytes, uint32_t size) {
     const uint8_t status = bytes[0] & 0xF0;
     const uint8_t data1 = bytes[1];
     const uint8_t data2 = dataBytes(bytes[0]) == 2 ? bytes[2] : 0;
+    // A data byte with its top bit set is a broken message, not a value.
+    if (((data1 | data2) & 0x80) != 0) return;
     if (!isNote(status) && status != 0xB0 && status != 0xC0 && status != 0xE0) return;
     const bool owned = engineLock.tryAcquireAudio();
     if (owned) drainCommands();
+    if (status == 0xB0) learnFrom(data1 & 0x7F);
     if (isNote(status)) {
         queueEvent(QueuedEvent{frame, status, data1, data2, 0, 0.0f}, owned);
+    } else if (status == 0xB0 && (data1 & 0x7F) == 64 && pedalOn.load(std::memory_order_relaxed)) {
+        // The pedal holds the notes released after it, so it takes its place among them;
+        // ignored, it acts at once as any controller does, and cuts no slice.
+        queueEvent(QueuedEvent{frame, kTimedPedal, data1, static_cast<uint8_t>(data2 & 0x7F), 0, 0.0f},
+                   owned);
     } else if (owned) {
         ownerMidi(status, data1, data2);
     } else {
         if (status == 0xB0) {
-            const int8_t param = controllerParam[data1 & 0x7F];
+            const int8_t param = controlledParameter(data1 & 0x7F);
             if (param != kNoController)
                 paramMirror[param].update(SharedCell::toBits(static_cast<float>((data2 & 0x7F) / 127.0)));
         }
@@ -50,6 +58,7 @@ void Instrument::queueMidi(int32_t frame, const uint8_t* bytes, uint32_t size) {
 void Instrument::queueParameter(int32_t frame, int32_t index, float value) {
     enterAudioCall();
     if (index < 0 || index >= kParamStoreSize || !std::isfinite(value)) return;
+    value = heldValue(index, value);
     paramMirror[index].update(SharedCell::toBits(value));
     const bool owned = engineLock.tryAcquireAudio();
     if (owned) drainCommands();
@@ -82,10 +91,12 @@ void Instrument::audioCall(float* const outputs[2], int32_t frames, bool accumul
 // timed parameter changes.
 void Instrument::runBlock(float* const outputs[2], int32_t frames, bool accumulate) {
     applyDeferred();
+    const bool pedal = pedalOn.load(std::memory_order_relaxed);
+    if (pedal != engine.sustainPedalHonoured()) engine.honourSustainPedal(pedal);
     int32_t position = 0;
     for (int32_t i = 0; i < numQueuedEvents; ++i) {
         const QueuedEvent& e = queuedEvents[i];
-        if (!isNote(e.status) && e.status != kTimedParameter) continue;
+        if (!isNote(e.status) && e.status != kTimedParameter && e.status != kTimedPedal) continue;
         // Offsets outside the block count as its first or last frame.
         const int32_t offset = std::clamp(e.deltaFrames, 0, frames - 1);
         if (offset > position) {
@@ -94,6 +105,8 @@ void Instrument::runBlock(float* const outputs[2], int32_t frames, bool accumula
         }
         if (e.status == kTimedParameter)
             applyParameter(e.index, e.value);
+        else if (e.status == kTimedPedal)
+            engine.setSustainPedal(e.velocity, 0);
         else
             ownerNote(e.status, e.note, e.velocity);
     }
@@ -136,6 +149,8 @@ void Instrument::queueEvent(const QueuedEvent& event, bool owned) {
         // Only notes and timed changes are queued while owned; beyond the queue they act now.
         if (event.status == kTimedParameter)
             applyParameter(event.index, event.value);
+        else if (event.status == kTimedPedal)
+            engine.setSustainPedal(event.velocity, 0);
         else
             ownerNote(event.status, event.note, event.velocity);
     } else {
@@ -157,12 +172,13 @@ void Instrument::overflowEvent(const QueuedEvent& e) {
                 overflow.sustain = value;
             } else if (controller == 120 || controller == 123) {
                 overflow.allNotesOff = true;
-            } else if (controllerParam[controller] != kNoController) {
-                overflow.params.set(static_cast<size_t>(controllerParam[controller]));
-                overflow.paramValues[controllerParam[controller]] = static_cast<float>(value / 127.0);
+            } else if (controlledParameter(controller) != kNoController) {
+                overflow.params.set(static_cast<size_t>(controlledParameter(controller)));
+                overflow.paramValues[controlledParameter(controller)] = static_cast<float>(value / 127.0);
             }
             break;
         }
+        case kTimedPedal: overflow.sustain = e.velocity & 0x7F; break;
         case 0xC0:
         case kDeferredProgram:
             // A program replaces every value set before it.
@@ -192,14 +208,14 @@ void Instrument::applyDeferred() {
             applyParameter(e.index, e.value);
         else if (e.status == kDeferredProgram)
             ownerSetProgram(e.index);
-        else if (!isNote(e.status))
+        else if (!isNote(e.status) && e.status != kTimedPedal)
             ownerMidi(e.status, e.note, e.velocity);
     }
     if (!overflow.any) return;
     if (overflow.program >= 0) ownerSetProgram(overflow.program);
     for (int i = 0; i < kParamStoreSize; ++i)
         if (overflow.params.test(static_cast<size_t>(i))) applyParameter(i, overflow.paramValues[i]);
-    if (overflow.sustain >= 0) engine.storeSustainPedal(static_cast<uint8_t>(overflow.sustain));
+    if (overflow.sustain >= 0) engine.setSustainPedal(overflow.sustain, 0);
     if (overflow.allNotesOff) engine.allNotesOff();
     if (overflow.bendLsb >= 0) ownerBend(overflow.bendLsb, overflow.bendMsb, overflow.bendShowOnWheel);
 }

@@ -59,6 +59,8 @@ bool hertz(double number, const char* unit, double& hz) {
     return false;
 }
 
+static_assert(longestParameterName() == Instrument::kLongestNameText, "the longest name is Dual Voice");
+
 }  // namespace
 
 void Instrument::parameterName(int32_t index, char* text, size_t size) {
@@ -69,10 +71,9 @@ void Instrument::parameterName(int32_t index, char* text, size_t size) {
 void Instrument::parameterText(int32_t index, float value, char* text, size_t size) {
     if (text == nullptr || size == 0) return;
     if (index == kPolyphonyIndex)
-        std::snprintf(text, size, "%d voices", static_cast<int>(std::min(settingOf(value), kMaxVoices)));
+        countText(std::min(settingOf(value), kMaxVoices), "voice", text, size);
     else if (index == kBendRangeIndex)
-        std::snprintf(text, size, "%d semitones",
-                      static_cast<int>(std::min(settingOf(value), kMaxChunkBendRange)));
+        countText(std::min(settingOf(value), kMaxChunkBendRange), "semitone", text, size);
     else
         formatValueText(index, value, text, size);
 }
@@ -100,7 +101,8 @@ bool Instrument::parseParameterText(int32_t index, const char* text, float& valu
 
     if (index == kPolyphonyIndex || index == kBendRangeIndex) {
         const char* name = index == kPolyphonyIndex ? "voices" : "semitones";
-        if (*unit != 0 && !unitIs(unit, name)) return false;
+        const char* one = index == kPolyphonyIndex ? "voice" : "semitone";
+        if (*unit != 0 && !unitIs(unit, name) && !unitIs(unit, one)) return false;
         const double limit = index == kPolyphonyIndex ? kMaxVoices : kMaxChunkBendRange;
         // Halfway into the step, so the count reads back as typed.
         value = static_cast<float>((std::clamp(std::floor(number), 0.0, limit) + 0.5) * 0.01);
@@ -140,18 +142,18 @@ bool Instrument::parseParameterText(int32_t index, const char* text, float& valu
             return true;
         case Text::kCutoff: {
             if (!hertz(number, unit, hz) || hz <= 0.0) return false;
-            // The table's step whose frequency lies nearest, by ratio.
-            int best = 1;
+            // The middle of the table's step whose frequency lies nearest, by ratio.
+            float best = 0.0f;
             double bestDistance = std::numeric_limits<double>::max();
-            for (int step = 1; step <= kCutoffTableSize; ++step) {
+            for (int step = 0; step < kCutoffTableSize; ++step) {
                 const float v = (static_cast<float>(step) + 0.5f) / static_cast<float>(kCutoffTableSize);
                 const double distance = std::fabs(std::log(cutoffHertz(v) / hz));
                 if (distance < bestDistance) {
                     bestDistance = distance;
-                    best = step;
+                    best = v;
                 }
             }
-            value = unitValue((best + 0.5) / kCutoffTableSize);
+            value = best;
             return true;
         }
     }

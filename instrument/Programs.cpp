@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Commands.h"
+#include "FactoryBank.h"
 #include "Instrument.h"
 
 void Instrument::setProgram(int32_t program) {
@@ -77,6 +78,18 @@ bool Instrument::copyProgram(int32_t destination) {
     return true;
 }
 
+// Under uiMutex: the header's settings as readers see them now.
+ChunkSettings Instrument::currentSettings() const {
+    ChunkSettings s;
+    s.currentProgram = programCell.asInt();
+    s.bendRange = bendRangeCell.asInt();
+    s.keptSettingA = keptACell.asInt();
+    s.polyphony = polyphonyCell.asInt();
+    s.keptSettingB = keptBCell.asInt();
+    s.optionByte = static_cast<uint8_t>(optionCell.bits());
+    return s;
+}
+
 size_t Instrument::saveState(const uint8_t*& data) {
     std::lock_guard<std::mutex> lock(uiMutex);
     // The live values go into the current record first, so a reload restores them.
@@ -86,27 +99,35 @@ size_t Instrument::saveState(const uint8_t*& data) {
         shadowBank[c.program].values[i] = c.values[i];
     }
     pushCommand(kCmdStoreLiveValues, &c, sizeof c);
-    ChunkSettings s;
-    s.currentProgram = c.program;
-    s.bendRange = bendRangeCell.asInt();
-    s.keptSettingA = keptACell.asInt();
-    s.polyphony = polyphonyCell.asInt();
-    s.keptSettingB = keptBCell.asInt();
-    s.optionByte = static_cast<uint8_t>(optionCell.bits());
-    writeChunk(stateBuffer.get(), s, shadowBank);
+    writeChunk(stateBuffer.get(), currentSettings(), shadowBank);
+    // With every player's setting at its default the state keeps the plain layout, byte for byte.
+    const size_t extension = writeExtension(stateBuffer.get() + kChunkSize, playingSettings());
     settle();
     data = stateBuffer.get();
-    return kChunkSize;
+    return kChunkSize + extension;
 }
 
 StateLoad Instrument::loadState(const uint8_t* data, size_t size) {
     if (data == nullptr || size == 0) return {false, "the state is empty"};
     if (size < static_cast<size_t>(kChunkHeaderSize)) return {false, "the state is shorter than its header"};
     std::lock_guard<std::mutex> lock(uiMutex);
-    LoadChunkCmd c{};
+    ChunkSettings settings;
     // Nothing past the bank is read, so a longer state is read as its first bytes.
     const auto readable = static_cast<int32_t>(std::min<size_t>(size, 0x7fffffff));
-    readChunk(data, readable, shadowBank, c.settings);
+    readChunk(data, readable, shadowBank, settings);
+    pushBank(settings);
+    // A state without the extension (today's plain layout, the older one)
+    // means no taught controllers, the pedal on and 12-TET.
+    PlayingSettings playing;
+    readStateExtension(data, size, playing);
+    cancelLearn();
+    applyPlayingSettings(playing, true);
+    return {true, ""};
+}
+
+void Instrument::pushBank(const ChunkSettings& settings) {
+    LoadChunkCmd c{};
+    c.settings = settings;
     c.seq = nextSeq();
     const ChunkSettings& s = c.settings;
     if (s.currentProgram >= 0 && s.currentProgram < kNumPrograms) publishProgram(c.seq, s.currentProgram);
@@ -116,6 +137,19 @@ StateLoad Instrument::loadState(const uint8_t* data, size_t size) {
     keptBCell.publish(c.seq, static_cast<uint32_t>(s.keptSettingB));
     optionCell.publish(c.seq, s.optionByte);
     pushCommand(kCmdLoadChunk, &c, sizeof c, shadowBank, sizeof shadowBank);
+}
+
+void Instrument::revertProgram() {
+    std::lock_guard<std::mutex> lock(uiMutex);
+    const ChunkSettings s = currentSettings();
+    shadowBank[s.currentProgram] = factoryBank()[s.currentProgram];
+    pushBank(s);
     settle();
-    return {true, ""};
+}
+
+void Instrument::revertBank() {
+    std::lock_guard<std::mutex> lock(uiMutex);
+    std::copy_n(factoryBank(), kNumPrograms, shadowBank);
+    pushBank(currentSettings());
+    settle();
 }

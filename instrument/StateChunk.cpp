@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "ParameterTable.h"
 #include "Parameters.h"
 
 // The older layout's values end where the pans begin.
@@ -56,6 +57,11 @@ void clearNonFinite(float* values, int count) {
     }
 }
 
+// The applied values 0..58 held to their range; the values carried along keep theirs.
+void holdToRange(float* values) {
+    for (int v = 0; v < kHostParamCount; ++v) values[v] = std::clamp(values[v], 0.0f, highestValue(v));
+}
+
 }  // namespace
 
 void writeChunk(uint8_t* out, const ChunkSettings& s, const ProgramRecord* bank) {
@@ -92,6 +98,7 @@ bool readChunk(const uint8_t* data, int32_t size, ProgramRecord* bank, ChunkSett
         for (; p < count; ++p) {
             bank[p].name[kProgramNameSize - 1] = 0;
             clearNonFinite(bank[p].values, kProgramValueCount);
+            holdToRange(bank[p].values);
         }
     }
     for (; p < count; ++p) {
@@ -100,7 +107,7 @@ bool readChunk(const uint8_t* data, int32_t size, ProgramRecord* bank, ChunkSett
         getName(r, record.name);
         if (legacy) {
             for (int v = 0; v < kLegacyValueCount; ++v)
-                record.values[v] = getValue(r + kProgramNameSize + 4 * v);
+                record.values[v] = std::clamp(getValue(r + kProgramNameSize + 4 * v), 0.0f, highestValue(v));
             // Parameters the older layout lacked; "Ch-Fbk" follows "Ch-Dly".
             record.values[param::kPanOsc1] = 0.5f;
             record.values[param::kPanOsc2] = 0.5f;
@@ -110,11 +117,12 @@ bool readChunk(const uint8_t* data, int32_t size, ProgramRecord* bank, ChunkSett
             for (int v = 0; v < kProgramValueCount; ++v)
                 record.values[v] = getValue(r + kProgramNameSize + 4 * v);
         }
+        holdToRange(record.values);
     }
     s.currentProgram = getInt(data + kChunkCurrentProgramAt);
-    s.bendRange = std::clamp(getInt(data + kChunkBendRangeAt), 0, kMaxChunkBendRange);
+    s.bendRange = std::clamp(getInt(data + kChunkBendRangeAt), kMinChunkBendRange, kMaxChunkBendRange);
     s.keptSettingA = getInt(data + kChunkKeptSettingAAt);
-    s.polyphony = std::clamp(getInt(data + kChunkPolyphonyAt), 0, kMaxChunkPolyphony);
+    s.polyphony = std::clamp(getInt(data + kChunkPolyphonyAt), kMinChunkPolyphony, kMaxChunkPolyphony);
     s.keptSettingB = getInt(data + kChunkKeptSettingBAt);
     s.optionByte = data[kChunkOptionByteAt];
     return true;

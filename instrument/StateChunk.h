@@ -24,8 +24,11 @@ constexpr int32_t kChunkKeptSettingAAt = 16;
 constexpr int32_t kChunkPolyphonyAt = 20;
 constexpr int32_t kChunkKeptSettingBAt = 24;
 constexpr int32_t kChunkOptionByteAt = 32;
-constexpr int32_t kMaxChunkBendRange = 1024;  // semitones the bend arithmetic carries without overflow
-constexpr int32_t kMaxChunkPolyphony = 20;    // voices the engine holds
+// The settings' ranges, as the option menu offers them.
+constexpr int32_t kMinChunkBendRange = 1;   // semitones
+constexpr int32_t kMaxChunkBendRange = 12;  // semitones
+constexpr int32_t kMinChunkPolyphony = 1;   // voices
+constexpr int32_t kMaxChunkPolyphony = 20;  // voices the engine holds
 
 // The settings the header carries besides the bank.
 struct ChunkSettings {
@@ -42,7 +45,7 @@ void writeChunk(uint8_t* out, const ChunkSettings& settings, const ProgramRecord
 
 // Reads a chunk of `size` bytes over bank: only whole records that lie inside
 // the data and inside the bank; the others keep their contents. Names get a
-// terminator, non-finite values become 0, polyphony is limited to 0..20 and
-// the bend range to 0..kMaxChunkBendRange. False (and nothing changed) for
-// data shorter than the header.
+// terminator, non-finite values become 0, the host parameters' values are
+// held to their range (highestValue), polyphony to 1..20 and the bend range to 1..12. False (and
+// nothing changed) for data shorter than the header.
 bool readChunk(const uint8_t* data, int32_t size, ProgramRecord* bank, ChunkSettings& settings);

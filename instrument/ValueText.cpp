@@ -1,7 +1,10 @@
 #include "ValueText.h"
 
+#include <algorithm>
 #include <cstdio>
 
+#include "FilterStage.h"
+#include "ParameterTable.h"
 #include "Parameters.h"
 #include "SynthEngine.h"
 #include "TarvikMath.h"
@@ -23,6 +26,11 @@ void timeText(char* out, size_t size, float ms) {
 
 }  // namespace
 
+void countText(int32_t n, const char* unit, char* out, size_t size) {
+    if (out == nullptr || size == 0) return;
+    std::snprintf(out, size, n == 1 ? "%d %s" : "%d %ss", static_cast<int>(n), unit);
+}
+
 float exponentialValue(float v, float min, float max) {
     const float quotient = max / min;
     const auto logarithm = static_cast<float>(tmath::log(quotient));
@@ -31,17 +39,23 @@ float exponentialValue(float v, float min, float max) {
     return min * power;
 }
 
+// The filter's own steps: the control plus its offset picks a row of the
+// table, whose entry the filter takes as hertz, up to its cap.
 float cutoffHertz(float v) {
-    int n = static_cast<int>(static_cast<float>(kCutoffSteps) * v);
-    if (n < 1) n = 1;
-    if (n > kCutoffSteps) n = kCutoffSteps;
-    return 20000.0f * cutoffTableEntry(kCutoffSteps - n) / cutoffTableEntry(0);
+    const auto control = static_cast<float>(static_cast<double>(v) + static_cast<double>(kCutoffOffset));
+    const auto position = static_cast<float>(control * static_cast<double>(kCutoffSteps));
+    int i = 0;
+    if (position >= static_cast<float>(kCutoffSteps - 1))
+        i = kCutoffSteps - 1;
+    else if (position > 0.0f)
+        i = static_cast<int>(position);
+    return std::min(cutoffTableEntry(kCutoffSteps - 1 - i), kCutoffCapHz);
 }
 
 void formatValueText(int32_t tag, float v, char* out, size_t size) {
     if (out == nullptr || size == 0) return;
     if (!(v >= 0.0f)) v = 0.0f;  // also NaN: no text from undefined conversions
-    if (v > 1.0f) v = 1.0f;
+    if (v > highestValue(tag)) v = highestValue(tag);
     using param::Text;
     const param::Row& row = param::kRows[tag >= 0 && tag < kParamTableSize ? tag : param::kOptionMenu];
     switch (row.text) {
@@ -55,7 +69,7 @@ void formatValueText(int32_t tag, float v, char* out, size_t size) {
             if (hz < 1000.0f)
                 std::snprintf(out, size, "%.0f Hz", static_cast<double>(hz));
             else
-                std::snprintf(out, size, "%.0f kHz", static_cast<double>(hz / 1000.0f));
+                std::snprintf(out, size, "%.1f kHz", static_cast<double>(hz / 1000.0f));
             break;
         }
         case Text::kMilliseconds: {

@@ -1,6 +1,7 @@
 // The LV2 entry point: the C interface around Lv2Synth. No exception crosses it.
 #include <lv2/core/lv2.h>
 #include <lv2/state/state.h>
+#include <lv2/worker/worker.h>
 
 #include <cstdio>
 #include <cstring>
@@ -44,9 +45,22 @@ LV2_State_Status restore(LV2_Handle h, LV2_State_Retrieve_Function retrieve, LV2
     }
 }
 
+LV2_Worker_Status work(LV2_Handle h, LV2_Worker_Respond_Function, LV2_Worker_Respond_Handle, uint32_t size,
+                       const void* data) {
+    try {
+        return synthOf(h)->work(size, data);
+    } catch (...) {
+        return LV2_WORKER_ERR_UNKNOWN;
+    }
+}
+
+LV2_Worker_Status workResponse(LV2_Handle, uint32_t, const void*) { return LV2_WORKER_SUCCESS; }
+
 const void* extensionData(const char* uri) {
     static const LV2_State_Interface state = {save, restore};
+    static const LV2_Worker_Interface worker = {work, workResponse, nullptr};
     if (std::strcmp(uri, LV2_STATE__interface) == 0) return &state;
+    if (std::strcmp(uri, LV2_WORKER__interface) == 0) return &worker;
     return nullptr;
 }
 

@@ -33,7 +33,8 @@ constexpr const char* kPrefixes =
     "@prefix ui: <http://lv2plug.in/ns/extensions/ui#> .\n"
     "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
     "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n"
-    "@prefix urid: <http://lv2plug.in/ns/ext/urid#> .\n\n";
+    "@prefix urid: <http://lv2plug.in/ns/ext/urid#> .\n"
+    "@prefix work: <http://lv2plug.in/ns/ext/worker#> .\n\n";
 
 // "Osc1-16'" -> "osc1_16", "Pan Osc-1" -> "pan_osc_1".
 std::string symbolOf(const char* name) {
@@ -109,8 +110,8 @@ void writePlugin(std::ostream& out, const std::string& minor, const std::string&
         << "    lv2:minorVersion " << minor << " ;\n"
         << "    lv2:microVersion " << micro << " ;\n"
         << "    lv2:requiredFeature urid:map ;\n"
-        << "    lv2:optionalFeature lv2:hardRTCapable, log:log, opts:options ;\n"
-        << "    lv2:extensionData state:interface ;\n"
+        << "    lv2:optionalFeature lv2:hardRTCapable, log:log, opts:options, work:schedule ;\n"
+        << "    lv2:extensionData state:interface, work:interface ;\n"
         << "    ui:ui <" << kUiUri << "> ;\n";
     const ProgramRecord& first = factoryBank()[0];
     std::set<std::string> symbols;
@@ -161,7 +162,7 @@ void writePlugin(std::ostream& out, const std::string& minor, const std::string&
     out << "<" << kUiUri << ">\n"
         << "    a ui:X11UI ;\n"
         << "    lv2:requiredFeature urid:map, ui:parent, ui:idleInterface ;\n"
-        << "    lv2:optionalFeature ui:resize ;\n"
+        << "    lv2:optionalFeature ui:resize, ui:touch ;\n"
         << "    lv2:extensionData ui:idleInterface ;\n"
         << "    ui:portNotification [\n"
         << "        ui:plugin <" << kPluginUri << "> ;\n"

@@ -50,6 +50,7 @@ Lv2Synth* Lv2Synth::create(double sampleRate, const LV2_Feature* const* features
     std::unique_ptr<Lv2Synth> self(new Lv2Synth(u, logger));
     self->msg.map(map);
     lv2_atom_forge_init(&self->forge, map);
+    self->schedule = static_cast<const LV2_Worker_Schedule*>(findFeature(features, LV2_WORKER__schedule));
     self->instrument.setEditorHooks(&self->outbox);
     self->readProgramNames();
     self->instrument.setSampleRate(static_cast<float>(sampleRate));
@@ -145,52 +146,54 @@ LV2_State_Status Lv2Synth::save(LV2_State_Store_Function store, LV2_State_Handle
                  LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
 }
 
+// A state it cannot use is refused whole, with one line in the host's log:
+// the instance keeps what it had, the program too.
 LV2_State_Status Lv2Synth::restore(LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle) {
-    LV2_State_Status status = LV2_STATE_SUCCESS;
-    bool restored = false;
     size_t size = 0;
     uint32_t type = 0, flags = 0;
     const void* chunk = retrieve(handle, urids.chunkKey, &size, &type, &flags);
-    if (chunk != nullptr) {
-        if (type == urids.atomChunk) {
-            // The core reads what it can of a short or long chunk.
-            const StateLoad load = instrument.loadState(static_cast<const uint8_t*>(chunk), size);
-            // A refused one changes nothing, the ports included; the host is
-            // told success as before, and the log says why.
-            if (load.loaded)
-                restored = true;
-            else
-                lv2_log_warning(&logger, "Tarvik: %s; state not restored.\n", load.reason);
-        } else {
-            lv2_log_warning(&logger,
-                            "Tarvik: the saved state's chunk is not an atom:Chunk; state not restored.\n");
-            status = LV2_STATE_ERR_BAD_TYPE;
-        }
+    size_t programSize = 0;
+    uint32_t programType = 0;
+    const void* program = retrieve(handle, urids.programKey, &programSize, &programType, &flags);
+    if (chunk == nullptr && program == nullptr) {
+        lv2_log_error(&logger,
+                      "Tarvik: the saved state holds neither a chunk nor a program; state not restored.\n");
+        return LV2_STATE_ERR_NO_PROPERTY;
     }
-    const void* program = retrieve(handle, urids.programKey, &size, &type, &flags);
+    // Copied out: a host's value need not be aligned for its type.
+    int64_t n = -1;
     if (program != nullptr) {
-        // Copied out: a host's value need not be aligned for its type.
-        int64_t n = -1;
-        if (type == urids.atomInt && size == sizeof(int32_t)) {
+        if (programType == urids.atomInt && programSize == sizeof(int32_t)) {
             int32_t v = 0;
             std::memcpy(&v, program, sizeof v);
             n = v;
-        } else if (type == urids.atomLong && size == sizeof(int64_t)) {
+        } else if (programType == urids.atomLong && programSize == sizeof(int64_t)) {
             std::memcpy(&n, program, sizeof n);
         }
-        if (n >= 0 && n < kNumPrograms) {
-            instrument.setProgram(static_cast<int32_t>(n));
-            restored = true;
-        } else {
-            lv2_log_warning(&logger, "Tarvik: the preset names no program 0..95; program not changed.\n");
-            status = LV2_STATE_ERR_BAD_TYPE;
+        if (n < 0 || n >= kNumPrograms) {
+            lv2_log_error(&logger, "Tarvik: the saved state names no program 0..95; state not restored.\n");
+            return LV2_STATE_ERR_BAD_TYPE;
         }
     }
-    if (restored) {
-        readProgramNames();
-        absorbPorts.store(true, std::memory_order_release);
+    if (chunk != nullptr) {
+        if (type != urids.atomChunk) {
+            lv2_log_error(&logger,
+                          "Tarvik: the saved state's chunk is not an atom:Chunk; state not restored.\n");
+            return LV2_STATE_ERR_BAD_TYPE;
+        }
+        // The core reads what it can of a long chunk, and refuses one without
+        // its header, changing nothing.
+        const StateLoad load = instrument.loadState(static_cast<const uint8_t*>(chunk), size);
+        if (!load.loaded) {
+            lv2_log_error(&logger, "Tarvik: %s (%zu bytes); state not restored.\n", load.reason, size);
+            return LV2_STATE_ERR_UNKNOWN;
+        }
     }
-    return status;
+    if (program != nullptr) instrument.setProgram(static_cast<int32_t>(n));
+    readProgramNames();
+    readTuningName();
+    absorbPorts.store(true, std::memory_order_release);
+    return LV2_STATE_SUCCESS;
 }
 
 // Non-audio thread.
@@ -201,6 +204,36 @@ void Lv2Synth::readProgramNames() {
         std::memcpy(names[p], text, sizeof text);
     }
     namesVersion.fetch_add(1, std::memory_order_release);
+}
+
+// Non-audio thread.
+void Lv2Synth::readTuningName() {
+    char text[kTuningNameSize] = {};
+    instrument.tuningName(text, sizeof text);
+    std::memcpy(tuningLabel, text, sizeof text);
+    tuningVersion.fetch_add(1, std::memory_order_release);
+}
+
+LV2_Worker_Status Lv2Synth::work(uint32_t size, const void* data) {
+    messages::Message m;
+    if (data == nullptr || !messages::read(msg, static_cast<const LV2_Atom*>(data), size, m))
+        return LV2_WORKER_ERR_UNKNOWN;
+    if (m.type == msg.revert && (m.number == 0 || m.number == 1)) {
+        if (m.number == 1)
+            instrument.revertBank();
+        else
+            instrument.revertProgram();
+        readProgramNames();
+        absorbPorts.store(true, std::memory_order_release);
+        return LV2_WORKER_SUCCESS;
+    }
+    if (m.type != msg.tuning) return LV2_WORKER_ERR_UNKNOWN;
+    KeyPitches pitches;
+    char name[kTuningNameSize] = {};
+    if (m.name != nullptr) std::memcpy(name, m.name, std::min<uint32_t>(m.nameLength, kTuningNameSize - 1));
+    instrument.setTuning(messages::readPitches(m, pitches) ? &pitches : nullptr, name);
+    readTuningName();
+    return LV2_WORKER_SUCCESS;
 }
 
 // A panel's message, in the block's order: notes as MIDI at their frame,
@@ -219,6 +252,24 @@ void Lv2Synth::takeMessage(int32_t deltaFrames, const LV2_Atom* atom, uint32_t s
             instrument.setWheel(m.value);
         else if (m.index == kPolyphonyIndex || m.index == kBendRangeIndex)
             instrument.setParameter(m.index, m.value);
+    } else if (m.type == msg.revert && (m.number == 0 || m.number == 1)) {
+        // Replacing records takes the core's UI lock: the host's worker does it; a host without one reverts
+        // nothing.
+        if (schedule != nullptr) schedule->schedule_work(schedule->handle, size, atom);
+    } else if (m.type == msg.learn) {
+        instrument.learnController(m.index);
+    } else if (m.type == msg.forget) {
+        if (m.index < 0)
+            instrument.resetControllerMap();
+        else
+            instrument.forgetController(m.index);
+    } else if (m.type == msg.cancelLearn) {
+        instrument.cancelLearn();
+    } else if (m.type == msg.pedal && (m.number == 0 || m.number == 1)) {
+        instrument.setSustainPedalOn(m.number == 1);
+    } else if (m.type == msg.tuning) {
+        // Read and applied by the host's worker thread; a host without one keeps the tuning.
+        if (schedule != nullptr) schedule->schedule_work(schedule->handle, size, atom);
     } else if (m.type == msg.hello) {
         for (int i = 0; i < Outbox::kValues; ++i) {
             outbox.valueBits[i].store(SharedCell::toBits(instrument.parameter(i)), std::memory_order_relaxed);
@@ -229,6 +280,8 @@ void Lv2Synth::takeMessage(int32_t deltaFrames, const LV2_Atom* atom, uint32_t s
         for (int k = 0; k < 128; ++k) outbox.keyDirty[k].store(true, std::memory_order_release);
         nameCursor = 0;
         sentPolyphony = sentBendRange = -1;
+        sentLearning = -2;
+        sentTuning = tuningVersion.load(std::memory_order_acquire) - 1;
     }
 }
 
@@ -262,6 +315,15 @@ void Lv2Synth::writeNotify() {
         messages::writeSettings(forge, msg, polyphony, bendRange)) {
         sentPolyphony = polyphony;
         sentBendRange = bendRange;
+    }
+    const bool pedalOn = instrument.sustainPedalOn();
+    const int32_t learning = instrument.learningParameter();
+    const uint32_t tuning = tuningVersion.load(std::memory_order_acquire);
+    if ((pedalOn != sentPedalOn || learning != sentLearning || tuning != sentTuning) && room() && event() &&
+        messages::writePlaying(forge, msg, pedalOn, learning, tuningLabel)) {
+        sentPedalOn = pedalOn;
+        sentLearning = learning;
+        sentTuning = tuning;
     }
     const uint32_t version = namesVersion.load(std::memory_order_acquire);
     if (version != sentNames) {

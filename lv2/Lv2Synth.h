@@ -7,6 +7,7 @@
 #include <lv2/log/logger.h>
 #include <lv2/state/state.h>
 #include <lv2/urid/urid.h>
+#include <lv2/worker/worker.h>
 
 #include <atomic>
 #include <cstdint>
@@ -34,6 +35,10 @@ public:
     // preset's program number.
     LV2_State_Status save(LV2_State_Store_Function store, LV2_State_Handle handle);
     LV2_State_Status restore(LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle);
+
+    // The host's worker thread: what the panel asked for that the audio thread
+    // may not do (a tuning, reverting to the factory's sound).
+    LV2_Worker_Status work(uint32_t size, const void* data);
 
     // The core, for a host that checks its engine's output (the fuzzer).
     Instrument& core() { return instrument; }
@@ -63,6 +68,7 @@ private:
     void takeMessage(int32_t deltaFrames, const LV2_Atom* atom, uint32_t size);
     void writeNotify();
     void readProgramNames();
+    void readTuningName();  // non-audio thread
 
     Instrument instrument;
     Urids urids;
@@ -80,12 +86,19 @@ private:
     int32_t nameCursor = kNumPrograms;  // next program name to send; kNumPrograms: none
     uint32_t sentNames = 0;
     int32_t sentPolyphony = -1, sentBendRange = -1;
+    bool sentPedalOn = true;
+    int32_t sentLearning = -1;  // -2: unknown, sent at the next block
+    uint32_t sentTuning = 0;
     bool hasRun = false;        // a block ran since instantiation
     bool silenceNotes = false;  // reactivated: the first block starts with no note sounding
 
     // The bank's names, read off the audio thread whenever they may change.
     char names[kNumPrograms][kProgramNameSize] = {};
     std::atomic<uint32_t> namesVersion{0};
+    // The tuning's name, the same way; the host's worker, where it offers one.
+    char tuningLabel[kTuningNameSize] = {};
+    std::atomic<uint32_t> tuningVersion{0};
+    const LV2_Worker_Schedule* schedule = nullptr;
 
     // Set by a restore: the ports' values at the next block are what the
     // restored state already holds, not changes.

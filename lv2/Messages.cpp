@@ -17,6 +17,14 @@ void Urids::map(LV2_URID_Map* m) {
     value = id("Value");
     settings = id("Settings");
     programName = id("ProgramName");
+    learn = id("Learn");
+    forget = id("Forget");
+    cancelLearn = id("CancelLearn");
+    pedal = id("Pedal");
+    playing = id("Playing");
+    tuning = id("Tuning");
+    pitches = id("pitches");
+    revert = id("Revert");
     key = id("key");
     velocity = id("velocity");
     number = id("number");
@@ -30,6 +38,7 @@ void Urids::map(LV2_URID_Map* m) {
     atomInt = m->map(m->handle, LV2_ATOM__Int);
     atomFloat = m->map(m->handle, LV2_ATOM__Float);
     atomString = m->map(m->handle, LV2_ATOM__String);
+    atomChunk = m->map(m->handle, LV2_ATOM__Chunk);
     atomEventTransfer = m->map(m->handle, LV2_ATOM__eventTransfer);
 }
 
@@ -61,6 +70,8 @@ bool read(const Urids& u, const LV2_Atom* atom, uint32_t size, Message& out) {
             out.name = static_cast<const char*>(body);
             out.nameLength = static_cast<uint32_t>(strnlen(out.name, p->value.size));
         }
+        if (p->key == u.pitches && p->value.type == u.atomChunk && p->value.size == 2 * 128)
+            out.pitches = static_cast<const uint8_t*>(body);
         at += lv2_atom_pad_size(static_cast<uint32_t>(sizeof(LV2_Atom_Property_Body)) + p->value.size);
     }
     return true;
@@ -116,6 +127,48 @@ bool writeProgramName(LV2_Atom_Forge& forge, const Urids& u, int32_t number, con
         return intProperty(forge, u.number, number) && lv2_atom_forge_key(&forge, u.name) &&
                lv2_atom_forge_string(&forge, name, static_cast<uint32_t>(std::strlen(name)));
     });
+}
+
+bool writeIndexed(LV2_Atom_Forge& forge, const Urids& u, LV2_URID type, int32_t index) {
+    return writeObject(forge, type,
+                       [&] { return intProperty(forge, type == u.pedal ? u.number : u.index, index); });
+}
+
+bool writePlaying(LV2_Atom_Forge& forge, const Urids& u, bool pedalOn, int32_t learning,
+                  const char* tuningName) {
+    return writeObject(forge, u.playing, [&] {
+        return intProperty(forge, u.number, pedalOn ? 1 : 0) && intProperty(forge, u.index, learning) &&
+               lv2_atom_forge_key(&forge, u.name) &&
+               lv2_atom_forge_string(&forge, tuningName, static_cast<uint32_t>(std::strlen(tuningName)));
+    });
+}
+
+bool writeTuning(LV2_Atom_Forge& forge, const Urids& u, const KeyPitches* pitches, const char* name) {
+    return writeObject(forge, u.tuning, [&] {
+        if (pitches == nullptr) return true;
+        uint8_t bytes[2 * 128];
+        for (int key = 0; key < 128; ++key) {
+            const auto v = static_cast<uint16_t>(pitches->pitch[key]);
+            bytes[2 * key] = static_cast<uint8_t>(v);
+            bytes[2 * key + 1] = static_cast<uint8_t>(v >> 8);
+        }
+        return lv2_atom_forge_key(&forge, u.pitches) &&
+               lv2_atom_forge_atom(&forge, sizeof bytes, u.atomChunk) &&
+               lv2_atom_forge_write(&forge, bytes, sizeof bytes) && lv2_atom_forge_key(&forge, u.name) &&
+               lv2_atom_forge_string(&forge, name, static_cast<uint32_t>(std::strlen(name)));
+    });
+}
+
+bool readPitches(const Message& m, KeyPitches& pitches) {
+    if (m.pitches == nullptr) return false;
+    for (int key = 0; key < 128; ++key)
+        pitches.pitch[key] =
+            static_cast<int16_t>(static_cast<uint16_t>(m.pitches[2 * key] | m.pitches[2 * key + 1] << 8));
+    return true;
+}
+
+bool writeRevert(LV2_Atom_Forge& forge, const Urids& u, bool wholeBank) {
+    return writeObject(forge, u.revert, [&] { return intProperty(forge, u.number, wholeBank ? 1 : 0); });
 }
 
 }  // namespace messages

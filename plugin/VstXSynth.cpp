@@ -59,9 +59,21 @@ void VstXSynth::setParameterAutomated(VstInt32 index, float value) {
         instrument->setParameter(index, value);
 }
 
+void VstXSynth::beginEdit(int32_t index) {
+    if (index >= 0 && index < kHostParamCount) callHost(audioMasterBeginEdit, index);
+}
+
+void VstXSynth::performEdit(int32_t index, float value) {
+    if (index >= 0 && index < kHostParamCount) callHost(audioMasterAutomate, index, 0, nullptr, value);
+}
+
+void VstXSynth::endEdit(int32_t index) {
+    if (index >= 0 && index < kHostParamCount) callHost(audioMasterEndEdit, index);
+}
+
 void VstXSynth::getParameterLabel(VstInt32 index, char* label) {
     if (label == nullptr) return;
-    vstCopyString(label, index >= 0 && index < kParamStoreSize ? "Unknown " : "", kHostTextCapacity);
+    vstCopyString(label, index >= 0 && index < kParamStoreSize ? "Unknown " : "", kParameterLabelBytes);
 }
 
 void VstXSynth::getParameterDisplay(VstInt32 index, char* text) {
@@ -69,11 +81,11 @@ void VstXSynth::getParameterDisplay(VstInt32 index, char* text) {
     char printed[64] = "";
     if (index >= 0 && index < kParamStoreSize)
         std::snprintf(printed, sizeof printed, "%.06f", static_cast<double>(instrument->parameter(index)));
-    vstCopyString(text, printed, kHostTextCapacity);
+    vstCopyString(text, printed, kParameterLabelBytes);
 }
 
 void VstXSynth::getParameterName(VstInt32 index, char* text) {
-    if (text != nullptr) Instrument::parameterName(index, text, kHostTextCapacity);
+    if (text != nullptr) Instrument::parameterName(index, text, kParameterNameBytes);
 }
 
 void VstXSynth::getProgramName(char* name) {
@@ -92,11 +104,13 @@ VstInt32 VstXSynth::getChunk(void** data, bool /*isPreset*/) {
     return static_cast<VstInt32>(size);
 }
 
-// Hosts are told the chunk's size whether or not it was taken.
+// The chunk's size when it was taken; 0, and nothing changed, when it was
+// refused (no data, or shorter than its header).
 VstInt32 VstXSynth::setChunk(void* data, VstInt32 byteSize, bool /*isPreset*/) {
-    if (data != nullptr && byteSize > 0)
+    if (data == nullptr || byteSize <= 0) return 0;
+    const StateLoad load =
         instrument->loadState(static_cast<const uint8_t*>(data), static_cast<size_t>(byteSize));
-    return kChunkSize;
+    return load.loaded ? kChunkSize : 0;
 }
 
 VstInt32 VstXSynth::processEvents(VstEvents* events) {

@@ -8,7 +8,10 @@
 #include "AudioEffectX.h"
 #include "Instrument.h"
 
-constexpr int kHostTextCapacity = 25;  // bytes written into a host's text buffer: 24 characters + terminator
+constexpr int kHostTextCapacity =
+    25;  // bytes of the longest text a host asks for: 24 characters + terminator
+constexpr int kParameterLabelBytes = kVstMaxParamStrLen + 1;  // "Unknown ", and "%.6f" of 0..2
+constexpr int kParameterNameBytes = Instrument::kLongestNameText + 1;
 
 class VstXSynth;
 
@@ -48,12 +51,18 @@ public:
     float getParameter(VstInt32 index) override { return instrument->parameter(index); }
     void setProgram(VstInt32 program) override { instrument->setProgram(program); }
     VstInt32 getProgram() override { return instrument->program(); }
+    // The string getters write at most the longest text they produce by
+    // design, terminator included:
+    // the label "Unknown ", 9 bytes;
     void getParameterLabel(VstInt32 index, char* label) override;
+    // the value as "%.6f" of 0..2 (values are held to range), 9 bytes;
     void getParameterDisplay(VstInt32 index, char* text) override;
+    // the longest name, "Dual Voice", 11 bytes;
     void getParameterName(VstInt32 index, char* text) override;
 
     void setSampleRate(float rate) override;
     void setProgramName(char* name) override { instrument->setProgramName(name); }
+    // a program name, 25 bytes (24 characters);
     void getProgramName(char* name) override;
     bool getProgramNameIndexed(VstInt32 category, VstInt32 index, char* text) override;
     bool copyProgram(VstInt32 destination) override { return instrument->copyProgram(destination); }
@@ -67,7 +76,9 @@ public:
     // this gets the panel's behaviour (the wheel bends at once), unreported.
     void setParameterAutomated(VstInt32 index, float value) override;
 
+    // the output's label "Vstx 1" or "Vstx 2", 7 bytes;
     bool getOutputProperties(VstInt32 index, VstPinProperties* properties) override;
+    // the product and vendor names of Identity.h, with their terminators.
     bool getEffectName(char* name) override;
     bool getVendorString(char* text) override;
     bool getProductString(char* text) override;
@@ -75,7 +86,12 @@ public:
     VstInt32 canDo(char* text) override;
 
 private:
-    // The panel's requests of the host. Its gestures are not reported.
+    // The panel's requests of the host. Its gestures on host parameters
+    // reach the host as an edit it can record; the panel's own settings
+    // (wheel, voices, bend range) are no host parameters.
+    void beginEdit(int32_t index) override;
+    void performEdit(int32_t index, float value) override;
+    void endEdit(int32_t index) override;
     void updateDisplay() override { callHost(audioMasterUpdateDisplay); }
     bool resizeWindow(int32_t width, int32_t height) override {
         return callHost(audioMasterSizeWindow, width, height) != 0;

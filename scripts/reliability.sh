@@ -90,9 +90,9 @@ build_fuzzers() {
   cmake --build "$root/build-fuzz" -j "$jobs"
 }
 
-fuzzers=(fuzz_chunk fuzz_host fuzz_midifile fuzz_presetfile fuzz_lv2 fuzz_clap fuzz_vst3)
+fuzzers=(fuzz_chunk fuzz_host fuzz_midifile fuzz_presetfile fuzz_lv2 fuzz_clap fuzz_vst3 fuzz_scala)
 declare -A max_len=([fuzz_chunk]=40000 [fuzz_host]=16384 [fuzz_midifile]=16384 [fuzz_presetfile]=40000
-  [fuzz_lv2]=40000 [fuzz_clap]=40000 [fuzz_vst3]=40000)
+  [fuzz_lv2]=40000 [fuzz_clap]=40000 [fuzz_vst3]=40000 [fuzz_scala]=16384)
 
 # Runs every fuzzer at once for $1 seconds, each on the next core.
 # New inputs go to build-fuzz/corpus-<name>; the kept seeds are only read.
@@ -184,7 +184,7 @@ cmd_noinline() {
   cmake --build "$dir" -j "$jobs" --target tarvik_engine_tests tarvik_golden_tests
   # Every test of the two programs built here; the rest of the suite is not built.
   ctest --test-dir "$dir" -j "$jobs" --output-on-failure --timeout 1200 \
-    -E '_NOT_BUILT$|^(plugin_exports|plugin_install_locations|plugin_host_.*|editor_script_offscreen.*|soak_fails_beyond_the_bound|lv2_.*)$'
+    -E '_NOT_BUILT$|^(plugin_exports|plugin_install_locations|plugin_host_.*|editor_script_offscreen.*|soak_fails_beyond_the_bound|lv2_.*|clap_.*|vst3_.*|web_.*)$'
 }
 
 cmd_soak() {

@@ -127,7 +127,9 @@ v3_result Vst3Synth::setState(v3_bstream** stream) {
     uint8_t part[4096];
     for (;;) {
         int32_t done = 0;
-        if (streamCalls(stream).read(stream, part, sizeof part, &done) != V3_OK || done <= 0) break;
+        // A read that fails part-way refuses the state: its first part alone would load as a short one.
+        if (streamCalls(stream).read(stream, part, sizeof part, &done) != V3_OK) return V3_FALSE;
+        if (done <= 0) break;
         bytes.insert(bytes.end(), part, part + std::min<int32_t>(done, sizeof part));
         if (bytes.size() > kMaxStateBytes) return V3_FALSE;
     }

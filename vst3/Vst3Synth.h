@@ -53,6 +53,10 @@ public:
 
     // --- IEditController. Main thread (the values also from any thread).
     int32_t parameterCount() const { return static_cast<int32_t>(parameterIds.size()); }
+    // The texts written into the host's 128-character strings are at most:
+    // a title of Instrument::kLongestNameText characters ("MIDI CC 127" for
+    // a proxy, 11); a value's Instrument::kLongestValueText, a program name's
+    // kProgramNameChars (24).
     v3_result parameterInfo(int32_t index, v3_param_info* info) const;
     v3_result textOf(v3_param_id id, double value, v3_str_128 text) const;
     v3_result valueOf(v3_param_id id, const int16_t* text, double* value) const;
@@ -67,7 +71,7 @@ public:
     // --- IUnitInfo: one root unit with the factory program list.
     v3_result unitInfo(int32_t index, v3_unit_info* info) const;
     v3_result programListInfo(int32_t index, v3_program_list_info* info) const;
-    v3_result programName(int32_t listId, int32_t program, v3_str_128 name);
+    v3_result programName(int32_t listId, int32_t program, v3_str_128 name);  // at most 24 characters
 
     // A view is attached to the host's window, or leaves it. Main thread.
     void viewOpened(Vst3View* view);

@@ -17,6 +17,7 @@
 
 #include "AudioAnalysis.h"
 #include "JackFixture.h"
+#include "PlayingState.h"
 #include "PresetFile.h"
 #include "StateFile.h"
 
@@ -209,6 +210,34 @@ TEST_F(Standalone, StateIsSavedOnSigtermAndComesBackAtTheNextStart) {
     EXPECT_FALSE(std::filesystem::exists(statePath + ".bad"));
 }
 
+// A controller taught to Flt-Frq in a saved state drives it in the
+// standalone and stays with the state it saves; --tuning joins the state too.
+TEST_F(Standalone, ATaughtControllerAndATuningStayWithTheState) {
+    PlayingSettings playing;
+    playing.learned[21] = param::kFltFrq;
+    std::vector<unsigned char> state = apptest::makeChunk(temp, {});
+    ASSERT_TRUE(replaceStateExtension(state, playing));
+    ASSERT_TRUE(writeState(statePath, state));
+    const std::string scale = temp.path("19edo.scl");
+    std::string text = "19-EDO\n19\n";
+    for (int i = 1; i <= 19; ++i) text += std::to_string(1200.0 * i / 19.0) + "\n";
+    ASSERT_TRUE(apptest::writeFile(scale, std::vector<unsigned char>(text.begin(), text.end())));
+    start({"--tuning", scale});
+    ASSERT_TRUE(probe->run({{0, {0xB0, 21, 10}}}, kSecond / 5));
+    EXPECT_EQ(app->stop(SIGTERM), 0) << app->errors();
+
+    const app::StateLoad load = app::readStateFile(statePath, apptest::kPluginId);
+    ASSERT_EQ(load.result, app::StateLoad::Result::loaded);
+    EXPECT_EQ(recordValue(load.chunk, 0, param::kFltFrq), 10 / 127.0f);
+    PlayingSettings kept;
+    readStateExtension(load.chunk.data(), load.chunk.size(), kept);
+    EXPECT_EQ(kept.learned[21], param::kFltFrq);
+    EXPECT_TRUE(kept.tuned);
+    EXPECT_STREQ(kept.tuningName, "19-EDO");
+    EXPECT_EQ(kept.pitches.pitch[60], 60 * 128);
+    EXPECT_EQ(kept.pitches.pitch[79], 72 * 128);  // 19 keys up: an octave
+}
+
 // The chunk inside a bank or program file; empty when it is none.
 std::vector<unsigned char> chunkOf(const std::vector<unsigned char>& file) {
     presetfile::Preset preset;
@@ -368,6 +397,8 @@ TEST_F(Standalone, EveryFailureIsOneLineAndANonZeroExit) {
     foreign.pluginId = 0x616D7379;  // 'amsy'
     foreign.chunk = bytes;
     ASSERT_TRUE(apptest::writeFile(other, presetfile::writePresetFile(foreign)));
+    const std::string badScale = temp.path("bad.scl");
+    ASSERT_TRUE(apptest::writeFile(badScale, {'x', '\n', 'y', '\n'}));
     const struct {
         std::vector<std::string> args;
         int status;
@@ -386,6 +417,7 @@ TEST_F(Standalone, EveryFailureIsOneLineAndANonZeroExit) {
          1,
          "is not a MIDI output"},
         {{"--no-gui", "--program", "No Such Sound"}, 1, "there is no program 'No Such Sound'"},
+        {{"--no-gui", "--tuning", badScale}, 1, badScale + ": line 2: the number of notes is missing"},
         {{"--no-gui", "--plugin", "/nonexistent/Tarvik.so"}, 1, "cannot load /nonexistent/Tarvik.so"},
         {{}, 1, "cannot open the X display; use --no-gui to play without the panel"},
         {{"--tempo", "120"}, 2, "unknown option --tempo"},
@@ -490,7 +522,7 @@ TEST_F(Standalone, PanelWindowFollowsTheZoom) {
     EXPECT_EQ(app->wait(), 0) << app->errors();
 
     // At 100 %: OPT, the pointer on "Zoom" opens its submenu to the right
-    // (the option menu is 130 pixels wide), and "150 %" is its second entry.
+    // (the option menu is 173 pixels wide), and "150 %" is its second entry.
     std::filesystem::remove(temp.path("config/tarvik/settings"));
     window = openPanel();
     ASSERT_FALSE(window.empty()) << app->errors();
@@ -498,7 +530,7 @@ TEST_F(Standalone, PanelWindowFollowsTheZoom) {
     const std::string at = xdotool + "mousemove --window " + window + " ";
     apptest::capture(at + "720 274 sleep 0.2 click 1 sleep 0.3");
     apptest::capture(at + "760 331 sleep 0.3");
-    apptest::capture(at + "876 349 sleep 0.3 click 1 sleep 0.5");
+    apptest::capture(at + "900 349 sleep 0.3 click 1 sleep 0.5");
     EXPECT_EQ(size(window), "1122x597");
     const std::vector<unsigned char> settings = apptest::readFile(temp.path("config/tarvik/settings"));
     EXPECT_EQ(std::string(settings.begin(), settings.end()), "zoom=150\n");

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 
@@ -51,6 +53,26 @@ Lv2World::Lv2World(const std::string& bundleDir) {
 
 Lv2World::~Lv2World() { lilv_world_free(world); }
 
+namespace {
+
+// log:log for the plug-in: each message becomes one entry of Lv2Host::logged.
+int logLine(LV2_Log_Handle handle, LV2_URID, const char* format, va_list args) {
+    char line[512];
+    const int n = std::vsnprintf(line, sizeof line, format, args);
+    static_cast<std::vector<std::string>*>(handle)->emplace_back(line);
+    return n;
+}
+
+int logLinef(LV2_Log_Handle handle, LV2_URID type, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    const int n = logLine(handle, type, format, args);
+    va_end(args);
+    return n;
+}
+
+}  // namespace
+
 Lv2Host::Lv2Host(Lv2World& w, double rate, uint32_t blockSize, bool withMap)
     : world(w),
       controls(kHostParamCount),
@@ -65,7 +87,19 @@ Lv2Host::Lv2Host(Lv2World& w, double rate, uint32_t blockSize, bool withMap)
                {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr}};
     LV2_Feature map{LV2_URID__map, u.mapFeature()}, unmap{LV2_URID__unmap, u.unmapFeature()};
     LV2_Feature opts{LV2_OPTIONS__options, options.data()};
-    const LV2_Feature* withAll[] = {&map, &unmap, &opts, nullptr};
+    log.handle = &logged;
+    log.vprintf = logLine;
+    log.printf = logLinef;
+    LV2_Feature logFeature{LV2_LOG__log, &log};
+    // The worker: jobs run after the block that scheduled them, as a worker thread would.
+    schedule.handle = this;
+    schedule.schedule_work = [](LV2_Worker_Schedule_Handle h, uint32_t size, const void* data) {
+        const auto* bytes = static_cast<const uint8_t*>(data);
+        static_cast<Lv2Host*>(h)->jobs.emplace_back(bytes, bytes + size);
+        return LV2_WORKER_SUCCESS;
+    };
+    LV2_Feature work{LV2_WORKER__schedule, &schedule};
+    const LV2_Feature* withAll[] = {&map, &unmap, &opts, &logFeature, &work, nullptr};
     const LV2_Feature* withoutMap[] = {&unmap, &opts, nullptr};
     lilv = lilv_plugin_instantiate(world.plugin, rate, withMap ? withAll : withoutMap);
     if (lilv == nullptr) return;
@@ -119,6 +153,13 @@ void Lv2Host::runPrepared(uint32_t frames, Stereo& out) {
     notify->atom.size = kAtomCapacity - sizeof(LV2_Atom);
     lilv_instance_run(lilv, frames);
     out.append(left.data(), right.data(), frames);
+    const auto* worker = static_cast<const LV2_Worker_Interface*>(
+        lilv_instance_get_extension_data(lilv, LV2_WORKER__interface));
+    for (const std::vector<uint8_t>& job : jobs)
+        if (worker != nullptr)
+            worker->work(lilv_instance_get_handle(lilv), nullptr, nullptr, static_cast<uint32_t>(job.size()),
+                         job.data());
+    jobs.clear();
     if (notify->atom.type != world.urids.map(LV2_ATOM__Sequence)) return;
     LV2_ATOM_SEQUENCE_FOREACH(notify, ev) {
         Received r;
@@ -202,7 +243,7 @@ Stereo VstHost::play(const std::vector<ScriptBlock>& script, uint32_t frames) {
 }
 
 std::vector<uint8_t> messageAtom(UridTable& urids, const std::function<bool(LV2_Atom_Forge&)>& write) {
-    alignas(8) uint8_t buffer[256];
+    alignas(8) uint8_t buffer[1024];  // the largest message is a tuning
     LV2_Atom_Forge forge;
     lv2_atom_forge_init(&forge, urids.mapFeature());
     lv2_atom_forge_set_buffer(&forge, buffer, sizeof buffer);

@@ -6,8 +6,10 @@
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>
 #include <lv2/atom/forge.h>
+#include <lv2/log/log.h>
 #include <lv2/options/options.h>
 #include <lv2/urid/urid.h>
+#include <lv2/worker/worker.h>
 
 #include <cstdint>
 #include <functional>
@@ -105,15 +107,19 @@ public:
     void restoreState(const LilvState* state);
 
     Lv2World& world;
+    std::vector<std::string> logged;  // the lines the plug-in wrote through log:log
 
 private:
     void runPrepared(uint32_t frames, Stereo& out);
 
     LilvInstance* lilv = nullptr;
+    LV2_Log_Log log{};
     std::vector<float> controls;
     std::vector<uint64_t> atomBuffer;  // 8-byte aligned
     std::vector<uint64_t> notifyBuffer;
     std::vector<Received> received;
+    LV2_Worker_Schedule schedule{};
+    std::vector<std::vector<uint8_t>> jobs;  // scheduled in the last block
     messages::Urids msg;
     std::vector<float> left, right;
     int32_t blockLength;

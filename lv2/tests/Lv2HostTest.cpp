@@ -5,6 +5,7 @@
 #include <lv2/midi/midi.h>
 #include <lv2/state/state.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 
@@ -12,6 +13,7 @@
 #include "Hosts.h"
 #include "Lv2Layout.h"
 #include "Messages.h"
+#include "PlayingState.h"
 
 namespace {
 
@@ -181,6 +183,19 @@ TEST(Lv2Presets, EveryPresetIsItsProgramAndSounds) {
     }
 }
 
+// The host's saved state, through the Turtle a host writes into its session; null if none.
+LilvState* throughSession(Lv2Host& host) {
+    LilvState* state = host.saveState();
+    if (state == nullptr) return nullptr;
+    Lv2World& w = world();
+    char* text = lilv_state_to_string(w.world, w.urids.mapFeature(), w.urids.unmapFeature(), state,
+                                      "urn:tarvik-test:session", nullptr);
+    lilv_state_free(state);
+    LilvState* saved = lilv_state_new_from_string(w.world, w.urids.mapFeature(), text);
+    lilv_free(text);
+    return saved;
+}
+
 TEST(Lv2State, ARestoredSessionBringsBackEditedProgramsAndSettings) {
     constexpr uint32_t kBlock = 256, kFrames = 24576;
     const auto script = notes(kBlock, kFrames);
@@ -195,15 +210,7 @@ TEST(Lv2State, ARestoredSessionBringsBackEditedProgramsAndSettings) {
     Lv2Host a(world(), 48000.0, kBlock);
     a.runBlock(ScriptBlock{{}, {{0, {0xC0, 7}}}}, kBlock, ignored);
     a.runBlock(ScriptBlock{{{0, 0.3f}, {20, 0.15f}, {45, 0.9f}}, {}}, kBlock, ignored);
-    LilvState* state = a.saveState();
-    ASSERT_NE(state, nullptr);
-    // Through the Turtle a host writes into its session.
-    Lv2World& w = world();
-    char* text = lilv_state_to_string(w.world, w.urids.mapFeature(), w.urids.unmapFeature(), state,
-                                      "urn:tarvik-test:session", nullptr);
-    lilv_state_free(state);
-    LilvState* saved = lilv_state_new_from_string(w.world, w.urids.mapFeature(), text);
-    lilv_free(text);
+    LilvState* saved = throughSession(a);
     ASSERT_NE(saved, nullptr);
     const Stereo edited = a.play(afterProgram(7), kBlock);
 
@@ -236,7 +243,8 @@ LV2_State_Status restoreWith(LilvInstance* instance, std::vector<Property>& prop
                 *size = p.value.size();
                 *type = p.type;
                 *flags = LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE;
-                return p.value.data();
+                // An empty value is there all the same, as a host hands it over.
+                return p.value.empty() ? static_cast<const void*>(&p) : p.value.data();
             }
         return nullptr;
     };
@@ -257,7 +265,8 @@ Bytes savedChunk(LilvInstance* instance) {
     return chunk;
 }
 
-TEST(Lv2State, PropertiesOfTheWrongTypeOrSizeChangeNothing) {
+// Each refused state says why in one line of the host's log and keeps what the instance had.
+TEST(Lv2State, PropertiesOfTheWrongTypeOrSizeAreRefusedAndChangeNothing) {
     constexpr uint32_t kBlock = 256, kFrames = 12288;
     UridTable& u = world().urids;
     const uint32_t chunkKey = u.map(lv2layout::kChunkUri), programKey = u.map(lv2layout::kProgramUri);
@@ -267,27 +276,74 @@ TEST(Lv2State, PropertiesOfTheWrongTypeOrSizeChangeNothing) {
     ASSERT_GT(original.size(), 48u);
 
     Bytes garbage(original.size(), 0xA5);
+    // A saved chunk of another program cut short: its header names program 7.
+    auto cut = [&](size_t size) {
+        Lv2Host other(world(), 48000.0, kBlock);
+        std::vector<Property> seven{{programKey, u.map(LV2_ATOM__Int), Bytes{7, 0, 0, 0}}};
+        EXPECT_EQ(restoreWith(other.instance(), seven), LV2_STATE_SUCCESS);
+        Bytes chunk = savedChunk(other.instance());
+        chunk.resize(size);
+        return Property{chunkKey, u.map(LV2_ATOM__Chunk), chunk};
+    };
+    const Property goodProgram{programKey, u.map(LV2_ATOM__Int), Bytes{7, 0, 0, 0}};
     struct Case {
         const char* what;
-        Property property;
+        std::vector<Property> properties;
         LV2_State_Status status;
     } cases[] = {
-        {"a chunk of another type", {chunkKey, u.map(LV2_ATOM__String), garbage}, LV2_STATE_ERR_BAD_TYPE},
-        {"a chunk shorter than its header",
-         {chunkKey, u.map(LV2_ATOM__Chunk), Bytes(10, 0xA5)},
-         LV2_STATE_SUCCESS},
-        {"a program as a float", {programKey, u.map(LV2_ATOM__Float), Bytes(4, 0)}, LV2_STATE_ERR_BAD_TYPE},
+        {"a chunk of another type", {{chunkKey, u.map(LV2_ATOM__String), garbage}}, LV2_STATE_ERR_BAD_TYPE},
+        {"a chunk of 0 bytes", {cut(0)}, LV2_STATE_ERR_UNKNOWN},
+        {"a chunk of 1 byte", {cut(1)}, LV2_STATE_ERR_UNKNOWN},
+        {"a chunk of 4 bytes", {cut(4)}, LV2_STATE_ERR_UNKNOWN},
+        {"a chunk of 47 bytes", {cut(47)}, LV2_STATE_ERR_UNKNOWN},
+        {"a chunk of 47 bytes beside a good program", {cut(47), goodProgram}, LV2_STATE_ERR_UNKNOWN},
+        {"neither a chunk nor a program",
+         {{u.map("urn:example:other"), u.map(LV2_ATOM__Int), Bytes(4, 0)}},
+         LV2_STATE_ERR_NO_PROPERTY},
+        {"a program as a float", {{programKey, u.map(LV2_ATOM__Float), Bytes(4, 0)}}, LV2_STATE_ERR_BAD_TYPE},
         {"a program outside the bank",
-         {programKey, u.map(LV2_ATOM__Int), Bytes{96, 0, 0, 0}},
+         {{programKey, u.map(LV2_ATOM__Int), Bytes{96, 0, 0, 0}}},
+         LV2_STATE_ERR_BAD_TYPE},
+        {"a good chunk beside a program outside the bank",
+         {cut(original.size()), {programKey, u.map(LV2_ATOM__Int), Bytes{96, 0, 0, 0}}},
          LV2_STATE_ERR_BAD_TYPE},
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.what);
         Lv2Host h(world(), 48000.0, kBlock);
-        std::vector<Property> properties{c.property};
-        EXPECT_EQ(restoreWith(h.instance(), properties), c.status);
+        EXPECT_EQ(restoreWith(h.instance(), c.properties), c.status);
+        ASSERT_EQ(h.logged.size(), 1u);
+        EXPECT_NE(h.logged[0].find("not restored"), std::string::npos) << h.logged[0];
+        EXPECT_EQ(std::count(h.logged[0].begin(), h.logged[0].end(), '\n'), 1) << h.logged[0];
         EXPECT_EQ(firstDifference(h.play(notes(kBlock, kFrames), kBlock), expected), -1);
         EXPECT_EQ(savedChunk(h.instance()), original);
+    }
+}
+
+float chunkFloat(const Bytes& chunk, size_t at) {
+    float v;
+    std::memcpy(&v, chunk.data() + at, sizeof v);
+    return v;
+}
+
+// Ports and restored chunks with values out of range reach the instrument held to their range.
+TEST(Lv2State, OutOfRangeValuesAreHeldWhereTheyEnter) {
+    UridTable& u = world().urids;
+    const uint32_t chunkKey = u.map(lv2layout::kChunkUri);
+    constexpr size_t kVolumeAt = 48 + 32 + 4 * 47;  // program 0's Volume
+    for (float bad : {4.0f, 7.5f, -2.0f, 1e30f}) {
+        SCOPED_TRACE(bad);
+        const float held = bad > 0.0f ? 1.0f : 0.0f;
+        Lv2Host byPort(world(), 48000.0, 256);
+        byPort.play({ScriptBlock{{{47, bad}}, {}}}, 256);
+        EXPECT_EQ(chunkFloat(savedChunk(byPort.instance()), kVolumeAt), held);
+
+        Lv2Host byState(world(), 48000.0, 256);
+        Bytes chunk = savedChunk(byState.instance());
+        std::memcpy(chunk.data() + kVolumeAt, &bad, sizeof bad);
+        std::vector<Property> properties{{chunkKey, u.map(LV2_ATOM__Chunk), chunk}};
+        ASSERT_EQ(restoreWith(byState.instance(), properties), LV2_STATE_SUCCESS);
+        EXPECT_EQ(chunkFloat(savedChunk(byState.instance()), kVolumeAt), held);
     }
 }
 
@@ -368,6 +424,85 @@ TEST(Lv2Panel, KeysAndProgramsFromThePanelPlayAsMidiAndProgramChangesDo) {
         vst.runBlock({}, kBlock, fromVst);
     }
     expectSame(fromLv2, fromVst);
+}
+
+// The panel's revert runs on the host's worker: the program, then the bank, come back from the factory.
+TEST(Lv2Panel, RevertFromThePanelBringsBackTheFactorysSound) {
+    constexpr uint32_t kBlock = 256;
+    UridTable& ids = world().urids;
+    messages::Urids u;
+    u.map(ids.mapFeature());
+    Lv2Host lv2(world(), 48000.0, kBlock);
+    const Bytes factory = savedChunk(lv2.instance());
+    // An edited bank: every record's Volume at 0.125, current program 5.
+    Bytes edited = factory;
+    for (int p = 0; p < 96; ++p) {
+        const float v = 0.125f;
+        std::memcpy(edited.data() + 48 + 324 * p + 32 + 4 * 47, &v, sizeof v);
+    }
+    edited[8] = 5;
+    std::vector<Property> properties{{ids.map(lv2layout::kChunkUri), ids.map(LV2_ATOM__Chunk), edited}};
+    ASSERT_EQ(restoreWith(lv2.instance(), properties), LV2_STATE_SUCCESS);
+    auto volume = [&](int program) {
+        float v;
+        std::memcpy(&v, savedChunk(lv2.instance()).data() + 48 + 324 * program + 32 + 4 * 47, sizeof v);
+        return v;
+    };
+    const float factoryVolume5 = factoryBank()[5].values[47], factoryVolume6 = factoryBank()[6].values[47];
+    ASSERT_EQ(volume(5), 0.125f);
+
+    Stereo out;
+    lv2.runRaw(panelSequence({{0, [&](LV2_Atom_Forge& f) { return messages::writeRevert(f, u, false); }}}),
+               kBlock, out);
+    EXPECT_EQ(volume(5), factoryVolume5);
+    EXPECT_EQ(volume(6), 0.125f) << "other programs keep their edits";
+    lv2.runRaw(panelSequence({{0, [&](LV2_Atom_Forge& f) { return messages::writeRevert(f, u, true); }}}),
+               kBlock, out);
+    EXPECT_EQ(volume(6), factoryVolume6);
+    Bytes expected = factory;
+    expected[8] = 5;
+    EXPECT_EQ(savedChunk(lv2.instance()), expected) << "the factory bank, program 5 current";
+}
+
+// Controller 21 taught to Flt-Frq from the panel drives it, and the binding
+// comes back with a session the host saved, as do the pedal option and a
+// tuning the panel sent (taken on the host's worker).
+TEST(Lv2Panel, ATaughtControllerThePedalOptionAndATuningComeBackWithTheSession) {
+    constexpr uint32_t kBlock = 256;
+    messages::Urids u;
+    u.map(world().urids.mapFeature());
+    Stereo ignored;
+    KeyPitches narrow;
+    for (int key = 0; key < 128; ++key) narrow.pitch[key] = key * 100;
+    Lv2Host a(world(), 48000.0, kBlock);
+    a.runRaw(panelSequence(
+                 {{0, [&](LV2_Atom_Forge& f) { return messages::writeIndexed(f, u, u.learn, 20); }},
+                  {1, [&](LV2_Atom_Forge& f) { return messages::writeIndexed(f, u, u.pedal, 0); }},
+                  {2, [&](LV2_Atom_Forge& f) { return messages::writeTuning(f, u, &narrow, "Narrow"); }}}),
+             kBlock, ignored);
+    a.runBlock(ScriptBlock{{}, {{0, {0xB0, 21, 10}}}}, kBlock, ignored);
+    bool told = false;
+    for (const Received& r : a.takeNotifications())
+        if (r.m.type == u.playing) told = r.m.number == 0 && r.name == "Narrow";
+    EXPECT_TRUE(told) << "the panel was not told the pedal is ignored and the tuning's name";
+    LilvState* saved = throughSession(a);
+    ASSERT_NE(saved, nullptr);
+
+    Lv2Host b(world(), 48000.0, kBlock);
+    b.restoreState(saved);
+    lilv_state_free(saved);
+    b.runBlock(ScriptBlock{{}, {{0, {0xB0, 21, 100}}}}, kBlock, ignored);
+    PlayingSettings playing;
+    const Bytes chunk = savedChunk(b.instance());
+    readStateExtension(chunk.data(), chunk.size(), playing);
+    EXPECT_EQ(playing.learned[21], 20);
+    EXPECT_TRUE(playing.pedalIgnored);
+    EXPECT_TRUE(playing.tuned);
+    EXPECT_STREQ(playing.tuningName, "Narrow");
+    EXPECT_EQ(playing.pitches.pitch[127], 12700);
+    float value = 0.0f;
+    std::memcpy(&value, chunk.data() + 48 + 32 + 4 * 20, sizeof value);  // program 0's Flt-Frq
+    EXPECT_EQ(value, 100 / 127.0f);
 }
 
 TEST(Lv2Panel, TheNotifyPortReportsNotesProgramsValuesSettingsAndNames) {

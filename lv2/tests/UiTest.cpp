@@ -72,7 +72,13 @@ protected:
             return 0;
         };
         LV2_Feature resizeFeature{LV2_UI__resize, &resize};
-        const LV2_Feature* features[] = {&parentFeature, &mapFeature, &resizeFeature, nullptr};
+        touch.handle = this;
+        touch.touch = [](LV2UI_Feature_Handle h, uint32_t port, bool grabbed) {
+            auto* host = static_cast<PanelHost*>(h);
+            host->touches.push_back({port, grabbed, host->writes.size()});
+        };
+        LV2_Feature touchFeature{LV2_UI__touch, &touch};
+        const LV2_Feature* features[] = {&parentFeature, &mapFeature, &resizeFeature, &touchFeature, nullptr};
         ui = descriptor->instantiate(descriptor, lv2layout::kPluginUri, TARVIK_LV2_INSTALLED_BUNDLE,
                                      &PanelHost::write, this, &widget, features);
         ASSERT_NE(ui, nullptr);
@@ -134,6 +140,13 @@ protected:
     LV2UI_Handle ui = nullptr;
     LV2UI_Widget widget = nullptr;
     LV2UI_Resize resize{};
+    LV2UI_Touch touch{};
+    struct Touch {
+        uint32_t port;
+        bool grabbed;
+        size_t writesBefore;  // port writes made before it
+    };
+    std::vector<Touch> touches;
     bool refusesResize = false;
     std::pair<int, int> size{0, 0};
     UridTable urids;
@@ -162,7 +175,7 @@ TEST_F(PanelHost, AZoomChosenInTheMenuResizesThePanelWhereTheHostAgrees) {
         button(false);
         pointerTo(760, 331);
         runIdle(100);
-        pointerTo(876, 322 + 18 * entry + 9);
+        pointerTo(900, 322 + 18 * entry + 9);  // the submenu, right of the 173-pixel option menu
         runIdle(100);
         button(true);
         button(false);
@@ -194,6 +207,7 @@ TEST_F(PanelHost, AZoomChosenInTheMenuResizesThePanelWhereTheHostAgrees) {
 TEST_F(PanelHost, ADraggedKnobWritesItsControlPort) {
     constexpr int kCutoff = 20, kX = 529, kY = 61;  // Flt-Frq's knob centre
     writes.clear();
+    touches.clear();
     Window child;
     int originX = 0, originY = 0;
     XTranslateCoordinates(display, parent, DefaultRootWindow(display), 0, 0, &originX, &originY, &child);
@@ -209,6 +223,14 @@ TEST_F(PanelHost, ADraggedKnobWritesItsControlPort) {
     ASSERT_GE(last, 0.0f) << "no write on the Flt-Frq port";
     EXPECT_GT(last, factoryBank()[0].values[kCutoff]);
     EXPECT_LE(last, 1.0f);
+    // The host offered ui:touch: the port is grabbed before its writes and let go after them.
+    ASSERT_EQ(touches.size(), 2u);
+    EXPECT_EQ(touches[0].port, static_cast<uint32_t>(kCutoff));
+    EXPECT_TRUE(touches[0].grabbed);
+    EXPECT_EQ(touches[0].writesBefore, 0u);
+    EXPECT_EQ(touches[1].port, static_cast<uint32_t>(kCutoff));
+    EXPECT_FALSE(touches[1].grabbed);
+    EXPECT_EQ(touches[1].writesBefore, writes.size());
 }
 
 TEST_F(PanelHost, ANoteFromThePluginShowsItsKeyPressed) {

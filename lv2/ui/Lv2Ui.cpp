@@ -15,6 +15,7 @@
 #include "Messages.h"
 #include "PanelEditor.h"
 #include "Parameters.h"
+#include "TuningFiles.h"
 
 // Last: Xlib's macros would clash with the kit's headers.
 #include <X11/Xlib.h>
@@ -75,15 +76,52 @@ public:
     void playNote(int32_t note, int32_t velocity) override {
         send([&] { return messages::writeNote(forge, urids, note, velocity); });
     }
+    void revertProgram() override {
+        send([&] { return messages::writeRevert(forge, urids, false); });
+    }
+    void revertBank() override {
+        send([&] { return messages::writeRevert(forge, urids, true); });
+    }
     int32_t getPolyphony() override { return polyphony; }
     int32_t getBendRange() override { return bendRange; }
-    void beginEdit(int32_t) override {}
-    void endEdit(int32_t) override {}
+    // A gesture on a parameter: the host's ui:touch, where it offers one,
+    // grabs and releases its control port around the writes.
+    void beginEdit(int32_t index) override { touchPort(index, true); }
+    void endEdit(int32_t index) override { touchPort(index, false); }
     void updateDisplay() override {}
     // A new zoom: the host's ui:resize, where it offers one (0 is its yes).
     bool resizeWindow(int32_t width, int32_t height) override {
         return resize != nullptr && resize->ui_resize(resize->handle, width, height) == 0;
     }
+
+    // MIDI learn and the pedal option travel as messages; the plug-in's
+    // Playing message tells what it holds. Which controller a parameter was
+    // taught is the plug-in's alone (-2: not known here).
+    void learnController(int32_t index) override { sendIndexed(urids.learn, index); }
+    void cancelLearn() override { sendIndexed(urids.cancelLearn, -1); }
+    void forgetController(int32_t index) override { sendIndexed(urids.forget, index); }
+    void resetControllerMap() override { sendIndexed(urids.forget, -1); }
+    int32_t learnedController(int32_t) override { return -2; }
+    int32_t learningParameter() override { return learning; }
+    bool sustainPedalOn() override { return pedalOn; }
+    void setSustainPedalOn(bool on) override {
+        pedalOn = on;
+        sendIndexed(urids.pedal, on ? 1 : 0);
+    }
+    // Read here; the plug-in takes it on the host's worker thread.
+    bool loadTuning(const std::string& scalePath, const std::string& mapPath, std::string& message) override {
+        const tuning::Parsed<tuning::Tuning> tuned = readTuningFiles(scalePath, mapPath);
+        message = tuned.error;
+        if (tuned.ok())
+            send([&] {
+                return messages::writeTuning(forge, urids, &tuned.value.pitches, tuned.value.name.c_str());
+            });
+        return tuned.ok();
+    }
+    void resetTuning() override {
+        send([&] { return messages::writeTuning(forge, urids, nullptr, ""); });
+    }
+    std::string tuningName() override { return tuning; }
 
     void sayHello() {
         send([&] { return messages::writeHello(forge, urids); });
@@ -94,12 +132,24 @@ public:
     int32_t program = 0;
     char names[kNumPrograms][kTextSize] = {};
     int32_t polyphony = 16, bendRange = 2;
+    bool pedalOn = true;
+    int32_t learning = -1;
+    std::string tuning;  // the plug-in's tuning's name; empty: 12-TET
     const LV2UI_Resize* resize = nullptr;
+    const LV2UI_Touch* touch = nullptr;
 
 private:
+    void sendIndexed(LV2_URID type, int32_t index) {
+        send([&] { return messages::writeIndexed(forge, urids, type, index); });
+    }
+    void touchPort(int32_t index, bool grabbed) {
+        if (touch != nullptr && touch->touch != nullptr && index >= 0 && index < kHostParamCount)
+            touch->touch(touch->handle, lv2layout::kFirstControlPort + static_cast<uint32_t>(index), grabbed);
+    }
+
     template <typename Writer>
     void send(Writer writeMessage) {
-        alignas(8) uint8_t buffer[256];
+        alignas(8) uint8_t buffer[1024];  // the largest message is a tuning
         lv2_atom_forge_set_buffer(&forge, buffer, sizeof buffer);
         if (!writeMessage()) return;
         const auto* atom = reinterpret_cast<const LV2_Atom*>(buffer);
@@ -155,6 +205,7 @@ LV2UI_Handle instantiate(const LV2UI_Descriptor*, const char*, const char*, LV2U
         auto* panel = new Panel(write, controller, map);
         const auto* resize = static_cast<const LV2UI_Resize*>(findFeature(features, LV2_UI__resize));
         panel->link.resize = resize;
+        panel->link.touch = static_cast<const LV2UI_Touch*>(findFeature(features, LV2_UI__touch));
         if (!panel->editor.open(parent)) {
             delete panel;
             std::fprintf(stderr, "Tarvik: the panel's window could not be made.\n");
@@ -208,6 +259,11 @@ void portEvent(LV2UI_Handle handle, uint32_t port, uint32_t size, uint32_t forma
         link.values[EditorLink::kBendRangeIndex] = static_cast<float>(link.bendRange) * 0.01f;
         editor.setParameter(EditorLink::kPolyphonyIndex, link.values[EditorLink::kPolyphonyIndex]);
         editor.setParameter(EditorLink::kBendRangeIndex, link.values[EditorLink::kBendRangeIndex]);
+    } else if (m.type == u.playing) {
+        link.pedalOn = m.number != 0;
+        link.learning = m.index;
+        link.tuning = m.name != nullptr ? std::string(m.name, m.nameLength) : std::string();
+        editor.programChanged(link.program);  // the menus show it
     } else if (m.type == u.programName && m.number >= 0 && m.number < kNumPrograms && m.name != nullptr) {
         const uint32_t n =
             m.nameLength < EditorLink::kTextSize - 1 ? m.nameLength : EditorLink::kTextSize - 1;

@@ -96,14 +96,14 @@ TEST_F(KnobDrag, DisplayShowsTheValueTextBelowTheKnobWhileDragging) {
     press(kX, kY);
     EXPECT_TRUE(display().isVisible());
     EXPECT_EQ(display().getViewSize(), kDisplayBelow);
-    EXPECT_STREQ(display().getText(), "4 Hz");  // the press shows the value at once
+    EXPECT_STREQ(display().getText(), "39 Hz");  // the press shows the value at once
     for (CCoord dy : {37, 120, 200}) {
         move(kX, kY - dy);
         char expected[64];
         formatValueText(kCutoff, parameter(), expected, sizeof expected);
         EXPECT_STREQ(display().getText(), expected) << dy;
     }
-    EXPECT_STREQ(display().getText(), "20 kHz");
+    EXPECT_STREQ(display().getText(), "18.0 kHz");
     idle();
     // Drawn over the panel: its red plate at the display's left edge.
     EXPECT_EQ(frame().getBackBuffer().getPixelColor(kDisplayBelow.left, kDisplayBelow.top).red,

@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "CFrame.h"
 #include "COptionMenu.h"
+#include "EditorFixture.h"
 #include "PanelEditor.h"
 
 namespace {
@@ -35,13 +38,34 @@ public:
     void playNote(int32_t note, int32_t velocity) override {
         calls.push_back("note " + std::to_string(note) + " " + std::to_string(velocity));
     }
+    void revertProgram() override { calls.push_back("revert program"); }
+    void revertBank() override { calls.push_back("revert bank"); }
     int32_t getPolyphony() override { return 6; }
     int32_t getBendRange() override { return 3; }
+    void learnController(int32_t index) override {
+        learning = index;
+        calls.push_back("learn " + std::to_string(index));
+    }
+    void cancelLearn() override {
+        learning = -1;
+        calls.push_back("cancel");
+    }
+    void forgetController(int32_t index) override { calls.push_back("forget " + std::to_string(index)); }
+    void resetControllerMap() override { calls.push_back("reset"); }
+    int32_t learningParameter() override { return learning; }
+    void setSustainPedalOn(bool on) override { calls.push_back(on ? "pedal on" : "pedal ignored"); }
+    bool loadTuning(const std::string& scale, const std::string& map, std::string& message) override {
+        calls.push_back("tuning " + std::filesystem::path(scale).filename().string() + " " +
+                        (map.empty() ? "-" : std::filesystem::path(map).filename().string()));
+        message = "b.scl: line 2: the number of notes is missing";
+        return scale.find("a.scl") != std::string::npos;
+    }
     void beginEdit(int32_t index) override { calls.push_back("begin " + std::to_string(index)); }
     void endEdit(int32_t index) override { calls.push_back("end " + std::to_string(index)); }
     void updateDisplay() override { calls.push_back("display"); }
 
     float values[67] = {};
+    int32_t learning = -1;
     std::vector<std::string> calls;
 };
 
@@ -103,6 +127,71 @@ TEST_F(EditorOnALink, GesturesReachTheLinkInOrder) {
                                                "previous",  "note 24 127",
                                                "note 24 0", "program 40"};
     EXPECT_EQ(link.calls, expected);
+}
+
+// A wheel step, a Ctrl-click back to the default and a switch's click are
+// each one gesture, as a drag is: a host records them between begin and end.
+TEST_F(EditorOnALink, WheelStepsCtrlClicksAndSwitchClicksAreGestures) {
+    const struct {
+        const char* what;
+        int32_t tag;
+        CPoint at;
+    } cases[] = {{"wheel", 20, {529, 61}}, {"ctrl-click", 20, {529, 61}}, {"switch", 40, {694, 213}}};
+    for (const auto& c : cases) {
+        link.calls.clear();
+        CPoint at = c.at;
+        if (std::string(c.what) == "wheel")
+            frame().onWheel(at, 1.0f, 0);
+        else
+            frame().onMouseDown(at, std::string(c.what) == "ctrl-click" ? (kLButton | kControl) : kLButton);
+        const std::string tag = std::to_string(c.tag);
+        ASSERT_EQ(link.calls.size(), 3u) << c.what;
+        EXPECT_EQ(link.calls[0], "begin " + tag) << c.what;
+        EXPECT_EQ(link.calls[1].rfind("set " + tag + " ", 0), 0u) << c.what;
+        EXPECT_EQ(link.calls[2], "end " + tag) << c.what;
+    }
+}
+
+// A right-click on a control opens its learn menu; Escape drops the request.
+TEST_F(EditorOnALink, RightClickTeachesAndForgetsAControlsController) {
+    CPoint cutoff(529, 61);
+    for (int entry : {0, 1, 2}) {
+        frame().onMouseDown(cutoff, kRButton);
+        ASSERT_NE(frame().getOpenPopup(), nullptr) << entry;
+        ASSERT_TRUE(frame().selectPopupEntry(entry)) << entry;
+        if (entry == 0) {
+            EXPECT_FALSE(frame().onKeyDown(kEscapeKey + 1));
+            EXPECT_TRUE(frame().onKeyDown(kEscapeKey));
+            EXPECT_FALSE(frame().onKeyDown(kEscapeKey));  // nothing left to cancel
+        }
+    }
+    EXPECT_EQ(link.calls, (std::vector<std::string>{"learn 20", "cancel", "forget 20", "reset"}));
+}
+
+// The tuning menu lists the scales of the tunings folder, each with the map
+// of its name when there is one, and says why a refused one did not load.
+TEST_F(EditorOnALink, TheMenusSetThePedalAndLoadTheFoldersScales) {
+    const std::filesystem::path folder =
+        std::filesystem::path(editortest::kSettingsHome) / "tarvik" / "tunings";
+    std::filesystem::create_directories(folder);
+    for (const char* name : {"a.scl", "a.kbm", "b.scl", "notes.txt"}) std::ofstream(folder / name) << "x\n";
+    editor.fillPlayingMenus();
+    COptionMenu* tunings = editor.getTuningMenu();
+    ASSERT_NE(tunings, nullptr);
+    ASSERT_EQ(tunings->getNbEntries(), 4);
+    EXPECT_STREQ(tunings->getEntry(0), "12-TET");
+    EXPECT_TRUE(tunings->isEntryShownChecked(0));
+    EXPECT_STREQ(tunings->getEntry(1), "a.scl with its .kbm");
+    EXPECT_STREQ(tunings->getEntry(2), "b.scl");
+    tunings->takeChoice(1);
+    tunings = editor.getTuningMenu();
+    tunings->takeChoice(2);
+    EXPECT_STREQ(tunings->getEntry(tunings->getNbEntries() - 1),
+                 "Not loaded: b.scl: line 2: the number of notes is missing");
+    editor.getPedalMenu()->takeChoice(1);
+    EXPECT_EQ(link.calls,
+              (std::vector<std::string>{"tuning a.scl a.kbm", "tuning b.scl -", "pedal ignored"}));
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

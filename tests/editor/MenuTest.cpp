@@ -1,6 +1,7 @@
 // The program menu and rocker, and the option menu's two submenus.
 #include "CPopupMenu.h"
 #include "EditorFixture.h"
+#include "FactoryBank.h"
 
 using namespace editortest;
 
@@ -95,7 +96,9 @@ TEST_F(Menus, OptionSubmenusSendBendRangeAndPolyphony) {
     COptionMenu& voices = *editor().getPolyphonyMenu();
     ASSERT_EQ(bend.getNbEntries(), 12);
     ASSERT_EQ(voices.getNbEntries(), 20);
-    EXPECT_STREQ(bend.getEntry(0), "1 semitones");
+    EXPECT_STREQ(bend.getEntry(0), "1 semitone");
+    EXPECT_STREQ(bend.getEntry(1), "2 semitones");
+    EXPECT_STREQ(voices.getEntry(0), "1 voice");
     EXPECT_STREQ(voices.getEntry(19), "20 voices");
     EXPECT_EQ(bend.getCurrent(), 1);     // 2 semitones at start
     EXPECT_EQ(voices.getCurrent(), 15);  // 16 voices
@@ -109,13 +112,47 @@ TEST_F(Menus, OptionSubmenusSendBendRangeAndPolyphony) {
     EXPECT_EQ(synth->getPolyphony(), 20);
     EXPECT_TRUE(voices.isCheckEntry(19));
 
-    // From the host: n x 0.01 makes entry n - 1 current; what no entry holds changes nothing.
+    // From the host: n x 0.01 makes entry n - 1 current; a count past the entries is held to the last.
     hostSets(65, 0.05f);
     EXPECT_EQ(voices.getCurrent(), 4);
     hostSets(65, 0.3f);
-    EXPECT_EQ(voices.getCurrent(), 4);
+    EXPECT_EQ(voices.getCurrent(), 19);
     hostSets(66, 0.12f);
     EXPECT_EQ(bend.getCurrent(), 11);
+}
+
+// The option menu's last two entries bring back the factory's sound, never checked.
+TEST_F(Menus, OptionMenuRevertsTheProgramOrTheBankToTheFactory) {
+    auto choose = [&](int entry) {
+        click(720, 270);
+        ASSERT_NE(frame().getOpenPopup(), nullptr);
+        ASSERT_TRUE(frame().selectPopupEntry(entry));
+        EXPECT_EQ(frame().getOpenPopup(), nullptr);
+        idle();
+    };
+    auto& option = *static_cast<COptionMenu*>(control(param::kOptionMenu));
+    ASSERT_EQ(option.getNbEntries(), 8);
+    EXPECT_STREQ(option.getEntry(6), "Revert program to factory");
+    EXPECT_STREQ(option.getEntry(7), "Revert bank to factory");
+    const float factoryCutoff = synth->getParameter(param::kFltFrq);
+    selectProgram(1);
+    char renamed[] = "Mine";
+    host.dispatch(effSetProgramName, 0, 0, renamed);
+    selectProgram(0);
+    hostSets(param::kFltFrq, 0.9f);
+
+    choose(6);
+    EXPECT_EQ(program(), 0);
+    EXPECT_EQ(synth->getParameter(param::kFltFrq), factoryCutoff);
+    EXPECT_EQ(control(param::kFltFrq)->getValue(), factoryCutoff) << "the knob follows";
+    EXPECT_EQ(host.text(effGetProgramNameIndexed, 1), "Mine");
+    EXPECT_FALSE(option.isEntryShownChecked(6));
+
+    choose(7);
+    EXPECT_EQ(program(), 0);
+    EXPECT_EQ(host.text(effGetProgramNameIndexed, 1), std::string(factoryBank()[1].name));
+    EXPECT_EQ(programMenu().getEntry(1), std::string(factoryBank()[1].name));
+    EXPECT_FALSE(option.isEntryShownChecked(7));
 }
 
 TEST_F(Menus, OptionButtonShowsOnlyThePanel) {

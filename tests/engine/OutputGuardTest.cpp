@@ -13,6 +13,7 @@
 #include "EngineHarness.h"
 #include "FactoryBank.h"
 #include "OutputGuard.h"
+#include "WideVectors.h"
 
 namespace {
 
@@ -54,19 +55,22 @@ TEST(OutputGuard, NothingNonFinitePasses) {
 }
 
 // A run whose only offending sample sits in the vector loop or in its tail,
-// on either channel.
+// on either channel, with the AVX2 scan and without.
 TEST(OutputGuard, FindsAnOffendingSampleAnywhereInARun) {
-    for (int32_t count : {1, 4, 7, 256})
-        for (int32_t at = 0; at < count; ++at)
-            for (float bad : {std::nanf(""), 50.0f, -50.0f})
-                for (int side = 0; side < 2; ++side) {
-                    std::vector<float> run[2] = {std::vector<float>(static_cast<size_t>(count), 0.25f),
-                                                 std::vector<float>(static_cast<size_t>(count), -0.5f)};
-                    run[side][static_cast<size_t>(at)] = bad;
-                    guard::guardChannels(run[0].data(), run[1].data(), count);
-                    EXPECT_EQ(run[side][static_cast<size_t>(at)], guardSample(bad)) << count << " " << at;
-                    EXPECT_EQ(run[1 - side][static_cast<size_t>(at)], side == 0 ? -0.5f : 0.25f);
-                }
+    for (const bool wide : {false, true})
+        for (int32_t count : {1, 4, 7, 15, 256})
+            for (int32_t at = 0; at < count; ++at)
+                for (float bad : {std::nanf(""), 50.0f, -50.0f})
+                    for (int side = 0; side < 2; ++side) {
+                        std::vector<float> run[2] = {std::vector<float>(static_cast<size_t>(count), 0.25f),
+                                                     std::vector<float>(static_cast<size_t>(count), -0.5f)};
+                        run[side][static_cast<size_t>(at)] = bad;
+                        allowWideVectors(wide);
+                        guard::guardChannels(run[0].data(), run[1].data(), count);
+                        EXPECT_EQ(run[side][static_cast<size_t>(at)], guardSample(bad)) << count << " " << at;
+                        EXPECT_EQ(run[1 - side][static_cast<size_t>(at)], side == 0 ? -0.5f : 0.25f);
+                    }
+    allowWideVectors(true);
 }
 
 // Resonance, modulation of the cutoff, the wheel, chorus feedback and volume

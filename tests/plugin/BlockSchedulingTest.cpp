@@ -47,7 +47,7 @@ TEST(BlockScheduling, NotesCutTheBlockIntoSlices) {
         {"offsets outside the block",
          {{0x90, 60, 1, -5}, {0x90, 61, 1, 256}, {0x90, 62, 1, 100000}},
          {"on 60 1", "render 255", "on 61 1", "on 62 1", "render 1"}},
-        {"data bytes masked", {{0x90, 0xBC, 0xE4, 0}}, {"on 60 100", "render 256"}},
+        {"data bytes above 127", {{0x90, 0xBC, 0xE4, 0}, {0x80, 0xBC, 0, 1}}, {"render 256"}},
     };
     for (const auto& c : cases) {
         Recording r;
@@ -153,8 +153,8 @@ TEST(BlockScheduling, EditorWheelCentreIsNoBend) {
         synth.engine.setBendRange(c.range);
         synth.setWheel(c.position);
         EXPECT_EQ(synth.engine.pitchBend(), c.units) << c.position << " at " << c.range;
-        // The wheel keeps its own value: the bend is not sent back to it.
-        EXPECT_EQ(synth.parameter(param::kPitchWheel), c.position);
+        // The wheel keeps its own value, held to 0..1: the bend is not sent back to it.
+        EXPECT_EQ(synth.parameter(param::kPitchWheel), std::clamp(c.position, 0.0f, 1.0f));
     }
 }
 
@@ -230,6 +230,48 @@ TEST(BlockScheduling, VelocityZeroReleasesTheNote) {
     host.synth().playNote(60, 0);
     host.render(64);
     EXPECT_EQ(sounding(), 0);
+}
+
+// Notes only (controllers and parameters act at block starts, which move
+// with the block size): a chord from frame 0 released at 1 s, a note from
+// 1.3 s to 1.6 s, 2 s of program 5 in blocks of `block` frames.
+std::vector<float> notesInBlocks(VstInt32 block, bool accumulate) {
+    TestHost host;
+    host.dispatch(effSetProgram, 0, 5);
+    host.dispatch(effMainsChanged, 0, 1);
+    struct Note {
+        long frame;
+        unsigned char status, key;
+    };
+    const Note notes[] = {{0, 0x90, 48},     {0, 0x90, 55},     {0, 0x90, 60},     {44100, 0x80, 48},
+                          {44100, 0x80, 55}, {44100, 0x80, 60}, {57330, 0x90, 67}, {70560, 0x80, 67}};
+    const long total = 2 * 44100;
+    std::vector<float> out(static_cast<size_t>(2 * total));  // left, then right
+    size_t next = 0;
+    for (long start = 0; start < total; start += block) {
+        const auto frames = static_cast<VstInt32>(std::min<long>(block, total - start));
+        std::vector<TestHost::Midi> midi;
+        for (; next < std::size(notes) && notes[next].frame < start + frames; ++next)
+            midi.push_back(
+                {notes[next].status, notes[next].key, 100, static_cast<VstInt32>(notes[next].frame - start)});
+        if (!midi.empty()) host.sendMidi(midi);
+        std::vector<float> left(static_cast<size_t>(frames), 0.0f), right(left);
+        host.render(left, right, accumulate);
+        std::copy(left.begin(), left.end(), out.begin() + start);
+        std::copy(right.begin(), right.end(), out.begin() + total + start);
+    }
+    return out;
+}
+
+// Decisions the engine takes once a slice (the filter envelope's release,
+// a voice's end) fall on the same frames whatever block the host sends.
+TEST(BlockScheduling, BlocksOfAnyMultipleOf256SoundAsBlocksOf256) {
+    for (const bool accumulate : {false, true}) {
+        const std::vector<float> reference = notesInBlocks(256, accumulate);
+        for (const VstInt32 block : {512, 4096, 65536})
+            EXPECT_TRUE(reference == notesInBlocks(block, accumulate))
+                << block << "-frame blocks" << (accumulate ? ", accumulating" : "");
+    }
 }
 
 }  // namespace

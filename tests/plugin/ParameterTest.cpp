@@ -2,8 +2,11 @@
 // controller map, through the dispatcher and AEffect.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <utility>
 
 #include "TestHost.h"
 
@@ -45,34 +48,48 @@ TEST(Parameters, LabelAndDisplay) {
     const struct {
         float value;
         const char* shown;
-    } cases[] = {{0.5f, "0.500000"},
-                 {1.0f, "1.000000"},
-                 {0.0f, "0.000000"},
-                 {2.0f, "2.000000"},
-                 {-0.25f, "-0.250000"}};
+    } cases[] = {
+        {0.5f, "0.500000"}, {1.0f, "1.000000"}, {0.0f, "0.000000"}, {2.0f, "1.000000"}, {-0.25f, "0.000000"}};
     for (const auto& c : cases) {
         host.effect->setParameter(host.effect, 7, c.value);
         EXPECT_EQ(host.text(effGetParamDisplay, 7), c.shown);
     }
 }
 
-TEST(Parameters, DisplayNeverWritesPast25Bytes) {
-    TestHost host;
-    host.effect->setParameter(host.effect, 7, 1e30f);
-    char buffer[64];
-    std::memset(buffer, 'x', sizeof buffer);
-    host.dispatch(effGetParamDisplay, 7, 0, buffer);
-    EXPECT_EQ(std::strlen(buffer), 24u);
-    EXPECT_EQ(buffer[25], 'x');
+// Each getter writes at most its longest text by design, whatever the host set before.
+TEST(Parameters, StringGettersWriteNoMoreThanTheirLongestText) {
+    const struct {
+        VstInt32 opcode;
+        size_t bytes;  // terminator included
+    } getters[] = {{effGetParamLabel, 9},     {effGetParamDisplay, 9},       {effGetParamName, 11},
+                   {effGetProgramName, 25},   {effGetEffectName, 32},        {effGetVendorString, 64},
+                   {effGetProductString, 64}, {effGetProgramNameIndexed, 25}};
+    const float hostile[] = {-0.5f, 1e30f, -1e30f, std::numeric_limits<float>::max(), 2.0f, 0.3f};
+    for (float value : hostile) {
+        TestHost host;
+        for (VstInt32 i = 0; i < 129; ++i) host.effect->setParameter(host.effect, i, value);
+        for (const auto& g : getters) {
+            for (VstInt32 index : {-1, 0, 29, 42, 58, 65, 66, 128, 129}) {
+                char buffer[128];
+                std::memset(buffer, 'x', sizeof buffer);
+                host.dispatch(g.opcode, index, 0, buffer);
+                const size_t written =
+                    sizeof buffer - static_cast<size_t>(std::count(buffer, buffer + sizeof buffer, 'x'));
+                EXPECT_LE(written, g.bytes) << g.opcode << " " << index << " after " << value;
+                EXPECT_EQ(buffer[g.bytes], 'x') << g.opcode << " " << index << " after " << value;
+            }
+        }
+    }
 }
 
-TEST(Parameters, GetReturnsExactlyTheLastValueSet) {
+TEST(Parameters, GetReturnsTheLastValueSetHeldToItsRange) {
     TestHost host;
     AEffect* e = host.effect;
-    for (float v : {0.123456f, 1.0f, 0.0f, 2.0f, -1.0f}) {
+    for (auto [v, held] :
+         {std::pair{0.123456f, 0.123456f}, {1.0f, 1.0f}, {0.0f, 0.0f}, {2.0f, 1.0f}, {-1.0f, 0.0f}}) {
         e->setParameter(e, param::kEg1Sus, v);
-        EXPECT_EQ(e->getParameter(e, param::kEg1Sus), v);
-        EXPECT_EQ(host.synth().engine.paramValue(param::kEg1Sus), v);
+        EXPECT_EQ(e->getParameter(e, param::kEg1Sus), held);
+        EXPECT_EQ(host.synth().engine.paramValue(param::kEg1Sus), held);
     }
 }
 
@@ -154,11 +171,40 @@ TEST(ControllerMap, UnroutedControllersChangeNoParameter) {
     }
 }
 
-TEST(ControllerMap, SustainIsStoredAndBothAllOffControllersSilence) {
+// Controller 21 taught to Flt-Frq from the panel drives it, and the binding
+// travels with the host's chunk into another instance.
+TEST(ControllerMap, ATaughtControllerSurvivesTheChunk) {
+    TestHost host;
+    host.synth().learnController(param::kFltFrq);
+    host.sendMidi({{0xB4, 21, 10}});
+    host.render(64);
+    EXPECT_EQ(host.effect->getParameter(host.effect, param::kFltFrq), 10 / 127.0f);
+    VstIntPtr size = 0;
+    const std::vector<unsigned char> chunk = host.chunk(&size);
+    EXPECT_EQ(size, kChunkSize + kExtensionSize);
+
+    TestHost other;
+    other.setChunk(chunk);
+    other.sendMidi({{0xB0, 21, 100}});
+    other.render(64);
+    EXPECT_EQ(other.effect->getParameter(other.effect, param::kFltFrq), 100 / 127.0f);
+    EXPECT_EQ(other.synth().learnedController(param::kFltFrq), 21);
+}
+
+// The pedal takes its frame among the notes: pressed before a note-off it
+// holds the note, pressed after it, it does not.
+TEST(ControllerMap, SustainActsAtItsFrameAndBothAllOffControllersSilence) {
     TestHost host;
     Instrument& synth = host.synth();
-    host.sendMidi({{0xB3, 64, 99}});
-    EXPECT_EQ(synth.engine.sustainPedal(), 99);
+    for (const bool before : {true, false}) {
+        host.sendMidi({{0x90, 60, 100, 0}, {0xB3, 64, 99, before ? 50 : 150}, {0x80, 60, 0, 100}});
+        host.render(512);
+        EXPECT_EQ(synth.engine.sustainPedal(), 99);
+        EXPECT_EQ(synth.engine.voice(0).released, before ? 0 : 1) << before;
+        host.sendMidi({{0xB0, 64, 0}});
+        host.render(512);
+        EXPECT_EQ(synth.engine.voice(0).released, 1) << before;
+    }
     for (unsigned char controller : {123, 120}) {
         // Every voice sounding, the last one above the 16 in use.
         synth.engine.setPolyphony(20);

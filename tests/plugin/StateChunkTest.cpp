@@ -172,21 +172,22 @@ TEST(StateChunk, TheHeaderIsNotTrusted) {
     }
 }
 
-TEST(StateChunk, ShortChunksChangeNothing) {
-    for (size_t size : {size_t{0}, size_t{1}, size_t{47}}) {
+// A refused chunk answers 0, not the size of a state taken.
+TEST(StateChunk, ShortChunksAreRefusedAndChangeNothing) {
+    for (size_t size : {size_t{0}, size_t{1}, size_t{4}, size_t{47}}) {
         TestHost host;
         host.dispatch(effSetProgram, 0, 3);
         const Bytes before = host.chunk();
         Bytes chunk = header(1, 96, 5, 12, 4);
         chunk.resize(size);
         EXPECT_EQ(host.dispatch(effSetChunk, 0, static_cast<VstIntPtr>(size), size ? chunk.data() : nullptr),
-                  31152);
+                  0);
         EXPECT_EQ(host.chunk(), before) << size;
     }
     TestHost host;
-    EXPECT_EQ(host.dispatch(effSetChunk, 0, 100, nullptr), 31152);
+    EXPECT_EQ(host.dispatch(effSetChunk, 0, 100, nullptr), 0);
     Bytes chunk = header(1, 96, 5, 12, 4);
-    EXPECT_EQ(host.dispatch(effSetChunk, 1, -20, chunk.data()), 31152);
+    EXPECT_EQ(host.dispatch(effSetChunk, 1, -20, chunk.data()), 0);
     EXPECT_EQ(host.dispatch(effGetProgram), 0);
     // Exactly a header: its settings, no records.
     EXPECT_EQ(host.setChunk(chunk), 31152);
@@ -203,23 +204,29 @@ TEST(StateChunk, HostileFieldsAreMadeSafe) {
     putChunkFloat(chunk, valueAt(4, 4), -std::numeric_limits<float>::infinity());
     putChunkFloat(chunk, valueAt(4, 29), 2.0f);
     putChunkFloat(chunk, valueAt(4, 30), -0.75f);
+    putChunkFloat(chunk, valueAt(4, 47), 4.0f);
+    putChunkFloat(chunk, valueAt(4, 60), -3.0f);
     putChunkInt(chunk, 8, 4);
     host.setChunk(chunk);
     const ProgramRecord& record = host.synth().programs[4];
     EXPECT_EQ(std::string(record.name), std::string(31, 'z'));
     EXPECT_EQ(record.values[3], 0.0f);
     EXPECT_EQ(record.values[4], 0.0f);
-    EXPECT_EQ(record.values[29], 2.0f) << "finite values stay as stored";
-    EXPECT_EQ(record.values[30], -0.75f);
+    EXPECT_EQ(record.values[29], 2.0f) << "EG3-Slp reaches 2, as factory programs store it";
+    EXPECT_EQ(record.values[30], 0.0f) << "held to its range";
+    EXPECT_EQ(record.values[47], 1.0f) << "held to its range";
+    EXPECT_EQ(record.values[60], -3.0f) << "values carried along stay as stored";
     EXPECT_EQ(host.effect->getParameter(host.effect, 29), 2.0f);
+    EXPECT_EQ(host.effect->getParameter(host.effect, 47), 1.0f);
 
     const struct {
         int32_t current, range, poly;
         int32_t program, expectRange, expectPoly;
-    } cases[] = {{96, 5000, 99, 4, 1024, 20},
-                 {-1, -7, -3, 4, 0, 0},
+    } cases[] = {{96, 5000, 99, 4, 12, 20},
+                 {-1, -7, -3, 4, 1, 1},
                  {95, 12, 20, 95, 12, 20},
-                 {std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max(), 1, 95, 1024, 1}};
+                 {95, 0, 0, 95, 1, 1},
+                 {std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max(), 1, 95, 12, 1}};
     for (const auto& c : cases) {
         putChunkInt(chunk, 8, c.current);
         putChunkInt(chunk, 12, c.range);

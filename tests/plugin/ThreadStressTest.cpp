@@ -117,6 +117,15 @@ TEST(ThreadStress, EveryStateCallAgainstVariedBlocks) {
                     host.dispatch(effEditIdle);  // closed: nothing to do
                 }
                 break;
+            case 9: synth.learnController(static_cast<int32_t>(random() % 59)); break;
+            case 10: synth.setSustainPedalOn(random() % 2 == 0); break;
+            case 11: {
+                KeyPitches pitches;
+                for (int k = 0; k < 128; ++k)
+                    pitches.pitch[k] = k * (100 + static_cast<int32_t>(random() % 56));
+                synth.setTuning(random() % 2 == 0 ? &pitches : nullptr, "stress");
+                break;
+            }
             default: break;
         }
     }

@@ -4,6 +4,7 @@
 // value, on each parameter, by either road, must leave the sound finite.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 
 #include "PlayCheck.h"
@@ -26,7 +27,9 @@ TEST(OutOfRangeValues, FromTheHostOnEveryParameterRenderFinite) {
         for (float value : kBadValues) {
             TestHost host(44100.0f);
             host.effect->setParameter(host.effect, index, value);
-            EXPECT_EQ(host.effect->getParameter(host.effect, index), value) << "stored as given";
+            const float highest = index == param::kEg3Slp ? 2.0f : 1.0f;
+            EXPECT_EQ(host.effect->getParameter(host.effect, index), std::clamp(value, 0.0f, highest))
+                << "held to its range";
             Player player(host, 44100.0, 512);
             const PlayOutcome out = player.playChord(0.05, 0.2);
             EXPECT_TRUE(out.finite) << "parameter " << index << " at " << value;

@@ -91,14 +91,13 @@ public:
         render(left, right);
     }
 
-    // The state chunk, kChunkSize bytes (what the plug-in answered is in chunkSize).
+    // The state chunk, at least kChunkSize bytes (what the plug-in answered is in chunkSize).
     std::vector<unsigned char> chunk(VstIntPtr* chunkSize = nullptr) const {
         void* data = nullptr;
         const VstIntPtr size = instance.getChunk(&data);
         if (chunkSize != nullptr) *chunkSize = size;
-        std::vector<unsigned char> bytes(kChunkSize, 0);
-        if (data != nullptr)
-            std::memcpy(bytes.data(), data, static_cast<size_t>(std::min<VstIntPtr>(size, kChunkSize)));
+        std::vector<unsigned char> bytes(static_cast<size_t>(std::max<VstIntPtr>(size, kChunkSize)), 0);
+        if (data != nullptr && size > 0) std::memcpy(bytes.data(), data, static_cast<size_t>(size));
         return bytes;
     }
     VstIntPtr setChunk(std::vector<unsigned char> bytes) const {

@@ -429,6 +429,74 @@ TEST_F(RenderTool, StateTravelsAsBankProgramOrRawChunk) {
     }
 }
 
+// Out-of-range values in every file a tool loads reach Tarvik held to their range (--set refuses them).
+TEST_F(RenderTool, OutOfRangeValuesInFilesAreHeldToTheirRange) {
+    auto le = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+    auto be = [](uint32_t v) { return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; };
+    auto bits = [](float f) {
+        uint32_t u;
+        std::memcpy(&u, &f, sizeof u);
+        return u;
+    };
+    ASSERT_EQ(run({"--list", "--save-state", path("start.bin")}).exitCode, 0);
+    std::string raw = fileBytes(path("start.bin"));
+    ASSERT_EQ(raw.size(), 31152u);
+    raw.replace(12, 4, le(0));                          // bend range 0
+    raw.replace(20, 4, le(0));                          // no voices
+    raw.replace(48 + 32 + 4 * 47, 4, le(bits(4.0f)));   // program 0's Volume
+    raw.replace(48 + 32 + 4 * 20, 4, le(bits(-7.5f)));  // and Flt-Frq
+    writeBytes(path("raw.bin"), raw);
+    writeBytes(path("raw.fxb"), "CcnK" + be(uint32_t(152 + raw.size())) + "FBCh" + be(1) + "QDWM" + be(1) +
+                                    be(96) + std::string(128, '\0') + be(uint32_t(raw.size())) + raw);
+    std::string values;
+    for (int i = 0; i < 59; ++i) values += be(bits(i == 47 ? 4.0f : (i == 20 ? -7.5f : 0.5f)));
+    writeBytes(path("values.fxp"), "CcnK" + be(uint32_t(48 + values.size())) + "FxCk" + be(1) + "QDWM" +
+                                       be(1) + be(59) + std::string(28, '\0') + values);
+    const struct {
+        std::vector<std::string> args;
+        bool settings;  // the file carries voices and bend range
+    } cases[] = {{{"--state", path("raw.bin")}, true},
+                 {{"--state", path("raw.fxb")}, true},
+                 {{"--state", path("values.fxp")}, false}};
+    for (const auto& c : cases) {
+        std::vector<std::string> args{"--list"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const RunResult r = run(args);
+        ASSERT_EQ(r.exitCode, 0) << c.args[1] << ": " << r.err;
+        EXPECT_NE(listLine(r.out, "Volume").find("1.000000"), std::string::npos) << listLine(r.out, "Volume");
+        EXPECT_NE(listLine(r.out, "Flt-Frq").find("0.000000"), std::string::npos)
+            << listLine(r.out, "Flt-Frq");
+        if (c.settings) {
+            EXPECT_NE(r.out.find("\n1 voice, pitch-bend range 1 semitone\n"), std::string::npos) << r.out;
+        }
+    }
+}
+
+// A tuning joins the state, in a bank file too (a program file holds one
+// program's values only); 12-TET takes it out again, back to the plain
+// state's bytes; a bad scale is refused with its line.
+TEST_F(RenderTool, TuningTravelsWithTheStateAndTwelveTetRemovesIt) {
+    writeBytes(path("fifths.scl"), "! fifths\nPure fifths\n2\n3/2\n2/1\n");
+    writeBytes(path("fifths.kbm"), "0\n0\n127\n60\n69\n432.0\n2\n");
+    ASSERT_EQ(run({"--list", "--save-state", path("plain.bin")}).exitCode, 0);
+    for (const char* name : {"tuned.fxb", "tuned.bin"}) {
+        SCOPED_TRACE(name);
+        const RunResult tuned = run({"--list", "--tuning", path("fifths.scl") + "," + path("fifths.kbm"),
+                                     "--save-state", path(name)});
+        ASSERT_EQ(tuned.exitCode, 0) << tuned.err;
+        EXPECT_NE(fileBytes(path(name)).find("Pure fifths"), std::string::npos);
+        const RunResult reset =
+            run({"--list", "--state", path(name), "--tuning", "12-TET", "--save-state", path("reset.bin")});
+        ASSERT_EQ(reset.exitCode, 0) << reset.err;
+        EXPECT_EQ(fileBytes(path("reset.bin")), fileBytes(path("plain.bin")));
+    }
+    writeBytes(path("bad.scl"), "bad\n2\n3/2\n0/2\n");
+    const RunResult bad = run({"--list", "--tuning", path("bad.scl")});
+    EXPECT_NE(bad.exitCode, 0);
+    EXPECT_NE(bad.err.find(path("bad.scl") + ": line 4: the ratio 0/2 is not above 0"), std::string::npos)
+        << bad.err;
+}
+
 TEST_F(RenderTool, WarningsDoNotStopTheRender) {
     const std::string tiny = fileBytes(TARVIK_TINY_MIDI);
     writeBytes(path("junk-after.mid"), tiny + "garbage");

@@ -135,6 +135,8 @@ Options parseOptions(const std::vector<std::string>& args) {
             options.statePaths.push_back(takeValue());
         else if (option == "--save-state")
             options.saveStatePath = takeValue();
+        else if (option == "--tuning")
+            options.tuning = takeValue();
         else if (option == "--format") {
             const std::string name = takeValue();
             if (!parseAudioFormat(name, options.format))
@@ -217,6 +219,9 @@ Options:
                       told apart by their contents (repeatable, loaded in turn)
   --save-state FILE   save the plug-in's state after rendering: FILE.fxb as a bank,
                       FILE.fxp as a program, any other name as the raw chunk
+  --tuning FILE.scl[,FILE.kbm]
+                      Tarvik's tuning from a Scala scale and keyboard map (after
+                      --state; 12-TET restores equal temperament at A 440)
   --format FORMAT     wav (24-bit), wav16, wav24, wav32 (float), flac (24-bit),
                       flac16, flac24; default from OUTPUT's extension, which must
                       agree with it when it is .wav or .flac

@@ -21,7 +21,8 @@ struct Options {
     std::string pluginPath;               // empty: look for Tarvik.so
     std::vector<std::string> statePaths;  // loaded in turn: a bank, say, then a program into it
     std::string saveStatePath;
-    std::string program;                                  // index or name; empty keeps the plug-in's choice
+    std::string tuning;   // FILE.scl[,FILE.kbm] or 12-TET; empty keeps the state's
+    std::string program;  // index or name; empty keeps the plug-in's choice
     std::vector<std::pair<std::string, float>> settings;  // parameter name or index, normalised value
     int sampleRate = 44100;
     int blockSize = 512;

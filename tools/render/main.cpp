@@ -94,6 +94,7 @@ void applySettings(PluginHost& host, const Options& options) {
     if ((options.polyphony > 0 || options.bendRange > 0) && !statefiles::isTarvik(host.plugin()))
         throw std::runtime_error("--polyphony and --bend-range are settings of Tarvik only");
     statefiles::setVoiceSettings(host.plugin(), options.polyphony, options.bendRange);
+    if (!options.tuning.empty()) statefiles::applyTuningOption(host.plugin(), options.tuning);
     applyNamedSettings(host, options, [&](int index, float value) { host.setParameter(index, value); });
 }
 

@@ -4,7 +4,7 @@
 // The run is cut into sessions of 5 to 20 s of audio: notes on all channels,
 // controllers, pitch bend, a program change every few seconds and now and
 // then all-notes-off, in blocks of 16 to 1024 frames. Each session ends with
-// every note released; within 40 s of audio every voice must then have
+// the sustain pedal up and every note released; within 40 s of audio every voice must then have
 // ended and the output must have been exact zero for 1 s. Every sample must be
 // finite and within the engine's loudest output (or B, which a test lowers
 // to see the run fail), no audio call may allocate, and resident memory must
@@ -196,6 +196,11 @@ private:
     }
 
     void releaseAllAndWaitForSilence() {
+        // A pedal left down would hold what the note-offs release: the player lifts it first.
+        for (int channel = 0; channel < 16; ++channel) {
+            add(static_cast<unsigned char>(0xB0 | channel), 64, 0, 0);
+            if (events.full()) send();
+        }
         for (int key = 0; key < 128; ++key) {
             if (!held.test(static_cast<size_t>(key))) continue;
             add(0x80, key, 0, 0);

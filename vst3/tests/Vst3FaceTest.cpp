@@ -146,6 +146,12 @@ TEST(Vst3Face, StreamsThatReadShortStillLoadWholeStates) {
         ASSERT_EQ(face.vst3.loadState(state, limit), V3_OK);
         EXPECT_EQ(face.state(), state);
     }
+    // A stream that fails part-way is refused: its first part would load as a short state.
+    Face face;
+    const std::vector<uint8_t> kept = face.state();
+    EXPECT_EQ(face.vst3.loadState(state, 4096, 8192), V3_FALSE);
+    face.render();
+    EXPECT_EQ(face.state(), kept);
 }
 
 // The chunk has no mark of its own: whatever the VST 2 face makes of bytes, the VST 3 face makes the same.

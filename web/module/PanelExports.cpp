@@ -63,6 +63,8 @@ public:
         link.playNote(note, velocity);
         outbox.add(kOutNote, note, static_cast<float>(velocity));
     }
+    void revertProgram() override { link.revertProgram(); }
+    void revertBank() override { link.revertBank(); }
     int32_t getPolyphony() override { return link.getPolyphony(); }
     int32_t getBendRange() override { return link.getBendRange(); }
     void beginEdit(int32_t index) override { link.beginEdit(index); }

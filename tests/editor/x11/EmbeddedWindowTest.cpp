@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "CDrawContext.h"
 #include "HostCallback.h"
@@ -43,11 +44,20 @@ struct HostWindow {
 };
 HostWindow hostWindow;
 
-// What the host answers: it resizes its window when the plug-in asks.
+// The edits the plug-in reports, as a host records automation from them.
+struct ReportedEdit {
+    VstInt32 opcode, index;
+    float value;
+};
+std::vector<ReportedEdit> reportedEdits;
+
+// What the host answers: it records edits and resizes its window when the plug-in asks.
 class WindowAnswers final : public hostkit::HostCallback {
 public:
     VstIntPtr answer(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
                      float opt) override {
+        if (opcode == audioMasterBeginEdit || opcode == audioMasterAutomate || opcode == audioMasterEndEdit)
+            reportedEdits.push_back({opcode, index, opt});
         if (opcode != audioMasterSizeWindow)
             return HostCallback::answer(effect, opcode, index, value, ptr, opt);
         hostWindow.asked += std::to_string(index) + "x" + std::to_string(value) + " ";
@@ -225,6 +235,39 @@ TEST_F(EmbeddedWindow, KnobDraggedWithThePointerChangesTheParameter) {
     button(false);
     runIdle(100);
     EXPECT_NEAR(plugin.parameter(20), before + 60.0f / 200.0f, 1e-5f);
+
+    // The host heard one gesture: its start, each value the knob showed
+    // (rising to where it stopped), its end.
+    ASSERT_GE(reportedEdits.size(), 3u);
+    EXPECT_EQ(reportedEdits.front().opcode, audioMasterBeginEdit);
+    EXPECT_EQ(reportedEdits.back().opcode, audioMasterEndEdit);
+    float shown = before;
+    for (size_t i = 1; i + 1 < reportedEdits.size(); ++i) {
+        EXPECT_EQ(reportedEdits[i].opcode, audioMasterAutomate) << i;
+        EXPECT_GT(reportedEdits[i].value, shown) << i;
+        shown = reportedEdits[i].value;
+    }
+    for (const ReportedEdit& e : reportedEdits) EXPECT_EQ(e.index, 20);
+    EXPECT_EQ(shown, plugin.parameter(20));
+    // A program change and a controller are no edits of the panel's.
+    reportedEdits.clear();
+    plugin.dispatch(effSetProgram, 0, 5);
+    VstMidiEvent controller{};
+    controller.type = kVstMidiType;
+    controller.byteSize = sizeof controller;
+    controller.midiData[0] = static_cast<char>(0xB0);
+    controller.midiData[1] = 74;
+    controller.midiData[2] = 10;
+    VstEvents events{};
+    events.numEvents = 1;
+    events.events[0] = reinterpret_cast<VstEvent*>(&controller);
+    plugin.dispatch(effProcessEvents, 0, 0, &events);
+    float left[64], right[64];
+    float* outputs[2] = {left, right};
+    plugin.effect->processReplacing(plugin.effect, nullptr, outputs, 64);
+    runIdle(100);
+    EXPECT_TRUE(reportedEdits.empty());
+    plugin.dispatch(effSetProgram, 0, 0);
 
     // A click on a key plays through the handover and leaves no note behind.
     pointerTo(100, 370);
