@@ -117,10 +117,9 @@ bool Instrument::parseParameterText(int32_t index, const char* text, float& valu
             return true;
         case Text::kSigned: {
             if (*unit != 0 && (row.unit[0] == 0 || !unitIs(unit, row.unit + 1))) return false;
-            // The text truncates toward zero: the middle of the whole number's
-            // stretch reads back as that number.
-            const double whole = std::trunc(number);
-            const double middle = whole > 0.0 ? whole + 0.5 : (whole < 0.0 ? whole - 0.5 : 0.0);
+            // A whole number n is shown over [n, n + 1) of the panel's range: its
+            // middle reads back as n (the top, n + 0.5 past the end, as the end).
+            const double middle = std::trunc(number) + 0.5;
             value = unitValue((middle - row.panelLow) / (row.panelHigh - row.panelLow));
             return true;
         }

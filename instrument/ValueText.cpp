@@ -60,7 +60,10 @@ void formatValueText(int32_t tag, float v, char* out, size_t size) {
     const param::Row& row = param::kRows[tag >= 0 && tag < kParamTableSize ? tag : param::kOptionMenu];
     switch (row.text) {
         case Text::kSigned:
-            signedText(out, size, static_cast<int>((row.panelHigh - row.panelLow) * v + row.panelLow),
+            // Whole steps first, then the offset, as the engine counts its semitones: a value just
+            // below a step shows the step the sound is on, on both sides of zero.
+            signedText(out, size,
+                       static_cast<int>((row.panelHigh - row.panelLow) * v) + static_cast<int>(row.panelLow),
                        row.unit);
             break;
         case Text::kTime: timeText(out, size, exponentialValue(v, row.low, row.high)); break;
