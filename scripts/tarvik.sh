@@ -349,12 +349,13 @@ prefix_map_flags() {
 }
 
 # The native faces, the application and the renderer in a release tree of
-# their own: hardened, with no fallback to the build tree's plug-in.
+# their own: hardened, with no fallback to the build tree's plug-in. The web
+# page is no part of the packages.
 build_release_tree() {
   local tree=$1 flags
   flags="$(prefix_map_flags "$tree") -fstack-protector-strong -D_FORTIFY_SOURCE=2"
   cmake -S "$root" -B "$tree" -DCMAKE_BUILD_TYPE=Release -DTARVIK_WERROR="$werror" \
-    -DTARVIK_BUILD_TESTS=OFF -DTARVIK_BUILD_TOOLS=ON -DTARVIK_APP_BUILD_TREE_PLUGIN=OFF \
+    -DTARVIK_BUILD_TESTS=OFF -DTARVIK_BUILD_TOOLS=ON -DTARVIK_BUILD_WEB=OFF -DTARVIK_APP_BUILD_TREE_PLUGIN=OFF \
     -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
     -DCMAKE_EXE_LINKER_FLAGS="-Wl,-z,relro,-z,now" -DCMAKE_SHARED_LINKER_FLAGS="-Wl,-z,relro,-z,now" \
     -DCMAKE_MODULE_LINKER_FLAGS="-Wl,-z,relro,-z,now" >/dev/null
