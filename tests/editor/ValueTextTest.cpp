@@ -23,7 +23,7 @@ TEST(ValueText, EachParameterInItsUnit) {
         float v;
         const char* text;
     } cases[] = {
-        {kOsc1Semi, 0.0f, "-12"},     {kOsc1Semi, 0.49f, "-1"},     {kOsc1Semi, 0.5f, "0"},
+        {kOsc1Semi, 0.0f, "-12"},     {kOsc1Semi, 0.49f, "-1"},    {kOsc1Semi, 0.5f, "0"},
         {kOsc1Semi, 1.0f, "+12"},     {kOsc2Semi, 0.75f, "+6"},    {kOsc1Fine, 0.5f, "0 ct"},
         {kOsc1Fine, 0.75f, "+25 ct"}, {kOsc2Fine, 0.0f, "-50 ct"}, {kEg1Atk, 0.0f, "2ms"},
         {kEg1Atk, 1.0f, "14.0s"},     {kEg3Dec, 0.5f, "167ms"},    {kEg1Rel, 1.0f, "9.5s"},
