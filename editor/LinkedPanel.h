@@ -1,6 +1,6 @@
 // The panel with a link of its own to an Instrument in the same process, as
-// a plug-in format embeds it (the VST 2.4 bridge, the CLAP face). Panel's
-// user-interface thread, as PanelEditor.
+// a plug-in format embeds it (the VST 2.4 bridge, the VST 3 and CLAP
+// faces). Panel's user-interface thread, as PanelEditor.
 #pragma once
 
 #include "PanelEditor.h"

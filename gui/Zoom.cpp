@@ -1,5 +1,6 @@
 #include "Zoom.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <sstream>
 
@@ -67,11 +68,16 @@ std::string withZoom(const std::string& text, int zoom) {
     return out + kKey + std::to_string(zoom) + "\n";
 }
 
-int fitting(int desktopPercent, CCoord screenWidth, CCoord screenHeight, CCoord panelWidth,
-            CCoord panelHeight) {
+int nearestLevel(double percent) {
     int pick = kZoomLevels[0];
     for (int level : kZoomLevels)
-        if (std::abs(level - desktopPercent) < std::abs(pick - desktopPercent)) pick = level;
+        if (std::fabs(level - percent) < std::fabs(pick - percent)) pick = level;
+    return pick;
+}
+
+int fitting(int desktopPercent, CCoord screenWidth, CCoord screenHeight, CCoord panelWidth,
+            CCoord panelHeight) {
+    int pick = nearestLevel(desktopPercent);
     auto fits = [&](int level) {
         return (screenWidth <= 0 || toPixels(panelWidth, level) <= screenWidth) &&
                (screenHeight <= 0 || toPixels(panelHeight, level) <= screenHeight);

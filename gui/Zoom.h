@@ -29,9 +29,10 @@ namespace zoomsetting {
 int parse(const std::string& text);
 // The text with its zoom line set to zoom, every other line kept.
 std::string withZoom(const std::string& text, int zoom);
-// The default: the level nearest the desktop's scale (ties go to the
-// smaller), then smaller until a panel of unit size fits the screen
-// (0 = unknown); 100 % at least.
+// The level nearest a scale in percent; halfway between two, the smaller.
+int nearestLevel(double percent);
+// The default: the level nearest the desktop's scale, then smaller until a
+// panel of unit size fits the screen (0 = unknown); 100 % at least.
 int fitting(int desktopPercent, CCoord screenWidth, CCoord screenHeight, CCoord panelWidth,
             CCoord panelHeight);
 

@@ -240,6 +240,7 @@ private:
 
     // MIDI intake and block scheduling (MidiIntake.cpp). Audio thread only.
     void queueEvent(const QueuedEvent& event, bool owned);
+    void applyTimed(const QueuedEvent& e);  // engine owner
     void overflowEvent(const QueuedEvent& event);
     void applyDeferred();
     void runBlock(float* const outputs[2], int32_t frames, bool accumulate);

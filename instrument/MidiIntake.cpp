@@ -103,12 +103,7 @@ void Instrument::runBlock(float* const outputs[2], int32_t frames, bool accumula
             renderPart(outputs, position, offset - position, accumulate);
             position = offset;
         }
-        if (e.status == kTimedParameter)
-            applyParameter(e.index, e.value);
-        else if (e.status == kTimedPedal)
-            engine.setSustainPedal(e.velocity, 0);
-        else
-            ownerNote(e.status, e.note, e.velocity);
+        applyTimed(e);
     }
     if (position < frames) renderPart(outputs, position, frames - position, accumulate);
     numQueuedEvents = 0;
@@ -141,18 +136,23 @@ void Instrument::renderPart(float* const outputs[2], int32_t position, int32_t f
     }
 }
 
+// Engine owner: a note, a timed parameter change or the pedal, at its frame.
+void Instrument::applyTimed(const QueuedEvent& e) {
+    if (e.status == kTimedParameter)
+        applyParameter(e.index, e.value);
+    else if (e.status == kTimedPedal)
+        engine.setSustainPedal(e.velocity, 0);
+    else
+        ownerNote(e.status, e.note, e.velocity);
+}
+
 // Audio thread, with or without the engine.
 void Instrument::queueEvent(const QueuedEvent& event, bool owned) {
     if (numQueuedEvents < kEventQueueCapacity) {
         queuedEvents[numQueuedEvents++] = event;
     } else if (owned) {
         // Only notes and timed changes are queued while owned; beyond the queue they act now.
-        if (event.status == kTimedParameter)
-            applyParameter(event.index, event.value);
-        else if (event.status == kTimedPedal)
-            engine.setSustainPedal(event.velocity, 0);
-        else
-            ownerNote(event.status, event.note, event.velocity);
+        applyTimed(event);
     } else {
         overflowEvent(event);
     }

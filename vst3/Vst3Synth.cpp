@@ -29,7 +29,7 @@ const v3_component_handler& handlerCalls(v3_component_handler** h) {
 }  // namespace
 
 Vst3Synth::Vst3Synth()
-    : panel(std::make_unique<Vst3Panel>(instrument)), scratch(new float[2 * kScratchFrames]()) {
+    : panel(std::make_unique<LinkedPanel>(instrument)), scratch(new float[2 * kScratchFrames]()) {
     componentSlot = {&vst3com::componentTable, this};
     processorSlot = {&vst3com::processorTable, this};
     controllerSlot = {&vst3com::controllerTable, this};

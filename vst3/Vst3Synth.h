@@ -19,7 +19,7 @@
 #include "Vst3Ids.h"
 
 class Vst3View;
-class Vst3Panel;
+class LinkedPanel;
 
 class Vst3Synth final : private InstrumentListener {
 public:
@@ -78,7 +78,7 @@ public:
     void viewClosed(Vst3View* view);
 
     Instrument instrument;
-    std::unique_ptr<Vst3Panel> panel;  // lives as long as the object; views open and close it
+    std::unique_ptr<LinkedPanel> panel;  // lives as long as the object; views open and close it
 
     struct Slot {
         const void* vtable;

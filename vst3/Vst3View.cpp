@@ -130,11 +130,7 @@ v3_result Vst3View::setFrame(v3_plugin_frame** newFrame) {
 
 v3_result Vst3View::setContentScale(float factor) {
     if (!std::isfinite(factor) || factor <= 0.0f) return V3_FALSE;
-    // The nearest level; halfway between two, the smaller.
-    int best = VSTGUI::kZoomLevels[0];
-    for (int level : VSTGUI::kZoomLevels)
-        if (std::fabs(level - factor * 100.0f) < std::fabs(best - factor * 100.0f)) best = level;
-    synth.panel->setHostZoom(best);
+    synth.panel->setHostZoom(VSTGUI::zoomsetting::nearestLevel(factor * 100.0f));
     return V3_OK;
 }
 

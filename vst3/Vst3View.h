@@ -8,22 +8,10 @@
 #include <cstdint>
 #include <thread>
 
-#include "PanelEditor.h"
-#include "PanelLink.h"
+#include "LinkedPanel.h"
 #include "Vst3Abi.h"
 
 class Vst3Synth;
-
-// The link is a base so that it is built before the editor and outlives it.
-struct Vst3PanelLink {
-    explicit Vst3PanelLink(Instrument& instrument) : panelLink(instrument) {}
-    PanelLink panelLink;
-};
-
-class Vst3Panel final : private Vst3PanelLink, public PanelEditor {
-public:
-    explicit Vst3Panel(Instrument& instrument) : Vst3PanelLink(instrument), PanelEditor(panelLink) {}
-};
 
 class Vst3View {
 public:

@@ -33,6 +33,16 @@ public:
         XCloseDisplay(display);
     }
 
+    // Real pointer events (XTest): the pointer to a point of the screen, the first button.
+    void movePointer(int screenX, int screenY) {
+        XTestFakeMotionEvent(display, DefaultScreen(display), screenX, screenY, CurrentTime);
+        XFlush(display);
+    }
+    void pressButton(bool down) {
+        XTestFakeButtonEvent(display, 1, down ? True : False, CurrentTime);
+        XFlush(display);
+    }
+
     Display* display = nullptr;
     Window parent = 0;
 };

@@ -67,13 +67,11 @@ protected:
         }
     }
     void pointerTo(int x, int y) {
-        XTestFakeMotionEvent(display, DefaultScreen(display), originX + x, originY + y, CurrentTime);
-        XFlush(display);
+        screen.movePointer(originX + x, originY + y);
         runHost(30);
     }
     void button(bool down) {
-        XTestFakeButtonEvent(display, 1, down ? True : False, CurrentTime);
-        XFlush(display);
+        screen.pressButton(down);
         runHost(30);
     }
 

@@ -133,8 +133,7 @@ protected:
     // Clicks the screen point x, y in the open popup; it should close
     // having chosen program 73.
     void chooseProgram73At(int x, int y) {
-        XTestFakeMotionEvent(display, DefaultScreen(display), x, y, CurrentTime);
-        XFlush(display);
+        screen.movePointer(x, y);
         runIdle(30);
         button(true);
         button(false);
@@ -166,13 +165,11 @@ protected:
         }
     }
     void pointerTo(int x, int y) {
-        XTestFakeMotionEvent(display, DefaultScreen(display), originX + x, originY + y, CurrentTime);
-        XFlush(display);
+        screen.movePointer(originX + x, originY + y);
         runIdle(30);
     }
     void button(bool down) {
-        XTestFakeButtonEvent(display, 1, down ? True : False, CurrentTime);
-        XFlush(display);
+        screen.pressButton(down);
         runIdle(30);
     }
     bool screenshot(const char* path, VSTGUI::CDrawContext& picture) {
@@ -389,9 +386,7 @@ TEST_F(EmbeddedWindowAt200, AZoomChosenInTheMenuShowsAtOnceWhereTheHostResizes) 
     for (int level = 0; level < 2; ++level) {
         XWindowAttributes popup{};
         ASSERT_TRUE(popupShown(true, popup));
-        XTestFakeMotionEvent(display, DefaultScreen(display), popup.x + 30, popup.y + 1 + 2 * 18 + 9,
-                             CurrentTime);
-        XFlush(display);
+        screen.movePointer(popup.x + 30, popup.y + 1 + 2 * 18 + 9);
         runIdle(60);
         if (level == 1) {
             button(true);
