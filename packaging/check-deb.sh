@@ -7,6 +7,7 @@
 #   packaging/check-deb.sh tarvik_<version>_amd64.deb
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+source "$root/packaging/faces.sh"
 deb=$(realpath "$1")
 version=$(dpkg-deb -f "$deb" Version)
 version=${version%-*}
@@ -31,6 +32,10 @@ while IFS= read -r path; do
   [ -e "$path" ] || [ -L "$path" ] || fail "$path is missing"
 done <"$tmp/manifest"
 dpkg --verify tarvik || fail "installed files differ from the package"
+for face in "${linux_faces[@]}"; do
+  IFS='|' read -r path folder _ name <<<"$face"
+  [ -e "/usr/$folder/$(basename "$path")" ] || fail "no $name face in /usr/$folder"
+done
 
 env -u LV2_PATH lv2ls | grep -qx 'urn:morvath-audio:tarvik' || fail "lv2ls does not find urn:morvath-audio:tarvik"
 
@@ -45,21 +50,20 @@ mkdir -p "$home/run" && chmod 0700 "$home/run"
 plugins=(lxvst 1363433293 lv2 urn:morvath-audio:tarvik)
 "${ardour_env[@]}" LD_LIBRARY_PATH=/usr/lib/ardour7 /usr/lib/ardour7/ardour-vst-scanner -f /usr/lib/vst/Tarvik.so \
   >"$tmp/scan.log" 2>&1 || { cat "$tmp/scan.log" >&2; fail "Ardour's VST scanner fails on /usr/lib/vst/Tarvik.so"; }
-if [ -d /usr/lib/vst3/Tarvik.vst3 ]; then
-  "${ardour_env[@]}" LD_LIBRARY_PATH=/usr/lib/ardour7 /usr/lib/ardour7/ardour-vst3-scanner /usr/lib/vst3/Tarvik.vst3 \
-    >"$tmp/scan.log" 2>&1 || { cat "$tmp/scan.log" >&2; fail "Ardour's VST3 scanner fails on /usr/lib/vst3/Tarvik.vst3"; }
-  plugins+=(vst3 Tarvik)
-fi
+# The VST 3 scanner exits with 0 on a module it cannot load too: its word is in the log.
+"${ardour_env[@]}" LD_LIBRARY_PATH=/usr/lib/ardour7 /usr/lib/ardour7/ardour-vst3-scanner /usr/lib/vst3/Tarvik.vst3 \
+  >"$tmp/scan.log" 2>&1 || true
+grep -q 'Found Plugin: Tarvik$' "$tmp/scan.log" ||
+  { cat "$tmp/scan.log" >&2; fail "Ardour's VST3 scanner does not find Tarvik in /usr/lib/vst3/Tarvik.vst3"; }
+plugins+=(vst3 Tarvik)
 "${ardour_env[@]}" timeout 300 ardour7-lua "$root/packaging/check-ardour.lua" "$tmp/session" "${plugins[@]}" \
   </dev/null >"$tmp/ardour.log" 2>&1 || fail "Ardour does not find every installed plug-in"
 grep '^ardour:' "$tmp/ardour.log" || cat "$tmp/ardour.log" >&2
-if [ -e /usr/lib/clap/Tarvik.clap ]; then
-  scanner=/usr/lib/x86_64-linux-gnu/qtractor/qtractor_plugin_scan
-  if [ -x "$scanner" ]; then
-    echo "CLAP:/usr/lib/clap/Tarvik.clap" | timeout 120 "$scanner" 2>/dev/null | grep -q '^CLAP|Tarvik|' ||
-      fail "Qtractor's scanner does not find /usr/lib/clap/Tarvik.clap"
-  fi
-fi
+# Qtractor's scanner answers a CLAP file with one line a plug-in it found.
+echo "CLAP:/usr/lib/clap/Tarvik.clap" |
+  "${ardour_env[@]}" timeout 120 /usr/lib/x86_64-linux-gnu/qtractor/qtractor_plugin_scan >"$tmp/qtractor.log" 2>&1 || true
+grep -q '^CLAP|Tarvik|' "$tmp/qtractor.log" ||
+  { cat "$tmp/qtractor.log" >&2; fail "Qtractor's scanner does not find /usr/lib/clap/Tarvik.clap"; }
 
 [ "$(tarvik --version)" = "tarvik $version" ] || fail "tarvik --version says '$(tarvik --version)', not tarvik $version"
 # tarvik plays with its installed plug-in: its ports appear on a dummy JACK server.
@@ -85,6 +89,7 @@ kill "$jackd_pid" 2>/dev/null || true
 wait "$jackd_pid" 2>/dev/null || true
 unset JACK_DEFAULT_SERVER JACK_NO_START_SERVER
 man=$(zcat /usr/share/man/man1/tarvik.1.gz | sed 's/\\-/-/g')
+! grep -o -E '@[A-Z_]+@' <<<"$man" || fail "the manual page keeps a placeholder"
 for option in $(tarvik --help | grep -o -E '^ +--?[a-z-]+' | tr -d ' '); do
   grep -q -e "$option" <<<"$man" || fail "the manual page does not describe $option"
 done

@@ -19,6 +19,11 @@ strip_elf() {
   strip --strip-unneeded --remove-section=.comment --remove-section=.note "$1"
 }
 
+# Fails the package when the build tree $1 lacks the face $2 (its path there).
+need_face() {
+  [ -e "$1/$2" ] || { echo "packaging: no $2 in $1 (every face of packaging/faces.sh is required)" >&2; exit 1; }
+}
+
 # Copies a face (a file or a bundle folder), its ELF files stripped.
 copy_face() {
   local from=$1 to=$2 file

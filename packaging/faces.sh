@@ -1,5 +1,6 @@
-# The plug-in faces the packages carry, sourced by the packaging scripts. A
-# face is packaged when the build produced it; a new one is a line here.
+# The plug-in faces the packages carry, sourced by the packaging scripts and
+# their checks. Every one is required: a build tree without one fails the
+# release. A new face is a line here.
 
 # Linux: "path in the build tree|folder under /usr|per-user folder under ~|name"
 linux_faces=(

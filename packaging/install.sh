@@ -1,6 +1,6 @@
 #!/bin/sh
 # Installs Tarvik for the current user, from the folder this script is in:
-# the plug-ins where hosts look in the home folder (~/.vst, ~/.lv2, ...),
+# the plug-ins where hosts look in the home folder (~/.vst, ~/.lv2, ~/.vst3, ~/.clap),
 # tarvik in ~/.local/bin with its desktop entry, icons and manual page, the
 # factory bank and the manual in ~/.local/share/tarvik.
 #   ./install.sh              install (again, over an earlier install)

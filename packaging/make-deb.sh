@@ -16,11 +16,10 @@ mkdir -p "$stage"
 faces=() binaries=()
 for face in "${linux_faces[@]}"; do
   IFS='|' read -r path folder _ name <<<"$face"
-  [ -e "$build/$path" ] || continue
+  need_face "$build" "$path"
   copy_face "$build/$path" "$stage/usr/$folder/$(basename "$path")"
   faces+=("  - $name in /usr/$folder")
 done
-[ -f "$stage/usr/lib/vst/Tarvik.so" ] || { echo "make-deb: no VST plug-in in $build" >&2; exit 1; }
 
 stage_app "$build" "$stage/usr"
 gzip -9n "$stage/usr/share/man/man1/tarvik.1"

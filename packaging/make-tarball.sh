@@ -16,7 +16,7 @@ mkdir -p "$stage"
 
 for face in "${linux_faces[@]}"; do
   IFS='|' read -r path _ userfolder _ <<<"$face"
-  [ -e "$build/$path" ] || continue
+  need_face "$build" "$path"
   copy_face "$build/$path" "$stage/plugins/${userfolder#.}/$(basename "$path")"
 done
 stage_app "$build" "$stage"

@@ -349,12 +349,13 @@ prefix_map_flags() {
 }
 
 # The native faces, the application and the renderer in a release tree of
-# their own: hardened, with no fallback to the build tree's plug-in.
+# their own: hardened, with no fallback to the build tree's plug-in. The web
+# page is no part of the packages.
 build_release_tree() {
   local tree=$1 flags
   flags="$(prefix_map_flags "$tree") -fstack-protector-strong -D_FORTIFY_SOURCE=2"
   cmake -S "$root" -B "$tree" -DCMAKE_BUILD_TYPE=Release -DTARVIK_WERROR="$werror" \
-    -DTARVIK_BUILD_TESTS=OFF -DTARVIK_BUILD_TOOLS=ON -DTARVIK_APP_BUILD_TREE_PLUGIN=OFF \
+    -DTARVIK_BUILD_TESTS=OFF -DTARVIK_BUILD_TOOLS=ON -DTARVIK_BUILD_WEB=OFF -DTARVIK_APP_BUILD_TREE_PLUGIN=OFF \
     -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
     -DCMAKE_EXE_LINKER_FLAGS="-Wl,-z,relro,-z,now" -DCMAKE_SHARED_LINKER_FLAGS="-Wl,-z,relro,-z,now" \
     -DCMAKE_MODULE_LINKER_FLAGS="-Wl,-z,relro,-z,now" >/dev/null
@@ -430,6 +431,26 @@ make_release() {
      xargs -d '\n' sha256sum >SHA256SUMS)
 }
 
+# Every file the release $1 holds, with its checksum, one line each: the
+# .deb's and the archive's members, and the faces of the Windows trees $2-win32
+# and $2-win64 that the installer carries (it installs them as built). Two
+# builds are compared by these lists, which name a file that differs.
+list_release_files() {
+  local dist=$1 trees=$2 unpacked face bits path
+  unpacked=$(mktemp -d)
+  mkdir -p "$unpacked/deb" "$unpacked/tar"
+  dpkg-deb --fsys-tarfile "$dist"/tarvik_*_amd64.deb | tar -C "$unpacked/deb" -xf -
+  tar -C "$unpacked/tar" -xzf "$dist"/tarvik-*-linux-x86_64.tar.gz
+  (cd "$unpacked" && find deb tar -type f -print0 | LC_ALL=C sort -z | xargs -0 sha256sum)
+  rm -rf "$unpacked"
+  source "$root/packaging/faces.sh"
+  for face in "${windows_faces[@]}"; do
+    IFS='|' read -r bits path _ <<<"$face"
+    (cd "$trees-win$bits" && find "$path" -type f -print0 | LC_ALL=C sort -z | xargs -0 sha256sum |
+       sed "s|  |  win$bits/|")
+  done
+}
+
 # dist/: the packages of this commit.
 cmd_release() {
   local started=$SECONDS
@@ -463,8 +484,7 @@ cmd_package_check() {
   for arch in win64 win32; do
     WINEARCH=$arch start_wine "$base-package/wine-$arch"
     step "the installer under wine ($arch)" "$root/packaging/windows/check-installer.sh" "$arch" "$setup" \
-      "$base-win32/tests/windows/tarvik-wintest.exe" "$base-win64/tests/windows/tarvik-wintest.exe" \
-      "$base-win32/plugin/Tarvik.dll" "$base-win64/plugin/Tarvik64.dll"
+      "$base-win32" "$base-win64"
     stop_wine
   done
   stop_all
@@ -472,6 +492,10 @@ cmd_package_check() {
   build_release_trees "$base-package/rebuild"
   make_release "$base-package/rebuild" "$base-package/rebuild-dist"
   step "a second build gives the same packages" diff -u "$root/dist/SHA256SUMS" "$base-package/rebuild-dist/SHA256SUMS"
+  list_release_files "$root/dist" "$base" >"$base-package/files-first.txt"
+  list_release_files "$base-package/rebuild-dist" "$base-package/rebuild" >"$base-package/files-second.txt"
+  step "a second build gives the same files in them" \
+    diff -u "$base-package/files-first.txt" "$base-package/files-second.txt"
   if [ ${#failed_steps[@]} -gt 0 ]; then
     echo "package-check: ${#failed_steps[@]} step(s) failed after $((SECONDS - started)) s:" >&2
     printf '  %s\n' "${failed_steps[@]}" >&2

@@ -9,10 +9,6 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 source "$root/packaging/common.sh"
 win32=$(realpath "$1") win64=$(realpath "$2") bank=$(realpath "$3") icon=$4 out=$5
 
-for dll in "$win32/plugin/Tarvik.dll" "$win64/plugin/Tarvik64.dll"; do
-  [ -f "$dll" ] || { echo "make-installer: no $dll (build both Windows trees first)" >&2; exit 1; }
-done
-
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -55,7 +51,7 @@ n=0 remove_all="" disable64=""
 for face in "${windows_faces[@]}"; do
   IFS='|' read -r bits path destination name <<<"$face"
   if [ "$bits" = 64 ]; then tree=$win64; else tree=$win32; fi
-  [ -e "$tree/$path" ] || continue
+  need_face "$tree" "$path"
   n=$((n + 1))
   id="$bits:$(basename "$path")"
   case $destination in
