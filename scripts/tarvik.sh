@@ -200,7 +200,7 @@ xvfb_pid=
 start_xvfb() {
   local numberfile=$1 i
   rm -f "$numberfile"
-  Xvfb -displayfd 5 -screen 0 1600x900x24 -nolisten tcp 5>"$numberfile" </dev/null >/dev/null 2>&1 &
+  Xvfb -displayfd 5 -screen 0 1600x900x24 -nolisten tcp -noreset 5>"$numberfile" </dev/null >/dev/null 2>&1 &
   xvfb_pid=$!
   for i in $(seq 100); do
     grep -q . "$numberfile" 2>/dev/null && return 0

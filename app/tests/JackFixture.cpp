@@ -121,8 +121,9 @@ std::string JackServer::errors() const {
 
 VirtualDisplay::VirtualDisplay(const TempDir& temp) {
     const std::string numberFile = temp.path("xvfb.display");
-    pid = spawn({"Xvfb", "-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, numberFile,
-                temp.path("xvfb.err"), SIGTERM);
+    // -noreset: a panel closed as the last client must not leave the next one to meet a server resetting.
+    pid = spawn({"Xvfb", "-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset"},
+                numberFile, temp.path("xvfb.err"), SIGTERM);
     if (pid <= 0) return;
     const auto end = Clock::now() + std::chrono::seconds(15);
     while (Clock::now() < end && waitpid(pid, nullptr, WNOHANG) == 0) {

@@ -36,8 +36,10 @@ public:
         int fds[2];
         if (xvfb.empty() || pipe(fds) != 0) return;
         const std::string fd = std::to_string(fds[1]);
-        const char* argv[] = {xvfb.c_str(), "-displayfd", fd.c_str(), "-screen", "0",
-                              screen,       "-nolisten",  "tcp",      nullptr};
+        // -noreset: a window closed as the last client must not leave the next one to meet a server
+        // resetting.
+        const char* argv[] = {xvfb.c_str(), "-displayfd", fd.c_str(), "-screen",  "0",
+                              screen,       "-nolisten",  "tcp",      "-noreset", nullptr};
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addclose(&actions, fds[0]);
